@@ -1,0 +1,38 @@
+// Calendar time, local time, time of day with hundredths, and every wait of the programs.
+// SystemClock waits for real; VirtualClock jumps straight to the next event or deadline,
+// so minutes of door time pass in microseconds of a test.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <initializer_list>
+#include <optional>
+
+#include "common/platform/wait_source.h"
+
+namespace rv {
+
+struct TimeOfDay {
+  std::uint8_t minute = 0, hour = 0, hund = 0, second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Calendar time in whole seconds.
+  virtual std::int64_t time() = 0;
+  // Broken-down local time of a calendar time (tm_wday 0 = Sunday).
+  virtual std::tm local_time(std::int64_t t) = 0;
+  virtual TimeOfDay time_of_day() = 0;
+  // Milliseconds on a steady scale, for deadlines.
+  virtual std::int64_t now_ms() = 0;
+  virtual void delay_ms(std::int64_t ms) = 0;
+  void sleep_s(int seconds) { delay_ms(std::int64_t{seconds} * 1000); }
+  // Blocks until a source is ready, a simulated source's event time comes, or deadline_ms
+  // (on the now_ms scale; nullopt waits without a deadline). Returns true when a source
+  // is ready.
+  virtual bool wait_until(std::optional<std::int64_t> deadline_ms,
+                          std::initializer_list<WaitSource*> sources) = 0;
+};
+
+}  // namespace rv

@@ -1,0 +1,61 @@
+// The door's only way to the modem: what it asks of a serial driver and nothing more.
+// Backends: a tty device (posix/tty_line), a network serial port (RFC 2217), and the
+// simulated line whose far end is a C++ peer (sim/sim_line).
+//
+// As a WaitSource the line is ready when received data is waiting; a wait on it also ends
+// on a carrier change (simulated line: at the change's time; tty: at hang-up, or within
+// max_block_ms()).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/platform/wait_source.h"
+
+namespace rv {
+
+class SerialLine : public WaitSource {
+ public:
+  // Received data is waiting.
+  virtual bool data_waiting() = 0;
+  // Room in the transmit buffer and the transmitter empty: one byte may be sent now.
+  virtual bool can_send() = 0;
+  // Carrier detect.
+  virtual bool carrier() = 0;
+  // The next received byte; only called after data_waiting() said so.
+  virtual std::uint8_t receive() = 0;
+  // Queues one byte; only called after can_send() said so.
+  virtual void send(std::uint8_t byte) = 0;
+  // Discards every received byte not yet read.
+  virtual void purge_input() = 0;
+  // Drives DTR and RTS (the modem control register's two low bits).
+  virtual void set_modem_control(bool dtr, bool rts) = 0;
+  // A wait source that is ready when can_send() is true.
+  virtual WaitSource& transmit_ready() = 0;
+
+  bool ready() override { return data_waiting(); }
+
+  // One-time remarks about the line for the local screen (e.g. a device without modem
+  // status lines). The door installs a handler right after opening.
+  void set_notice_handler(std::function<void(const std::string&)> handler) {
+    notice_ = std::move(handler);
+  }
+
+ protected:
+  void notice(const std::string& text) {
+    if (notice_) notice_(text);
+  }
+
+ private:
+  std::function<void(const std::string&)> notice_;
+};
+
+// Opening a port: the line, or why it could not be opened (a message for the sysop).
+struct LineOpenResult {
+  std::unique_ptr<SerialLine> line;
+  std::string error;
+};
+
+}  // namespace rv

@@ -1,0 +1,146 @@
+// One run of the door: the whole state of a run under the door's own names, and the
+// routines as members. The routines are spread over the subsystem folders:
+//   core/    start-up and run driver, output channel, input channel and time keeping,
+//            status bar, activity log
+//   caller/  drop file, phone splitting, local list, duplicate check, node search, selection
+//   dial/    modem commands, callback, outdial, password check and farewell
+// A run ends only through end_run() (RunEnd), from inside a stage.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/config_record.h"
+#include "common/fixed_text.h"
+#include "door/core/platform.h"
+#include "door/core/run_end.h"
+
+namespace rv {
+
+class Door {
+ public:
+  explicit Door(Platform platform);
+  ~Door();
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // The whole run: start-up, then online, callback and close_out. Returns the exit code.
+  int run();
+
+  // --- start-up and run driver (core/run_driver.cpp)
+  void start_up();  // steps up to and including opening the line; ends the run on failure
+  void online();
+  std::filesystem::path node_file(const char* name) const;
+
+  // --- output channel (core/output_channel.cpp)
+  void eline_out();
+  void o_module();
+  void ansi();
+
+  // --- input channel and time keeping (core/input_channel.cpp)
+  void i_module();
+  void timer();
+  int carrier();
+  void purge_in();
+  void string_in();
+  void long_line_in();
+  void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
+
+  // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
+  void sysop();
+  void update_log();
+
+  // --- caller records and number classification (caller/)
+  void extract();
+  bool update_external();  // false when the drop file could not be written
+  void load_phone();
+  void get_phone();
+  void auth_check();
+  void dup_check();
+  void name_check(int r1);
+  void pcp_search();
+  void select_number();  // the verdicts, the prompt and the choice (second half of online)
+
+  // --- dialing, callback and validation (dial/)
+  void command_out();
+  void hang_up();
+  void callback();
+  void pcp_dialer();
+  void pcp_logoff();
+  void check_password();
+  void flag_up();
+  [[noreturn]] void close_out();
+
+  // --- platform
+  Platform p;
+  std::unique_ptr<SerialLine> line;
+
+  // --- run state (names as the door has always used them)
+  DoorConfig config{};
+  static constexpr std::array<std::uint16_t, 4> bin_port = {0x3F8, 0x2F8, 0x3220, 0x3228};
+  std::uint16_t base = 0;
+  Text<200> eline{};
+  Text<60> aline{};
+  std::uint8_t data_in = 0xFF;
+  std::uint8_t data_out = 0;
+  Text<6> password{};
+  std::int64_t ti1 = 0, ti2 = 0, ti3 = 0;
+  std::tm tm{};
+  TimeOfDay t1m{};
+  std::int16_t no_display = 0;
+  std::int16_t callback_mode = 0;
+
+  // output channel
+  static constexpr std::array<std::int16_t, 8> colors = {0, 12, 10, 14, 9, 13, 11, 15};
+  std::int16_t fore = 7;
+  std::int16_t back = 0;
+
+  // input channel
+  std::int16_t time_left = 0;
+
+  // caller (drop file)
+  std::int16_t baud = 0;
+  std::int16_t ansi_mode = 0;
+  Text<40> name{}, city{};
+  std::array<Text<20>, 2> user_phone{};
+  std::uint8_t attributes = 0;
+  std::array<std::uint8_t, 4> flag_in{};
+  std::uint16_t secure = 0;
+  std::uint16_t tmlimit = 0;
+  std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
+
+  // phone splitting: working arrays (the number being split) and the caller's own
+  std::array<Text<20>, 2> phone{};
+  std::array<Text<4>, 2> area_code{}, prefix{};
+  std::array<Text<5>, 2> suffix{};
+  std::array<std::int16_t, 2> area{}, pref{}, suff{}, good_phone{};
+  std::array<std::int16_t, 2> u_good{}, u_area{}, u_pref{}, u_suff{};
+  std::array<Text<4>, 2> ac_u{}, u_prefix{};
+  std::array<Text<5>, 2> u_suffix{};
+  int j = 0;  // number index shared by get_phone and its callers
+
+  // classification
+  std::array<std::int16_t, 2> dupe{}, dupe_order{}, local{};
+  Text<40> search_name{};
+  std::uint16_t search_sec = 0;
+  std::array<Text<30>, 2> pcp_node{};
+  std::array<Text<10>, 2> pcp_prefix{};
+  std::int16_t pcp_found = 0, pcp_window = 0;
+
+  // selection
+  std::array<std::int16_t, 2> go4it{};
+  std::int16_t sel = 0;
+
+  // a log that cannot be written is reported once on the local screen
+  bool log_failure_reported = false;
+};
+
+// A password of four capital letters A to Z and a NUL, from the operating system's random
+// source.
+Text<6> make_password();
+
+}  // namespace rv

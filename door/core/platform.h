@@ -1,0 +1,28 @@
+// Everything the door reaches the world through, handed in by main (real backends) or by
+// tests and the demo (simulated ones).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "common/platform/clock.h"
+#include "common/platform/keyboard.h"
+#include "common/platform/screen.h"
+#include "common/platform/serial_line.h"
+#include "common/platform/std_out.h"
+
+namespace rv {
+
+struct Platform {
+  Screen& screen;
+  Keyboard& keyboard;
+  Clock& clock;
+  StdOut& std_out;
+  // Opens and configures serial port 1 to 4 (hardware flow control, the speed the BBS
+  // set), or says why it cannot.
+  std::function<LineOpenResult(int port)> open_line;
+  // The node directory holding the fixed-name files (the current directory for main).
+  std::filesystem::path node_dir = ".";
+};
+
+}  // namespace rv

@@ -1,0 +1,72 @@
+#include <string>
+
+#include "common/node_dir.h"
+#include "door/core/door.h"
+
+namespace rv {
+
+Door::Door(Platform platform) : p(std::move(platform)) {}
+
+Door::~Door() = default;
+
+std::filesystem::path Door::node_file(const char* file_name) const {
+  return find_file(p.node_dir, file_name);
+}
+
+int Door::run() {
+  try {
+    start_up();
+    online();
+    callback();
+    close_out();
+  } catch (const RunEnd& end) {
+    return end.code;
+  }
+  return 0;
+}
+
+void Door::start_up() {
+  p.screen.clrscr();
+  no_display = 0;
+  clear_text(aline);
+  ti1 = p.clock.time();
+  tm = p.clock.local_time(ti1);
+  dupe_order = {0, 0};
+  p.std_out.write("\033[2J");
+  callback_mode = 0;
+
+  std::string why;
+  if (!read_config_file(node_file(kConfigFileName), config, &why)) {
+    p.std_out.write("\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
+    p.clock.sleep_s(3);
+    end_run(0);
+  }
+
+  // The port table has four entries; any other port would index past it.
+  if (config.port < 1 || config.port > 4) {
+    p.std_out.write("\n\rCOM Port " + std::to_string(config.port) +
+                    " in RELLAVOX.CFG is not valid: it must be 1 to 4. Set it with RELLSET.\n\r");
+    end_run(0);
+  }
+  base = bin_port[static_cast<std::size_t>(config.port - 1)];
+
+  t1m = p.clock.time_of_day();
+  password = make_password();
+
+  LineOpenResult opened = p.open_line(config.port);
+  if (!opened.line) {
+    p.std_out.write("\n\r" + opened.error + "\n\r");
+    end_run(0);
+  }
+  line = std::move(opened.line);
+  line->set_notice_handler([this](const std::string& text) {
+    p.screen.put(text);
+    p.screen.put("\r\n");
+  });
+}
+
+// The welcome screen, the checks and the selection are built in the next steps; until then
+// the run ends once the line is open.
+void Door::online() { end_run(0); }
+
+}  // namespace rv
