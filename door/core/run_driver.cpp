@@ -65,8 +65,4 @@ void Door::start_up() {
   });
 }
 
-// The welcome screen, the checks and the selection are built in the next steps; until then
-// the run ends once the line is open.
-void Door::online() { end_run(0); }
-
 }  // namespace rv

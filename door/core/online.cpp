@@ -1,0 +1,18 @@
+#include "door/core/door.h"
+
+namespace rv {
+
+// Who the caller is, the banner and password, the status bar, the checks of both numbers,
+// then the verdicts and the caller's choice. Returns only with a number chosen.
+void Door::online() {
+  extract();
+  go4it = {0, 0};
+  welcome_banner();
+  sysop();
+  dup_check();
+  auth_check();
+  if (config.pcp == 1) pcp_search();
+  select_number();
+}
+
+}  // namespace rv

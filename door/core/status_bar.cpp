@@ -1,0 +1,8 @@
+#include "door/core/door.h"
+
+namespace rv {
+
+// Placeholder until the status bar lands.
+void Door::sysop() {}
+
+}  // namespace rv
