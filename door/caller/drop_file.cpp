@@ -4,6 +4,8 @@ namespace rv {
 
 // Placeholder until the drop file reader lands.
 void Door::extract() {}
-bool Door::update_external() { return false; }
+bool Door::update_external() {
+  return false;
+}
 
 }  // namespace rv

@@ -1,9 +1,109 @@
+#include <cstring>
+
+#include "door/caller/user_file.h"
 #include "door/core/door.h"
 
 namespace rv {
 
-// Placeholder until the duplicate check lands.
-void Door::dup_check() {}
-void Door::name_check(int /*r1*/) {}
+namespace {
+
+// The seven digits (exchange and last four) that a record's number must end in to match
+// the caller's number x.
+bool caller_digits(const Door& d, std::size_t x, char (&digits)[7]) {
+  std::string_view exchange = text_of(d.u_prefix[x]), last_four = text_of(d.u_suffix[x]);
+  if (exchange.size() != 3 || last_four.size() != 4) return false;
+  std::memcpy(digits, exchange.data(), 3);
+  std::memcpy(digits + 3, last_four.data(), 4);
+  return true;
+}
+
+// Whether the record can match one of the caller's numbers still open; decided straight
+// on its bytes, so that the great majority of records, which match nothing, cost a glance
+// each. When in doubt it says yes and the full comparison decides.
+bool may_match(const Door& d, std::span<const std::uint8_t> record) {
+  for (std::size_t x = 0; x < 2; ++x) {
+    if (d.u_good[x] != 1 || d.dupe[x] != 0) continue;
+    char digits[7];
+    if (!caller_digits(d, x, digits)) return true;
+    if (ends_in_digits(record, user_offset::home_phone, d.phone[0].size(), digits) ||
+        ends_in_digits(record, user_offset::data_phone, d.phone[1].size(), digits))
+      return true;
+  }
+  return false;
+}
+
+// Reads one record into the scan's working state and splits its two numbers.
+void load_record(Door& d, std::span<const std::uint8_t> record) {
+  copy_counted_text(record, user_offset::name, d.search_name);
+  copy_counted_text(record, user_offset::home_phone, d.phone[0]);
+  copy_counted_text(record, user_offset::data_phone, d.phone[1]);
+  d.search_sec = word_at(record, user_offset::security);
+  for (d.j = 0; d.j < 2; ++d.j) {
+    std::size_t n = static_cast<std::size_t>(d.j);
+    if (text_of(d.phone[n]).size() < 7)
+      d.good_phone[n] = 0;
+    else
+      d.get_phone();
+  }
+}
+
+}  // namespace
+
+// Scans USERS.BBS for other accounts with the exchange and last four digits of one of the
+// caller's numbers (area codes are not compared) and lets name_check judge each one.
+void Door::dup_check() {
+  good_phone = {0, 0};
+  UserFileBlocks users(node_file("USERS.BBS"));
+  if (!users.is_open()) {
+    p.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
+    end_run(2);
+  }
+  dupe = {0, 0};
+
+  std::uint64_t scanned = 0;
+  const std::uint64_t total = users.records();
+  for (auto block = users.next_block(); !block.empty(); block = users.next_block()) {
+    for (std::size_t at = 0; at < block.size(); at += kUserRecordSize) {
+      auto record = block.subspan(at, kUserRecordSize);
+      ++scanned;
+      // A record that cannot match is skipped unread, except the last one, which is left
+      // in the working state as a full scan would leave it.
+      if (!may_match(*this, record) && scanned != total) continue;
+      load_record(*this, record);
+      for (std::size_t x = 0; x < 2; ++x) {
+        if (u_good[x] != 1 || dupe[x] != 0) continue;
+        for (std::size_t n = 0; n < 2; ++n) {
+          if (good_phone[n] == 1 && pref[n] == u_pref[x] && suff[n] == u_suff[x]) {
+            dupe[x] = 1;
+            name_check(static_cast<int>(x));
+            break;
+          }
+        }
+      }
+      if (dupe[0] == 1 && dupe[1] == 1) return;
+    }
+  }
+}
+
+// Judges one other account that uses the caller's number r1: the caller's own record
+// (same name, any letter case) clears the number; another account locks it out when it
+// comes before the caller's own record or has a higher level, else it is allowed.
+void Door::name_check(int r1) {
+  if (r1 != 0 && r1 != 1) return;
+  std::size_t x = static_cast<std::size_t>(r1);
+  if (equal_ignore_case(text_of(search_name), text_of(name))) {
+    dupe_order[x] = 1;
+    dupe[x] = 0;
+    return;
+  }
+  if (search_sec > secure || dupe_order[x] == 0) {
+    format_text(eline, "Same phone number as %s and locked out", search_name.data());
+    update_log();
+  } else {
+    format_text(eline, "Same phone number as %s but allowed for callback", search_name.data());
+    update_log();
+    dupe[x] = 0;
+  }
+}
 
 }  // namespace rv

@@ -1,8 +1,45 @@
+#include "door/caller/list_value.h"
+#include "door/caller/text_pieces.h"
 #include "door/core/door.h"
 
 namespace rv {
 
-// Placeholder until the local exchange list lands.
-void Door::auth_check() {}
+// Classes both numbers from LOCAL.LST: the first line that starts with a digit is the
+// local area code, every later one a local exchange. 0 = long distance, 1 = home area code
+// but not a listed exchange, 2 = local call.
+void Door::auth_check() {
+  TextPieceReader list(node_file("LOCAL.LST"));
+  if (!list.is_open()) {
+    p.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
+    end_run(0);
+  }
+  local = {0, 0};
+
+  // Headings before the area-code line are skipped; the area-code line counts even when
+  // the file ends right after it.
+  int local_area = 0;
+  for (;;) {
+    bool more = list.next(eline);
+    if (starts_with_digit(text_of(eline))) {
+      local_area = leading_value(text_of(eline));
+      break;
+    }
+    if (!more) break;
+  }
+
+  for (std::size_t n = 0; n < 2; ++n)
+    if (u_area[n] == 0 || u_area[n] == local_area) local[n] = 1;
+
+  // An exchange counts only with a line end behind it; once both numbers are local the
+  // rest of the list cannot change anything.
+  while (!(local[0] == 2 && local[1] == 2)) {
+    if (!list.next(eline)) break;
+    std::string_view text = text_of(eline);
+    if (!starts_with_digit(text)) continue;
+    int local_pref = leading_value(text);
+    for (std::size_t n = 0; n < 2; ++n)
+      if (local[n] == 1 && local_pref == u_pref[n]) local[n] = 2;
+  }
+}
 
 }  // namespace rv

@@ -2,7 +2,129 @@
 
 namespace rv {
 
-// Placeholder until the selection screen lands: the run ends after the checks.
-void Door::select_number() { end_run(0); }
+namespace {
+
+constexpr int kWhite = 37, kRed = 31, kYellow = 33, kMagenta = 35;
+
+constexpr const char* kNeatTrick = " Callback would be a neat trick.\n\r\n\r";
+constexpr const char* kInUse = " is already in use on this system.\n\r\n\r";
+constexpr const char* kNoLongDistance =
+    " is Long Distance and the BBS will not place the call.\n\r\n\r";
+constexpr const char* kLongDistanceHangup =
+    " is Long Distance & the BBS will hangup after validation.\n\r\n\r";
+constexpr const char* kPursuitHangup =
+    " is PC Pursuitable & the BBS will hangup after validation.\n\r\n\r";
+constexpr const char* kPursuitPeak = " is PC Pursuitable but during peak hrs.\n\r";
+constexpr const char* kPursuitHours =
+    "   -= Call back btwn 1815-0645 weekdays or anytime Sat. or Sun. (my time) =-\n\r";
+
+// Bright foreground on black, as every coloured text of the door.
+void set_colour(Door& d, int foreground) {
+  format_text(d.aline, "\033[%dm\033[%dm\033[%dm", 1, foreground, 40);
+}
+
+void send(Door& d, int foreground, const char* text) {
+  set_colour(d, foreground);
+  set_text(d.eline, text);
+  d.eline_out();
+}
+
+// "<n>  number as typed", without a line end: the verdict follows on the same line.
+void send_header(Door& d, std::size_t l) {
+  set_colour(d, kWhite);
+  format_text(d.eline, "<%d>  %s", static_cast<int>(l + 1), d.user_phone[l].data());
+  d.eline_out();
+}
+
+// One number's line and whether it may be chosen, by the sysop's policy.
+void judge_number(Door& d, std::size_t l) {
+  const bool locked_out = d.dupe[l] == 1 && d.config.dupe == 0;
+  const int ld = d.config.ld, pcp = d.config.pcp;
+  const std::int16_t cls = d.local[l];
+
+  if (d.u_good[l] == 0) {
+    send_header(d, l);
+    send(d, kRed, kNeatTrick);
+    d.go4it[l] = 0;
+    return;
+  }
+  if (cls == 2) {
+    if (locked_out) {
+      send_header(d, l);
+      send(d, kRed, kInUse);
+      d.go4it[l] = 0;
+    } else {
+      set_colour(d, kWhite);
+      format_text(d.eline, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), d.u_prefix[l].data(),
+                  d.u_suffix[l].data());
+      d.eline_out();
+      d.go4it[l] = 1;
+    }
+    return;
+  }
+
+  send_header(d, l);
+  if (locked_out) {
+    send(d, kRed, kInUse);
+    d.go4it[l] = 0;
+    return;
+  }
+  // A policy switch holding neither 0 nor 1 matches no verdict: the number is shown
+  // without one and stays selectable.
+  d.go4it[l] = 1;
+  const bool toll = cls == 0 || cls == 1;
+  const bool pursuit = cls == -1;
+  if (toll && ld == 0 && (pcp == 0 || pcp == 1)) {
+    send(d, kRed, kNoLongDistance);
+    d.go4it[l] = 0;
+  } else if (toll && ld == 1 && (pcp == 0 || pcp == 1)) {
+    send(d, kYellow, kLongDistanceHangup);
+  } else if (pursuit && pcp == 1 && (ld == 0 || ld == 1)) {
+    if (d.pcp_window == 1) {
+      send(d, kYellow, kPursuitHangup);
+    } else if (ld == 0) {
+      send(d, kYellow, kPursuitPeak);
+      set_colour(d, kMagenta);
+      format_text(d.eline, "%s\n\r", kPursuitHours);
+      d.eline_out();
+      d.go4it[l] = 0;
+    } else {
+      set_colour(d, kYellow);
+      format_text(d.eline, "%s%s", kPursuitPeak, kPursuitHours);
+      d.eline_out();
+      d.go4it[l] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+// The second half of the welcome screen: a verdict per number, the prompt, and the
+// caller's choice into sel. Q, or a number that may not be called, ends the run and leaves
+// the caller with the BBS.
+void Door::select_number() {
+  for (std::size_t l = 0; l < 2; ++l) judge_number(*this, l);
+
+  send(*this, kWhite, "\r\n\rSelect number for callback? (");
+  if (go4it[0] == 1) {
+    set_text(eline, "1, ");
+    eline_out();
+  }
+  if (go4it[1] == 1) {
+    set_text(eline, "2, ");
+    eline_out();
+  }
+  set_text(eline, "Q to Quit)");
+  eline_out();
+
+  for (;;) {
+    i_module();
+    if (data_in == '1' || data_in == '2' || data_in == 'Q' || data_in == 'q') break;
+  }
+  if (data_in == 'Q' || data_in == 'q') end_run(0);
+  std::size_t chosen = data_in == '1' ? 0 : 1;
+  if (go4it[chosen] != 1) end_run(0);
+  sel = static_cast<std::int16_t>(chosen);
+}
 
 }  // namespace rv

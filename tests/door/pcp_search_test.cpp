@@ -1,0 +1,260 @@
+// Looking the caller's numbers up in PCP.DAT, and the off-peak window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/caller/offpeak_window.h"
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+// A Tuesday evening, inside the window.
+std::tm tuesday(int hour, int minute) {
+  std::tm t{};
+  t.tm_wday = 2;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  return t;
+}
+
+struct PcpFixture {
+  explicit PcpFixture(const std::string& list) {
+    h.dir.write("PCP.DAT", list);
+    set_text(h.door.config.pcp_account, "ACCT123");
+    h.door.tm = tuesday(20, 0);
+    h.door.local = {0, 0};
+  }
+  void number(std::size_t n, const char* area, const char* exchange) {
+    set_text(h.door.ac_u[n], area);
+    set_text(h.door.u_prefix[n], exchange);
+    h.door.u_good[n] = 1;
+  }
+  void search() {
+    EXPECT_EQ(h.call([&] { h.door.pcp_search(); }), std::nullopt);
+  }
+  std::string node(std::size_t n) const { return h.door.pcp_node[n].data(); }
+  std::string prefix(std::size_t n) const { return h.door.pcp_prefix[n].data(); }
+  DoorHarness h;
+};
+
+const char* kList =
+    "; PC Pursuit nodes\r\n"
+    "node casfa\r\n"
+    "prefix 9,\r\n"
+    "415 555 556 557\r\n"
+    "408 222\r\n"
+    "NODE NYNYC\r\n"
+    "PREFIX 8\r\n"
+    "212 333 444\r\n";
+
+TEST(PcpSearch, FoundNumbersGetTheirGroupsNodeAndPrefix) {
+  PcpFixture f(kList);
+  f.number(0, "415", "556");
+  f.number(1, "212", "444");
+  f.search();
+  EXPECT_EQ(f.node(0), "C CASFA/24,ACCT123");
+  EXPECT_EQ(f.prefix(0), "ATDT9,");
+  EXPECT_EQ(f.node(1), "C NYNYC/24,ACCT123");
+  EXPECT_EQ(f.prefix(1), "ATDT8");
+  EXPECT_EQ(f.h.door.local[0], -1);
+  EXPECT_EQ(f.h.door.local[1], -1);
+  EXPECT_EQ(f.h.door.pcp_found, 1);
+  EXPECT_EQ(f.h.door.pcp_window, 1);
+}
+
+TEST(PcpSearch, NumberNotFoundKeepsItsClassAndTheLastGroupOfTheFile) {
+  PcpFixture f(kList);
+  f.number(0, "415", "999");
+  f.number(1, "212", "333");
+  f.h.door.local = {1, 0};
+  f.search();
+  EXPECT_EQ(f.h.door.local[0], 1);
+  EXPECT_EQ(f.node(0), "C NYNYC/24,ACCT123");
+  EXPECT_EQ(f.h.door.local[1], -1);
+  EXPECT_EQ(f.h.door.pcp_found, 1);
+}
+
+TEST(PcpSearch, NumberWithoutAreaCodeIsNeverFound) {
+  PcpFixture f("node X\n555 555\n");
+  f.number(0, "", "555");
+  f.number(1, "", "555");
+  f.search();
+  EXPECT_EQ(f.h.door.local[0], 0);
+  EXPECT_EQ(f.h.door.local[1], 0);
+  EXPECT_EQ(f.h.door.pcp_found, 0);
+  EXPECT_EQ(f.h.door.pcp_window, 0);
+}
+
+TEST(PcpSearch, LocalNumberKeepsClassTwoButIsStillFound) {
+  PcpFixture f(kList);
+  f.number(0, "415", "555");
+  f.number(1, "", "");
+  f.h.door.local = {2, 0};
+  f.search();
+  EXPECT_EQ(f.h.door.local[0], 2);
+  EXPECT_EQ(f.h.door.pcp_window, 1);
+}
+
+TEST(PcpSearch, FoundIsTheResultOfTheSecondNumbersSearch) {
+  PcpFixture f(kList);
+  f.number(0, "415", "555");
+  f.number(1, "999", "555");
+  f.search();
+  EXPECT_EQ(f.h.door.local[0], -1);
+  EXPECT_EQ(f.h.door.pcp_found, 0);
+  EXPECT_EQ(f.h.door.pcp_window, 1);  // set when number 1 was found
+}
+
+TEST(PcpSearch, KeywordsInAnyCaseAndAnywhereInTheLine) {
+  // A comment that mentions a node is a node line; its name is the word after the first
+  // space.
+  PcpFixture f(
+      "Node sfo\n"
+      "7 is the Prefix\n"
+      "415 555\n"
+      "this node is down\n"
+      "408 222\n");
+  f.number(0, "415", "555");
+  f.number(1, "408", "222");
+  f.search();
+  EXPECT_EQ(f.node(0), "C SFO/24,ACCT123");
+  EXPECT_EQ(f.prefix(0), "ATDTIS");  // not an area-code line, digit or not
+  EXPECT_EQ(f.node(1), "C NODE/24,ACCT123");
+  EXPECT_EQ(f.prefix(1), "ATDT");  // a node line resets the prefix
+}
+
+TEST(PcpSearch, TwoSpacesAfterTheKeywordGiveAnEmptyNodeName) {
+  PcpFixture f("NODE  CASFA\n415 555\n");
+  f.number(0, "415", "555");
+  f.search();
+  EXPECT_EQ(f.node(0), "C /24,ACCT123");
+}
+
+TEST(PcpSearch, NodeNameRunsToTheLineEnd) {
+  PcpFixture f("NODE CASFA\nPREFIX 9\n415 555\n");
+  f.number(0, "415", "555");
+  f.search();
+  EXPECT_EQ(f.node(0), "C CASFA/24,ACCT123");
+  EXPECT_EQ(f.prefix(0), "ATDT9");
+}
+
+TEST(PcpSearch, ExchangeIsSearchedInTheWholeLine) {
+  // The exchange 415 occurs in the area code itself, so every line of 415 reaches it;
+  // and an exchange is found inside longer digit runs too.
+  PcpFixture f("NODE A\n415 100 200\nNODE B\n212 45556\n");
+  f.number(0, "415", "415");
+  f.number(1, "212", "555");
+  f.search();
+  EXPECT_EQ(f.node(0), "C A/24,ACCT123");
+  EXPECT_EQ(f.node(1), "C B/24,ACCT123");
+}
+
+TEST(PcpSearch, AreaCodeIsComparedAsTheLinesFirstWordExactly) {
+  PcpFixture f("NODE A\n4155 555\n041 555\n415555\n");
+  f.number(0, "415", "555");
+  f.number(1, "041", "555");
+  f.search();
+  EXPECT_EQ(f.h.door.local[0], 0);
+  EXPECT_EQ(f.h.door.local[1], -1);
+}
+
+TEST(PcpSearch, NodeLinesAfterTheMatchDoNotChangeTheNode) {
+  PcpFixture f("NODE FIRST\nPREFIX 1\n415 555\nNODE SECOND\nPREFIX 2\n");
+  f.number(0, "415", "555");
+  f.search();
+  EXPECT_EQ(f.node(0), "C FIRST/24,ACCT123");
+  EXPECT_EQ(f.prefix(0), "ATDT1");
+}
+
+TEST(PcpSearch, LastLineWithoutLineEndIsNotUsed) {
+  PcpFixture f("NODE A\n415 555");
+  f.number(0, "415", "555");
+  f.search();
+  EXPECT_EQ(f.h.door.local[0], 0);
+  EXPECT_EQ(f.h.door.pcp_found, 0);
+}
+
+TEST(PcpSearch, LongLinesAreReadInPiecesOf79) {
+  // The node line's 79th character ends its first piece; the rest of the line is a piece
+  // of its own, here an area-code line.
+  PcpFixture f("NODE A" + std::string(73, 'x') + "415 555\n");
+  f.number(0, "415", "555");
+  f.search();
+  EXPECT_EQ(f.h.door.local[0], -1);
+}
+
+TEST(PcpSearch, TooLongNodeAccountAndPrefixAreCutToTheirBuffers) {
+  PcpFixture f("NODE " + std::string(60, 'N') + "\nPREFIX " + std::string(30, '7') + "\n415 555\n");
+  set_text(f.h.door.config.pcp_account, "ACCOUNT123456");
+  f.number(0, "415", "555");
+  f.search();
+  EXPECT_EQ(f.node(0), "C " + std::string(27, 'N'));
+  EXPECT_EQ(f.prefix(0), "ATDT77777");
+
+  PcpFixture g("NODE SHORTNAME\n415 555\n");
+  set_text(g.h.door.config.pcp_account, "ACCOUNT123456");
+  g.number(0, "415", "555");
+  g.search();
+  EXPECT_EQ(g.node(0), "C SHORTNAME/24,ACCOUNT123456");  // 28 characters fit whole
+}
+
+TEST(PcpSearch, PeakHoursFoundNumberClosesTheWindow) {
+  PcpFixture f(kList);
+  f.h.door.tm = tuesday(12, 0);
+  f.number(0, "415", "555");
+  f.search();
+  EXPECT_EQ(f.h.door.local[0], -1);
+  EXPECT_EQ(f.h.door.pcp_window, 0);
+}
+
+TEST(PcpSearch, MissingListMarksNothingAndTellsTheSysopOnce) {
+  DoorHarness h;
+  h.door.local = {1, 0};
+  set_text(h.door.ac_u[0], "415");
+  set_text(h.door.u_prefix[0], "555");
+  h.door.pcp_found = 1;
+  h.door.pcp_window = 1;
+  EXPECT_EQ(h.call([&] { h.door.pcp_search(); }), std::nullopt);
+  EXPECT_EQ(h.door.local[0], 1);
+  EXPECT_EQ(h.door.local[1], 0);
+  EXPECT_EQ(h.door.pcp_found, 0);
+  EXPECT_EQ(h.door.pcp_window, 0);
+  std::string all = h.screen.text(1, 1, 80, 25);
+  std::size_t at = all.find("PCP.DAT file not found");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(all.find("PCP.DAT", at + 1), std::string::npos);
+  EXPECT_EQ(h.line->sent(), "");
+}
+
+struct WindowCase {
+  int wday, hour, minute;
+  bool open;
+};
+
+class OffPeakWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(OffPeakWindow, FromTheStartTime) {
+  const auto& c = GetParam();
+  std::tm t{};
+  t.tm_wday = c.wday;
+  t.tm_hour = c.hour;
+  t.tm_min = c.minute;
+  EXPECT_EQ(in_offpeak_window(t), c.open) << c.wday << " " << c.hour << ":" << c.minute;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, OffPeakWindow,
+                         ::testing::Values(WindowCase{1, 6, 45, true}, WindowCase{1, 6, 46, false},
+                                           WindowCase{3, 7, 0, false}, WindowCase{5, 17, 59, false},
+                                           WindowCase{5, 18, 14, false},
+                                           WindowCase{5, 18, 15, true}, WindowCase{2, 23, 0, true},
+                                           WindowCase{4, 0, 0, true}, WindowCase{6, 12, 0, true},
+                                           WindowCase{0, 12, 0, true}, WindowCase{0, 6, 46, true}),
+                         [](const auto& param_info) {
+                           const WindowCase& c = param_info.param;
+                           return "day" + std::to_string(c.wday) + "_" + std::to_string(c.hour) +
+                                  "h" + std::to_string(c.minute);
+                         });
+
+}  // namespace
+}  // namespace rv::test
