@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -32,8 +33,8 @@ class Door {
   int run();
 
   // --- start-up and run driver (core/run_driver.cpp)
-  void start_up();  // steps up to and including opening the line; ends the run on failure
-  void online();    // welcome screen, checks of the numbers, selection (core/online.cpp)
+  void start_up();        // steps up to and including opening the line; ends the run on failure
+  void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
   std::filesystem::path node_file(const char* name) const;
 
@@ -113,6 +114,8 @@ class Door {
   std::uint16_t secure = 0;
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
+  std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
+  long p1 = 0;                     // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own
   std::array<Text<20>, 2> phone{};
