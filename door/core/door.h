@@ -33,8 +33,8 @@ class Door {
   int run();
 
   // --- start-up and run driver (core/run_driver.cpp)
-  void start_up();        // steps up to and including opening the line; ends the run on failure
-  void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
+  void start_up();  // steps up to and including opening the line; ends the run on failure
+  void online();    // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
   std::filesystem::path node_file(const char* name) const;
 
