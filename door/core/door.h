@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -113,6 +114,8 @@ class Door {
   std::uint16_t secure = 0;
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
+  std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
+  long p1 = 0;                     // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own
   std::array<Text<20>, 2> phone{};
