@@ -33,7 +33,8 @@ bool may_match(const Door& d, std::span<const std::uint8_t> record) {
 }
 
 // Reads one record into the scan's working state and splits its two numbers.
-void load_record(Door& d, std::span<const std::uint8_t> record) {
+void load_record(Door& d, std::span<const std::uint8_t> record, std::uint64_t index) {
+  d.p1 = static_cast<long>(index * kUserRecordSize);
   copy_counted_text(record, user_offset::name, d.search_name);
   copy_counted_text(record, user_offset::home_phone, d.phone[0]);
   copy_counted_text(record, user_offset::data_phone, d.phone[1]);
@@ -69,7 +70,7 @@ void Door::dup_check() {
       // A record that cannot match is skipped unread, except the last one, which is left
       // in the working state as a full scan would leave it.
       if (!may_match(*this, record) && scanned != total) continue;
-      load_record(*this, record);
+      load_record(*this, record, scanned - 1);
       for (std::size_t x = 0; x < 2; ++x) {
         if (u_good[x] != 1 || dupe[x] != 0) continue;
         for (std::size_t n = 0; n < 2; ++n) {

@@ -1,0 +1,268 @@
+// The duplicate check of the caller's numbers against USERS.BBS.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/caller/user_file.h"
+#include "support/bbs_files.h"
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+constexpr const char* kLog = "RELLAVOX.LOG";
+
+struct DupFixture {
+  DupFixture(const std::string& home, const std::string& data, std::uint16_t level = 50) {
+    DropFile f;
+    f.user.name = "Grace Hopper";
+    f.user.home_phone = home;
+    f.user.data_phone = data;
+    f.user.security = level;
+    h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+    set_text(h.door.config.log_file, kLog);
+    h.door.extract();
+  }
+  UserRecord me(std::string home, std::string data = "") const {
+    return {"Grace Hopper", "Arlington", std::move(home), std::move(data), 0, {}, 50};
+  }
+  static UserRecord other(std::string who, std::string home, std::uint16_t level = 10,
+                          std::string data = "") {
+    return {std::move(who), "Elsewhere", std::move(home), std::move(data), 0, {}, level};
+  }
+  std::optional<int> scan(const std::vector<std::uint8_t>& users) {
+    h.dir.write("USERS.BBS", users);
+    return h.call([&] { h.door.dup_check(); });
+  }
+  std::string log() const { return h.dir.read(kLog); }
+  DoorHarness h;
+};
+
+TEST(DupCheck, OwnRecordOnlyIsNotADuplicate) {
+  DupFixture f("415-555-1234", "555-9876");
+  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Al", "777-0000"), f.me("415-555-1234",
+                                                                          "555-9876")})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 0}));
+  EXPECT_EQ(f.h.door.dupe_order, (std::array<std::int16_t, 2>{1, 1}));
+  EXPECT_FALSE(f.h.dir.exists(kLog));
+}
+
+TEST(DupCheck, EarlierAccountWithAnotherAreaCodeLocksTheNumberOut) {
+  DupFixture f("415-555-1234", "");
+  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Alan Turing", "212-555-1234"),
+                              f.me("415-555-1234")})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe[0], 1);
+  EXPECT_EQ(f.log(), "Same phone number as Alan Turing and locked out\r\n");
+}
+
+TEST(DupCheck, LaterAccountWithLowerOrEqualLevelIsAllowedAndLogged) {
+  DupFixture f("415-555-1234", "");
+  EXPECT_EQ(f.scan(users_bbs({f.me("415-555-1234"), DupFixture::other("Lower", "5551234", 10),
+                              DupFixture::other("Equal", "555-1234", 50)})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_EQ(f.log(),
+            "Same phone number as Lower but allowed for callback\r\n"
+            "Same phone number as Equal but allowed for callback\r\n");
+}
+
+TEST(DupCheck, LaterAccountWithHigherLevelLocksOutAndEndsTheSearchForThatNumber) {
+  DupFixture f("415-555-1234", "");
+  EXPECT_EQ(f.scan(users_bbs({f.me("415-555-1234"), DupFixture::other("Higher", "555-1234", 51),
+                              DupFixture::other("After", "555-1234", 10)})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe[0], 1);
+  EXPECT_EQ(f.log(), "Same phone number as Higher and locked out\r\n");
+}
+
+TEST(DupCheck, OwnNameInOtherLetterCaseIsTheOwnRecord) {
+  DupFixture f("415-555-1234", "");
+  UserRecord shouting = f.me("555-1234");
+  shouting.name = "GRACE HOPPER";
+  EXPECT_EQ(f.scan(users_bbs({shouting, DupFixture::other("Later", "555-1234", 1)})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_EQ(f.h.door.dupe_order[0], 1);
+  EXPECT_EQ(f.log(), "Same phone number as Later but allowed for callback\r\n");
+}
+
+TEST(DupCheck, SameNumberTwiceIsJudgedAndLoggedOncePerNumber) {
+  DupFixture f("415-555-1234", "555-1234");
+  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Early", "", 1, "555-1234"),
+                              f.me("555-1234", "555-1234")})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
+  EXPECT_EQ(f.log(),
+            "Same phone number as Early and locked out\r\n"
+            "Same phone number as Early and locked out\r\n");
+}
+
+TEST(DupCheck, TheTwoNumbersAreJudgedIndependently) {
+  DupFixture f("415-555-1234", "555-9876");
+  EXPECT_EQ(f.scan(users_bbs({f.me("555-1234"), DupFixture::other("Data", "x", 1, "555-9876"),
+                              DupFixture::other("Home", "555-1234", 1)})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 1}));
+  EXPECT_EQ(f.log(),
+            "Same phone number as Data and locked out\r\n"
+            "Same phone number as Home but allowed for callback\r\n");
+}
+
+TEST(DupCheck, FileShorterThanOneRecordScansNothing) {
+  DupFixture f("415-555-1234", "555-9876");
+  auto bytes = users_bbs({DupFixture::other("Cut", "555-1234")});
+  bytes.resize(kUserRecordSize - 1);
+  EXPECT_EQ(f.scan(bytes), std::nullopt);
+  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 0}));
+  EXPECT_FALSE(f.h.dir.exists(kLog));
+}
+
+TEST(DupCheck, PieceOfARecordAtTheEndIsIgnored) {
+  DupFixture f("415-555-1234", "");
+  auto bytes = users_bbs({f.me("555-1234"), DupFixture::other("Tail", "555-1234", 99)});
+  bytes.resize(2 * kUserRecordSize - 1);
+  EXPECT_EQ(f.scan(bytes), std::nullopt);
+  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_FALSE(f.h.dir.exists(kLog));
+}
+
+TEST(DupCheck, StopsOnceBothNumbersAreLockedOut) {
+  DupFixture f("415-555-1234", "555-9876");
+  auto bytes = users_bbs({DupFixture::other("Both", "555-1234", 1, "555-9876"),
+                          DupFixture::other("Garbage", "555-1234", 99, "555-9876")});
+  // Garbage behind the stop: overlong length bytes, odd bytes everywhere.
+  for (int i = 0; i < 3 * static_cast<int>(kUserRecordSize); ++i)
+    bytes.push_back(static_cast<std::uint8_t>(0xFF - i));
+  EXPECT_EQ(f.scan(bytes), std::nullopt);
+  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
+  EXPECT_EQ(f.log(),
+            "Same phone number as Both and locked out\r\n"
+            "Same phone number as Both and locked out\r\n");
+  // The working state still describes the record the scan stopped at.
+  EXPECT_EQ(text_of(f.h.door.search_name), "Both");
+}
+
+TEST(DupCheck, WorkingStateDescribesTheLastRecordAfterAFullScan) {
+  DupFixture f("415-555-1234", "555-9876");
+  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("First", "111-2222", 3),
+                              DupFixture::other("Last", "212-333-4444", 7, "12")})),
+            std::nullopt);
+  Door& d = f.h.door;
+  EXPECT_EQ(text_of(d.search_name), "Last");
+  EXPECT_EQ(d.search_sec, 7);
+  EXPECT_EQ(text_of(d.phone[0]), "2123334444");
+  EXPECT_EQ(d.good_phone, (std::array<std::int16_t, 2>{1, 0}));
+  EXPECT_EQ(d.pref[0], 333);
+  EXPECT_EQ(d.p1, static_cast<long>(kUserRecordSize));
+  // The caller's own arrays are untouched.
+  EXPECT_EQ(d.u_pref, (std::array<std::int16_t, 2>{555, 555}));
+  EXPECT_EQ(d.u_suff, (std::array<std::int16_t, 2>{1234, 9876}));
+}
+
+TEST(DupCheck, UnusableCallerNumbersNeverMatch) {
+  DupFixture f("555-12", "");
+  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Odd", "555-12"), DupFixture::other("E", "")})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 0}));
+  EXPECT_FALSE(f.h.dir.exists(kLog));
+}
+
+TEST(DupCheck, RecordNumbersWithoutSevenDigitsNeverMatch) {
+  DupFixture f("415-555-1234", "");
+  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Six", "55-1234"),
+                              DupFixture::other("Letters", "555-CALL-1234")})),
+            std::nullopt);
+  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_FALSE(f.h.dir.exists(kLog));
+}
+
+TEST(DupCheck, OverlongLengthBytesAreCutToTheBuffers) {
+  DupFixture f("415-555-1234", "");
+  // Name length 255: 39 characters are taken (the name runs on into the city field). Home
+  // phone length 200: 19 characters are taken, running into the data phone field, whose
+  // digits are then the last ones of the number.
+  std::vector<std::uint8_t> rec(kUserRecordSize, 0);
+  std::string name = std::string(35, 'N') + "\x05" "CCCCCCCCCC";
+  rec[0] = 255;
+  for (std::size_t i = 0; i < name.size(); ++i) rec[1 + i] = static_cast<std::uint8_t>(name[i]);
+  std::string home = "(999)-999-9\x08" "5551234";  // 12 characters, then the data field
+  rec[78] = 200;
+  for (std::size_t i = 0; i < home.size(); ++i) rec[79 + i] = static_cast<std::uint8_t>(home[i]);
+  rec[132] = 1;
+  EXPECT_EQ(f.scan(rec), std::nullopt);
+  EXPECT_EQ(text_of(f.h.door.search_name), name.substr(0, 39));
+  EXPECT_EQ(f.h.door.dupe[0], 1);
+  EXPECT_EQ(f.log(), "Same phone number as " + name.substr(0, 39) + " and locked out\r\n");
+}
+
+TEST(DupCheck, FindsTheUserFileWhateverItsLetterCase) {
+  DupFixture f("415-555-1234", "");
+  f.h.dir.write("users.bbs", users_bbs({DupFixture::other("Early", "555-1234")}));
+  EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), std::nullopt);
+  EXPECT_EQ(f.h.door.dupe[0], 1);
+}
+
+TEST(DupCheck, MissingUserFileEndsTheRunWithCodeTwoOnTheLocalScreen) {
+  DupFixture f("415-555-1234", "");
+  EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), 2);
+  EXPECT_NE(f.h.screen.text(1, 1, 80, 25).find("USERS.BBS file not found, Aborting...."),
+            std::string::npos);
+  EXPECT_EQ(f.h.line->sent(), "");
+  EXPECT_EQ(f.h.out.text, "");
+}
+
+TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
+  DupFixture f("415-555-1234", "555-9876");
+  std::vector<UserRecord> users;
+  for (int i = 0; i < 10000; ++i)
+    users.push_back(DupFixture::other("User" + std::to_string(i),
+                                      "666-" + std::to_string(1000 + i % 9000), 1));
+  users[234] = DupFixture::other("User234", "555-1234", 1);
+  users[4095] = f.me("555-1234", "555-9876");               // last of the first block
+  users[4096] = DupFixture::other("Allowed", "555-9876", 1);  // first of the second
+  users[9999] = DupFixture::other("Locked", "x", 99, "555 9876");
+  EXPECT_EQ(f.scan(users_bbs(users)), std::nullopt);
+  // Record 234, before the own record, locks number 1 out.
+  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
+  EXPECT_EQ(f.log(),
+            "Same phone number as User234 and locked out\r\n"
+            "Same phone number as Allowed but allowed for callback\r\n"
+            "Same phone number as Locked and locked out\r\n");
+}
+
+// The byte-level shortcut must agree with splitting the number: a field ends in the
+// caller's seven digits exactly when get_phone makes it usable with that exchange and
+// last four digits.
+TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
+  DoorHarness h;
+  std::mt19937 rng(1234);
+  const char alphabet[] = "0123455555123412-() x\x00\xff";
+  const char digits[7] = {'5', '5', '5', '1', '2', '3', '4'};
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<std::uint8_t> rec(kUserRecordSize, 0);
+    std::size_t length = rng() % 4 == 0 ? rng() % 256 : rng() % 20;
+    rec[78] = static_cast<std::uint8_t>(length);
+    for (std::size_t i = 0; i < 40; ++i)
+      rec[79 + i] = static_cast<std::uint8_t>(alphabet[rng() % (sizeof alphabet - 1)]);
+    if (rng() % 3 == 0) {  // plant the number somewhere
+      std::size_t at = rng() % 16;
+      for (std::size_t i = 0; i < 7; ++i) rec[79 + at + i] = static_cast<std::uint8_t>(digits[i]);
+    }
+    copy_counted_text(rec, user_offset::home_phone, h.door.phone[0]);
+    bool reference = false;
+    if (text_of(h.door.phone[0]).size() >= 7) {
+      h.door.j = 0;
+      h.door.get_phone();
+      reference = h.door.good_phone[0] == 1 && h.door.pref[0] == 555 && h.door.suff[0] == 1234;
+    }
+    ASSERT_EQ(ends_in_digits(rec, user_offset::home_phone, 20, digits), reference)
+        << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace rv::test
