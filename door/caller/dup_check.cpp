@@ -17,19 +17,17 @@ bool caller_digits(const Door& d, std::size_t x, char (&digits)[7]) {
   return true;
 }
 
-// Whether the record can match one of the caller's numbers still open; decided straight
-// on its bytes, so that the great majority of records, which match nothing, cost a glance
-// each. When in doubt it says yes and the full comparison decides.
-bool may_match(const Door& d, std::span<const std::uint8_t> record) {
+// The caller's numbers still being searched for. False when a number's texts are not the
+// usual three and four digits: then every record gets the full comparison.
+bool open_numbers(const Door& d, SevenDigitMatcher& matcher) {
+  matcher.clear();
   for (std::size_t x = 0; x < 2; ++x) {
     if (d.u_good[x] != 1 || d.dupe[x] != 0) continue;
     char digits[7];
-    if (!caller_digits(d, x, digits)) return true;
-    if (ends_in_digits(record, user_offset::home_phone, d.phone[0].size(), digits) ||
-        ends_in_digits(record, user_offset::data_phone, d.phone[1].size(), digits))
-      return true;
+    if (!caller_digits(d, x, digits)) return false;
+    matcher.add(digits);
   }
-  return false;
+  return true;
 }
 
 // Reads one record into the scan's working state and splits its two numbers.
@@ -61,15 +59,21 @@ void Door::dup_check() {
   }
   dupe = {0, 0};
 
+  // Records that cannot match are skipped unread, which is nearly all of them; the last
+  // one is still read, so that the working state ends as a full scan leaves it.
+  SevenDigitMatcher matcher;
+  bool check_all = !open_numbers(*this, matcher);
+  const std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
+  const std::size_t capacity = phone[0].size();
   std::uint64_t scanned = 0;
   const std::uint64_t total = users.records();
   for (auto block = users.next_block(); !block.empty(); block = users.next_block()) {
     for (std::size_t at = 0; at < block.size(); at += kUserRecordSize) {
       auto record = block.subspan(at, kUserRecordSize);
       ++scanned;
-      // A record that cannot match is skipped unread, except the last one, which is left
-      // in the working state as a full scan would leave it.
-      if (!may_match(*this, record) && scanned != total) continue;
+      if (!check_all && !matcher.matches(record, home, capacity) &&
+          !matcher.matches(record, data, capacity) && scanned != total)
+        continue;
       load_record(*this, record, scanned - 1);
       for (std::size_t x = 0; x < 2; ++x) {
         if (u_good[x] != 1 || dupe[x] != 0) continue;
@@ -82,6 +86,7 @@ void Door::dup_check() {
         }
       }
       if (dupe[0] == 1 && dupe[1] == 1) return;
+      check_all = !open_numbers(*this, matcher);
     }
   }
 }

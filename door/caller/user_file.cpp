@@ -35,23 +35,11 @@ std::uint16_t word_at(std::span<const std::uint8_t> record, std::size_t off) {
   return static_cast<std::uint16_t>(record[off] | (record[off + 1] << 8));
 }
 
-bool ends_in_digits(std::span<const std::uint8_t> record, std::size_t off, std::size_t capacity,
-                    const char (&digits)[7]) {
-  auto text = counted_text(record, off, capacity);
-  if (text.size() < 7) return false;
-  int matched = 0;
-  for (std::size_t i = text.size(); i-- > 0 && matched < 7;) {
-    std::uint8_t c = text[i];
-    if (c < '0' || c > '9') continue;
-    if (c != static_cast<std::uint8_t>(digits[6 - matched])) return false;
-    ++matched;
-  }
-  return matched == 7;
-}
-
 UserFileBlocks::UserFileBlocks(const std::filesystem::path& path)
     : file_(std::fopen(path.c_str(), "rb")) {
   if (!file_) return;
+  // Blocks go straight from the file into block_, without a copy through stdio's buffer.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   // The whole records present now; the scan reads no further even if the file grows.
   long size = -1;
   if (std::fseek(file_, 0, SEEK_END) == 0) size = std::ftell(file_);

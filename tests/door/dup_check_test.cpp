@@ -42,9 +42,9 @@ struct DupFixture {
 
 TEST(DupCheck, OwnRecordOnlyIsNotADuplicate) {
   DupFixture f("415-555-1234", "555-9876");
-  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Al", "777-0000"), f.me("415-555-1234",
-                                                                          "555-9876")})),
-            std::nullopt);
+  EXPECT_EQ(
+      f.scan(users_bbs({DupFixture::other("Al", "777-0000"), f.me("415-555-1234", "555-9876")})),
+      std::nullopt);
   EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 0}));
   EXPECT_EQ(f.h.door.dupe_order, (std::array<std::int16_t, 2>{1, 1}));
   EXPECT_FALSE(f.h.dir.exists(kLog));
@@ -52,9 +52,9 @@ TEST(DupCheck, OwnRecordOnlyIsNotADuplicate) {
 
 TEST(DupCheck, EarlierAccountWithAnotherAreaCodeLocksTheNumberOut) {
   DupFixture f("415-555-1234", "");
-  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Alan Turing", "212-555-1234"),
-                              f.me("415-555-1234")})),
-            std::nullopt);
+  EXPECT_EQ(
+      f.scan(users_bbs({DupFixture::other("Alan Turing", "212-555-1234"), f.me("415-555-1234")})),
+      std::nullopt);
   EXPECT_EQ(f.h.door.dupe[0], 1);
   EXPECT_EQ(f.log(), "Same phone number as Alan Turing and locked out\r\n");
 }
@@ -83,8 +83,7 @@ TEST(DupCheck, OwnNameInOtherLetterCaseIsTheOwnRecord) {
   DupFixture f("415-555-1234", "");
   UserRecord shouting = f.me("555-1234");
   shouting.name = "GRACE HOPPER";
-  EXPECT_EQ(f.scan(users_bbs({shouting, DupFixture::other("Later", "555-1234", 1)})),
-            std::nullopt);
+  EXPECT_EQ(f.scan(users_bbs({shouting, DupFixture::other("Later", "555-1234", 1)})), std::nullopt);
   EXPECT_EQ(f.h.door.dupe[0], 0);
   EXPECT_EQ(f.h.door.dupe_order[0], 1);
   EXPECT_EQ(f.log(), "Same phone number as Later but allowed for callback\r\n");
@@ -92,8 +91,8 @@ TEST(DupCheck, OwnNameInOtherLetterCaseIsTheOwnRecord) {
 
 TEST(DupCheck, SameNumberTwiceIsJudgedAndLoggedOncePerNumber) {
   DupFixture f("415-555-1234", "555-1234");
-  EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Early", "", 1, "555-1234"),
-                              f.me("555-1234", "555-1234")})),
+  EXPECT_EQ(f.scan(users_bbs(
+                {DupFixture::other("Early", "", 1, "555-1234"), f.me("555-1234", "555-1234")})),
             std::nullopt);
   EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
   EXPECT_EQ(f.log(),
@@ -186,10 +185,14 @@ TEST(DupCheck, OverlongLengthBytesAreCutToTheBuffers) {
   // phone length 200: 19 characters are taken, running into the data phone field, whose
   // digits are then the last ones of the number.
   std::vector<std::uint8_t> rec(kUserRecordSize, 0);
-  std::string name = std::string(35, 'N') + "\x05" "CCCCCCCCCC";
+  std::string name = std::string(35, 'N') +
+                     "\x05"
+                     "CCCCCCCCCC";
   rec[0] = 255;
   for (std::size_t i = 0; i < name.size(); ++i) rec[1 + i] = static_cast<std::uint8_t>(name[i]);
-  std::string home = "(999)-999-9\x08" "5551234";  // 12 characters, then the data field
+  std::string home =
+      "(999)-999-9\x08"
+      "5551234";  // 12 characters, then the data field
   rec[78] = 200;
   for (std::size_t i = 0; i < home.size(); ++i) rec[79 + i] = static_cast<std::uint8_t>(home[i]);
   rec[132] = 1;
@@ -219,10 +222,10 @@ TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
   DupFixture f("415-555-1234", "555-9876");
   std::vector<UserRecord> users;
   for (int i = 0; i < 10000; ++i)
-    users.push_back(DupFixture::other("User" + std::to_string(i),
-                                      "666-" + std::to_string(1000 + i % 9000), 1));
+    users.push_back(
+        DupFixture::other("User" + std::to_string(i), "666-" + std::to_string(1000 + i % 9000), 1));
   users[234] = DupFixture::other("User234", "555-1234", 1);
-  users[4095] = f.me("555-1234", "555-9876");               // last of the first block
+  users[4095] = f.me("555-1234", "555-9876");                 // last of the first block
   users[4096] = DupFixture::other("Allowed", "555-9876", 1);  // first of the second
   users[9999] = DupFixture::other("Locked", "x", 99, "555 9876");
   EXPECT_EQ(f.scan(users_bbs(users)), std::nullopt);
@@ -242,6 +245,11 @@ TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
   std::mt19937 rng(1234);
   const char alphabet[] = "0123455555123412-() x\x00\xff";
   const char digits[7] = {'5', '5', '5', '1', '2', '3', '4'};
+  const char other[7] = {'1', '2', '3', '4', '5', '5', '5'};
+  SevenDigitMatcher one, two;
+  one.add(digits);
+  two.add(other);
+  two.add(digits);
   for (int round = 0; round < 20000; ++round) {
     std::vector<std::uint8_t> rec(kUserRecordSize, 0);
     std::size_t length = rng() % 4 == 0 ? rng() % 256 : rng() % 20;
@@ -259,7 +267,12 @@ TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
       h.door.get_phone();
       reference = h.door.good_phone[0] == 1 && h.door.pref[0] == 555 && h.door.suff[0] == 1234;
     }
-    ASSERT_EQ(ends_in_digits(rec, user_offset::home_phone, 20, digits), reference)
+    ASSERT_EQ(one.matches(rec, user_offset::home_phone, 20), reference) << "round " << round;
+    bool other_reference = false;
+    if (text_of(h.door.phone[0]).size() >= 7)
+      other_reference =
+          h.door.good_phone[0] == 1 && h.door.pref[0] == 123 && h.door.suff[0] == 4555;
+    ASSERT_EQ(two.matches(rec, user_offset::home_phone, 20), reference || other_reference)
         << "round " << round;
   }
 }
