@@ -102,7 +102,10 @@ void Door::i_module() {
 
   if (baud == 0) {
     // Nobody could ever answer a local caller without a local keyboard.
-    if (!p.keyboard.present() && !pending_scan_code) end_run(0);
+    if (!p.keyboard.present() && !pending_scan_code) {
+      p.screen.put("\r\nNo local keyboard to answer with: the run ends.\r\n");
+      end_run(0);
+    }
     while (!local_key_waiting()) p.clock.wait_until(std::nullopt, {&p.keyboard});
     take_local_key();
     return;
