@@ -40,6 +40,9 @@ struct DoorRun : DoorHarness {
     set_text(c.log_file, "door.log");
     write_config(c);
     dir.write("EXITINFO.BBS", drop_file_bytes(f));
+    // An empty user file, and no local list: the run ends (code 0) at the classification,
+    // right after the banner and the status bar, with the screen as they left it.
+    dir.write("USERS.BBS", "");
   }
   int go() { return door.run(); }
   std::string password() const { return std::string(text_of(door.password)); }

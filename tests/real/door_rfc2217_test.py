@@ -48,6 +48,9 @@ def node_files(d, log_path):
     drop[user + 119] = 0x08  # ANSI terminal
     struct.pack_into("<H", drop, user + 132, 10)
     open(os.path.join(d, "EXITINFO.BBS"), "wb").write(drop)
+    # The checks after the banner read the user file and the local list.
+    open(os.path.join(d, "USERS.BBS"), "wb").write(b"")
+    open(os.path.join(d, "LOCAL.LST"), "wb").write(b"555\r\n123\r\n")
 
 
 class StandIn:
@@ -115,7 +118,7 @@ def run_with_carrier():
                             rb" ([A-Z]{4}) " + re.escape(colour(33)) +
                             rb"<-------- PASSWORD\n\r\n\r", seen)
             check(box is not None, "password box with four capital letters in red")
-            check(seen.endswith(colour(37) + b" " * 18 + tail), "banner ends with the reminder")
+            check(colour(37) + b" " * 18 + tail in seen, "banner ends with the reminder")
             # The caller hangs up; the run must end, with exit code 0.
             modem.control("carrier 0")
             check(wait_for(lambda: door.poll() is not None, 10), "the run ended")
