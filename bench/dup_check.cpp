@@ -23,7 +23,7 @@
 namespace {
 
 constexpr std::size_t kRecords = 1'000'000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 15;
 
 void put_counted(std::vector<std::uint8_t>& rec, std::size_t off, const std::string& text) {
   rec[off] = static_cast<std::uint8_t>(text.size());

@@ -49,7 +49,8 @@ class SevenDigitMatcher {
   bool empty() const { return count_ == 0; }
   SevenDigitMatcher() { clear(); }
 
-  bool matches(std::span<const std::uint8_t> record, std::size_t off, std::size_t capacity) const {
+  [[gnu::always_inline]] bool matches(std::span<const std::uint8_t> record, std::size_t off,
+                                      std::size_t capacity) const {
     if (count_ == 0 || capacity == 0 || off >= record.size()) return false;
     const std::size_t readable = record.size() - off - 1;
     std::size_t n = record[off];
