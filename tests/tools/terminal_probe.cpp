@@ -37,8 +37,9 @@ void draw(rv::Screen& s) {
   put_colored(s, 23, 6, 15, 4, "WHITE-ON-RED");
   put_colored(s, 37, 6, 8, 0, "DARKGRAY");
   put_colored(s, 2, 8, 7, 0, "PRESS A KEY");
-  // Bottom-right cell: drawing it must not scroll the screen.
-  put_colored(s, 80, 25, 10, 0, "Z");
+  // Bottom-right cell (set directly: writing there would scroll the model, as on the PC);
+  // drawing it must not scroll the terminal.
+  s.puttext(80, 25, 80, 25, {rv::Cell{'Z', 0x0A}});
   s.gotoxy(14, 8);
 }
 

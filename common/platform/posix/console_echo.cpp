@@ -47,8 +47,8 @@ void ConsoleEcho::write(std::string_view bytes) {
           state_ = State::csi;
           param_ = 0;
           plain_param_ = true;
-        } else {
-          state_ = State::text;  // a two-byte escape: dropped
+        } else if (b < 0x20 || b > 0x2F) {
+          state_ = State::text;  // ESC, any intermediate bytes, one final byte: dropped
         }
         run_start = i + 1;
         break;
