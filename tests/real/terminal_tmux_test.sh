@@ -2,13 +2,15 @@
 # The terminal backend in a real terminal: runs terminal_probe inside tmux and checks what a
 # user sees there: the code page 437 glyphs (with no locale set, too), the colours for a
 # 256-colour and an 8-colour terminal, the notice on a terminal below 80 x 25 and the screen
-# coming back after enlarging it, a key read and the message left after exit, and a
-# terminal put back as found (main screen, same stty settings) after a key and after SIGTERM.
+# coming back after enlarging it, a key read and the message left after exit, a terminal put
+# back as found (main screen, same stty settings) after a key, after SIGTERM and while
+# stopped, no keyboard without a terminal on standard input, and the door's own start-up
+# message left readable after it exits.
 #
 #   terminal_tmux_test.sh BIN_DIR
 set -euo pipefail
 
-bin="${1:?usage: $0 BIN_DIR}"
+bin="$(cd "${1:?usage: $0 BIN_DIR}" && pwd)"
 probe="$bin/terminal_probe"
 [ -x "$probe" ] || { echo "missing $probe"; exit 1; }
 command -v tmux >/dev/null || { echo "tmux is not installed (scripts/install-deps)"; exit 1; }
@@ -121,11 +123,39 @@ for ((i = 0; i < 100; i++)); do [ -s "$work/probe.pid" ] && break; sleep 0.05; d
 kill -TERM "$(cat "$work/probe.pid")"
 expect_restored 143
 
+echo "--- SIGTSTP and fg"
+new_pane TERM=xterm-256color LANG=C.UTF-8
+rm -f "$work/probe.pid"
+t send-keys -t "$session" "$probe $work/probe.pid" Enter
+expect_probe_screen
+for ((i = 0; i < 100; i++)); do [ -s "$work/probe.pid" ] && break; sleep 0.05; done
+kill -TSTP "$(cat "$work/probe.pid")"
+wait_for 'Stopped'
+[ "$(alternate_on)" = 0 ] || fail "alternate screen still on while stopped"
+t send-keys -t "$session" fg Enter
+wait_for 'PRESS A KEY'
+expect_text '║ ☺ ß  ║'
+t send-keys -t "$session" x
+wait_for 'probe: key ch 120'
+[ "$(alternate_on)" = 0 ] || fail "alternate screen still on after exit"
+
 echo "--- no keyboard: standard input /dev/null"
 new_pane TERM=xterm-256color LANG=C.UTF-8
 run_probe "</dev/null"
 expect_restored 3
 expect_text 'probe: no keyboard'
+
+echo "--- the door without a configuration file: its message stays after exit"
+door="$bin/rellavox"
+if [ -x "$door" ]; then
+  mkdir -p "$work/node"
+  new_pane TERM=xterm-256color LANG=C.UTF-8
+  t send-keys -t "$session" "cd $work/node && S=\$(stty -g); $door; echo \"EXIT=\$? TTY=\$([ \"\$S\" = \"\$(stty -g)\" ] && echo same || echo changed)\"" Enter
+  wait_for 'NO CONFIGURATION FILE !!!!!!'
+  [ "$(alternate_on)" = 1 ] || fail "door message not on the door's screen"
+  expect_restored 0
+  expect_text 'NO CONFIGURATION FILE !!!!!!'
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
