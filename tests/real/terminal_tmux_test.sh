@@ -145,6 +145,13 @@ run_probe "</dev/null"
 expect_restored 3
 expect_text 'probe: no keyboard'
 
+echo "--- no terminal at all: standard output a file, standard input /dev/null or a pipe"
+"$probe" </dev/null >"$work/out.txt" && status=0 || status=$?
+[ "$status" = 3 ] || fail "probe without a keyboard exited with $status"
+[ "$(cat "$work/out.txt")" = $'probe: no keyboard\r' ] || fail "plain output: $(cat -v "$work/out.txt")"
+true | "$probe" >"$work/out.txt" && status=0 || status=$?
+[ "$status" = 3 ] || fail "probe on a closed pipe exited with $status"
+
 echo "--- the door without a configuration file: its message stays after exit"
 door="$bin/rellavox"
 if [ -x "$door" ]; then

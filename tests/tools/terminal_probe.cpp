@@ -1,6 +1,7 @@
 // A tiny program on the terminal backend for the real-terminal tests: draws a known screen
 // (code page 437 glyphs, control bytes held in cells, several colours), waits for one key,
-// says on standard output which key it was, and exits.
+// says on standard output which key it was, and exits (0; 3 without a keyboard; 4 when the
+// terminal hangs up before a key).
 //
 //   terminal_probe [pid-file]    writes its process id to pid-file once the screen is drawn
 #include <unistd.h>
@@ -60,7 +61,13 @@ int main(int argc, char** argv) {
     out.write("probe: no keyboard\r\n");
     return 3;
   }
-  rv::Key key = terminal.read_key();
+  rv::Key key;
+  try {
+    key = terminal.read_key();
+  } catch (const rv::KeyboardGone&) {
+    out.write("probe: keyboard gone\r\n");
+    return 4;
+  }
   std::string what = std::string("probe: key ") + (key.is_extended() ? "ext " : "ch ") +
                      std::to_string(key.code) + "\r\n";
   out.write(what);

@@ -145,7 +145,9 @@ void install_handlers() {
     install(kEndingSignals[i], on_ending_signal, nullptr);
   }
   install(SIGWINCH, on_resize_signal, &g_old_winch);
-  install(SIGTSTP, on_stop_signal, &g_old_tstp);
+  // Started without job control (SIGTSTP ignored): the program never stops.
+  ::sigaction(SIGTSTP, nullptr, &g_old_tstp);
+  if (g_old_tstp.sa_handler != SIG_IGN) install(SIGTSTP, on_stop_signal, nullptr);
   g_handlers_installed = true;
 }
 
@@ -269,6 +271,7 @@ void Terminal::start_curses() {
   append_cap(g_enter, g_enter_len, cap("smcup"));
   if (g_tty[1].valid && ::tcgetattr(1, &g_tty[1].ours) == 0) g_tty[1].ours_valid = true;
 
+  utf8_ = utf8_locale();
   curses_ = true;
   g_curses_on = 1;
   shown_valid_ = false;
@@ -398,7 +401,7 @@ void Terminal::draw() {
       }
       if (bold_for_bright && (fg & 8)) attrs |= A_BOLD;
       wchar_t glyph[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), L'\0'};
-      if (!utf8_locale() && glyph[0] > 0x7E) glyph[0] = L'?';
+      if (!utf8_ && glyph[0] > 0x7E) glyph[0] = L'?';
       cchar_t cc{};
       setcchar(&cc, glyph, attrs, static_cast<short>(pair), nullptr);
       // Writes the cell without moving on, so the last cell never scrolls the screen.
@@ -466,6 +469,7 @@ Key Terminal::read_key() {
 }
 
 int Terminal::max_block_ms() const {
+  if (curses_ && (g_resized || g_continued)) return 0;  // came just before the wait
   if (!present()) return -1;
   std::int64_t left = decoder_.ms_until_expiry(now_ms());
   if (left < 0) return -1;

@@ -83,6 +83,7 @@ class Terminal final : public ScreenObserver, public Keyboard {
   bool pair_zero_is_gray_ = false;  // too few colour pairs: light gray on black uses pair 0
   bool shown_valid_ = false;        // shown_ holds what the terminal shows
   bool too_small_ = false;
+  bool utf8_ = false;  // the character type can show every glyph
   std::array<Cell, Screen::kCols * Screen::kRows> shown_{};
 };
 
