@@ -135,8 +135,8 @@ wait_for 'Stopped'
 t send-keys -t "$session" fg Enter
 wait_for 'PRESS A KEY'
 expect_text '║ ☺ ß  ║'
-t send-keys -t "$session" x
-wait_for 'probe: key ch 120'
+t send-keys -t "$session" é
+wait_for "probe: key ch 130"  # é typed as UTF-8 is the PC byte 82h
 [ "$(alternate_on)" = 0 ] || fail "alternate screen still on after exit"
 
 echo "--- no keyboard: standard input /dev/null"
