@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "door/core/door.h"
+#include "door/core/wait_pacer.h"
 
 namespace rv {
 
@@ -102,14 +103,19 @@ void Door::i_module() {
 
   if (baud == 0) {
     // Nobody could ever answer a local caller without a local keyboard.
-    if (!p.keyboard.present() && !pending_scan_code) end_run(0);
-    while (!local_key_waiting()) p.clock.wait_until(std::nullopt, {&p.keyboard});
+    if (!p.keyboard.present() && !pending_scan_code) {
+      p.screen.put("\r\nNo local keyboard to answer with: the run ends.\r\n");
+      end_run(0);
+    }
+    WaitPacer pacer(p.clock);
+    while (!local_key_waiting()) pacer.wait(std::nullopt, {&p.keyboard});
     take_local_key();
     return;
   }
 
   if (time_left <= 0) end_wait();
   WaitSource* keyboard = p.keyboard.present() ? &p.keyboard : nullptr;
+  WaitPacer pacer(p.clock);
   while (data_in == 0xFF) {
     timer();
     if (t1m.minute != minute) {
@@ -130,7 +136,7 @@ void Door::i_module() {
 
     std::optional<std::int64_t> deadline = next_minute_change_ms(p.clock);
     if (ti2 != 0) deadline = earliest(deadline, calendar_deadline_ms(p.clock, ti2 + 66));
-    p.clock.wait_until(deadline, {line.get(), keyboard});
+    pacer.wait(deadline, {line.get(), keyboard});
   }
 }
 
@@ -141,6 +147,7 @@ void Door::string_in() {
   std::size_t length = 0;
   bool started = false;
   eline[0] = '\0';
+  WaitPacer pacer(p.clock);
   for (;;) {
     const std::int64_t deadline = p.clock.now_ms() + kResponseTimeoutMs;
     std::uint8_t byte = 0xFF;
@@ -157,7 +164,7 @@ void Door::string_in() {
       }
       std::optional<std::int64_t> wake = deadline;
       if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));
-      p.clock.wait_until(wake, {line.get()});
+      pacer.wait(wake, {line.get()});
     }
     if ((byte == '\r' || byte == '\n') && !started) {
       started = true;
@@ -181,6 +188,7 @@ void Door::long_line_in() {
   eline_out();
   std::size_t length = 0;
   std::int64_t silence_ends = p.clock.now_ms() + kReplySilenceMs;
+  WaitPacer pacer(p.clock);
   while (length < kReplyLimit) {
     if (line && line->data_waiting()) {
       const std::uint8_t byte = line->receive();
@@ -190,7 +198,7 @@ void Door::long_line_in() {
       continue;
     }
     if (p.clock.now_ms() >= silence_ends) break;
-    p.clock.wait_until(silence_ends, {line.get()});
+    pacer.wait(silence_ends, {line.get()});
   }
   eline[length] = '\0';
 }

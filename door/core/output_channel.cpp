@@ -1,4 +1,5 @@
 #include "door/core/door.h"
+#include "door/core/wait_pacer.h"
 
 namespace rv {
 
@@ -32,13 +33,14 @@ void Door::eline_out() {
 void Door::o_module() {
   if (baud == 0 || !line) return;
   const std::int64_t deadline = p.clock.now_ms() + kTransmitTimeoutMs;
+  WaitPacer pacer(p.clock);
   while (!line->can_send()) {
     if (p.clock.now_ms() >= deadline) {
       set_text(eline, "Transmit TIMEOUT");
       update_log();
       end_run(0);
     }
-    p.clock.wait_until(deadline, {&line->transmit_ready()});
+    pacer.wait(deadline, {&line->transmit_ready()});
   }
   line->send(data_out);
   if (carrier() || callback_mode == 1) return;

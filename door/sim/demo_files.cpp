@@ -77,7 +77,7 @@ std::filesystem::path make_node_dir(bool ansi_caller) {
   const std::uint8_t attributes = ansi_caller ? 0x08 : 0x00;
   Bytes exitinfo(702, 0);
   put_word(exitinfo, 0, 2400);
-  Bytes me = user_record("Ada Lovelace", "Springfield, IL", "(217) 555-1234", "217-555-9876",
+  Bytes me = user_record("Ada Lovelace", "Springfield, IL", "217-555-1234", "217-555-9876",
                          attributes, 10);
   std::copy(me.begin(), me.end(), exitinfo.begin() + 241);
   const std::string_view login = "20:01";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/platform/no_keyboard.h"
 #include "support/door_harness.h"
 
@@ -398,6 +400,26 @@ TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
   h.door.long_line_in();
   EXPECT_EQ(h.line->sent(), "SECRET\r\n");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 8), "CONNECT ");
+}
+
+// A line whose wait source keeps waking every wait with nothing to read (as a descriptor
+// may after a hang-up): the waits still pace themselves and the limits still hold.
+class SignallingLine : public SimLine {
+ public:
+  using SimLine::SimLine;
+  std::optional<std::int64_t> next_event_ms() const override { return clock_now(); }
+  std::function<std::int64_t()> clock_now;
+};
+
+TEST(Waits, LineThatKeepsSignallingDoesNotSpin) {
+  Remote h;
+  auto noisy = std::make_unique<SignallingLine>(h.clock);
+  noisy->clock_now = [&] { return h.clock.now_ms(); };
+  h.door.line = std::move(noisy);
+  EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
+  EXPECT_GE(h.clock.now_ms(), 60000);
+  EXPECT_LE(h.clock.now_ms(), 60001);
+  EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
 }
 
 // --- purge_in
