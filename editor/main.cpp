@@ -1,2 +1,5 @@
 // rellset: the full-screen editor of the door's configuration record.
-int main() { return 0; }
+#include "editor/editor.h"
+int main() {
+  return 0;
+}
