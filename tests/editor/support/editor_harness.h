@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/config_record.h"
 #include "common/platform/keyboard.h"
 #include "common/platform/screen.h"
@@ -71,12 +72,34 @@ class ProbeKeyboard : public Keyboard {
   std::deque<std::variant<Key, std::function<void()>>> script_;
 };
 
+// A virtual clock that keeps, for every pause, its length and the screen at that moment.
+class PauseClock : public VirtualClock {
+ public:
+  struct Pause {
+    std::int64_t ms;
+    std::vector<Cell> screen;
+    std::string out;  // standard output written so far
+  };
+  PauseClock(const Screen& screen, const StringStdOut& out) : screen_(screen), out_(out) {}
+  void delay_ms(std::int64_t ms) override {
+    pauses.push_back({ms, screen_.gettext(1, 1, Screen::kCols, Screen::kRows), out_.text});
+    if (on_pause) on_pause();
+    VirtualClock::delay_ms(ms);
+  }
+  std::vector<Pause> pauses;
+  std::function<void()> on_pause;
+
+ private:
+  const Screen& screen_;
+  const StringStdOut& out_;
+};
+
 struct EditorHarness {
   TempDir dir;
   Screen screen;
-  VirtualClock clock;
-  ProbeKeyboard kb;
   StringStdOut out;
+  PauseClock clock{screen, out};
+  ProbeKeyboard kb;
   Editor ed{screen, kb, clock, out, dir.path()};
 
   void write_config(const DoorConfig& c, std::string_view name = "rellavox.cfg") {
@@ -89,7 +112,25 @@ struct EditorHarness {
     return decode_config(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
   }
+  // Counts the writes of the configuration file; `fail` makes them fail.
+  void count_writes() {
+    ed.set_file_writer([this](const std::filesystem::path& p, std::span<const std::uint8_t> b) {
+      ++writes;
+      if (!fail_reason.empty()) return fail_reason;
+      return write_file_atomically(p, b);
+    });
+  }
+  int writes = 0;
+  std::string fail_reason;
+
   std::vector<Cell> cells() const { return screen.gettext(1, 1, Screen::kCols, Screen::kRows); }
+  // Text of a rectangle of a saved screen (screen coordinates).
+  static std::string text_of_cells(const std::vector<Cell>& cells, int x, int y, int len) {
+    std::string s;
+    for (int i = 0; i < len; ++i)
+      s.push_back(static_cast<char>(cells[static_cast<std::size_t>((y - 1) * 80 + x - 1 + i)].ch));
+    return s;
+  }
   // Text of a screen row segment (screen coordinates).
   std::string at(int x, int y, int len) const { return screen.text(x, y, x + len - 1, y); }
 };
