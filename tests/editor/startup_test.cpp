@@ -31,8 +31,12 @@ DoorConfig sample() {
 }
 
 // Screen row and column of a text drawn at (x, y) of the form area.
-int sx(int x) { return x + 4; }
-int sy(int y) { return y + 1; }
+int sx(int x) {
+  return x + 4;
+}
+int sy(int y) {
+  return y + 1;
+}
 
 TEST(StartupTest, MissingFileIsCreatedAnnouncedAndShownBlank) {
   EditorHarness h;
