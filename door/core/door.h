@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/config_record.h"
@@ -50,6 +52,11 @@ class Door {
   void string_in();
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
+
+  // --- the local keyboard as DOS read it: one byte per call, an extended key as 0 and then
+  //     its scan code on the next call (core/local_keyboard.cpp)
+  bool local_key_waiting();
+  std::uint8_t local_key_read();
 
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
   void sysop();
@@ -102,6 +109,7 @@ class Door {
 
   // input channel
   std::int16_t time_left = 0;
+  std::optional<std::uint8_t> pending_scan_code;  // second byte of an extended local key
 
   // caller (drop file)
   std::int16_t baud = 0;
@@ -113,6 +121,8 @@ class Door {
   std::uint16_t secure = 0;
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
+  std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
+  long p1 = 0;                     // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own
   std::array<Text<20>, 2> phone{};

@@ -1,14 +1,198 @@
+// The door's input: keys from the caller or the local keyboard (i_module), modem answers
+// (string_in), network replies (long_line_in), and the clocks that bound every wait: the
+// caller's time limit, inactivity, and the outdial call's 65 seconds.
+//
+// Every wait blocks in the platform until a byte arrives, the line changes, a key is
+// pressed or the next deadline passes; then the loop looks at everything again.
+#include <algorithm>
+#include <limits>
+
 #include "door/core/door.h"
 
 namespace rv {
 
-// Placeholder until the input channel lands.
-void Door::i_module() { data_in = 0xFF; }
-void Door::timer() {}
-int Door::carrier() { return line && line->carrier() ? 1 : 0; }
-void Door::purge_in() {}
-void Door::string_in() {}
-void Door::long_line_in() {}
-void Door::check_pcp_clock() {}
+namespace {
+
+constexpr std::int64_t kResponseTimeoutMs = 60000;  // modem answer, per byte
+constexpr std::int64_t kReplySilenceMs = 3500;      // end of a network reply
+constexpr std::size_t kReplyLimit = 198;            // bytes of a network reply
+constexpr std::size_t kLineLimit = 199;             // bytes of a modem answer (eline less NUL)
+constexpr double kPcpCallLimitS = 65.0;
+constexpr std::int16_t kLocalTimeLeft = 35;
+
+// The steady-clock time at which the clock's minute next changes.
+std::int64_t next_minute_change_ms(Clock& clock) {
+  TimeOfDay now = clock.time_of_day();
+  return clock.now_ms() + (60 - now.second) * std::int64_t{1000} - now.hund * std::int64_t{10};
+}
+
+// The steady-clock time at which calendar time reaches t (at once if it has).
+std::int64_t calendar_deadline_ms(Clock& clock, std::int64_t t) {
+  std::int64_t seconds = std::max<std::int64_t>(0, t - clock.time());
+  std::int64_t into_second = seconds > 0 ? clock.time_of_day().hund * std::int64_t{10} : 0;
+  return clock.now_ms() + seconds * 1000 - into_second;
+}
+
+std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+}  // namespace
+
+// While an outdial call is up (ti2 set), the run ends through the network log-off once
+// more than 65 seconds have passed since it connected.
+void Door::check_pcp_clock() {
+  if (ti2 == 0) return;
+  ti3 = p.clock.time();
+  if (static_cast<double>(ti3 - ti2) > kPcpCallLimitS) {
+    pcp_logoff();
+    end_run(0);
+  }
+}
+
+// Minutes left of the caller's time limit, from the login time and the clock's hour and
+// minute (seconds are not counted). A local caller always has 35.
+void Door::timer() {
+  check_pcp_clock();
+  if (baud == 0) {
+    time_left = kLocalTimeLeft;
+    return;
+  }
+  t1m = p.clock.time_of_day();
+  int hours = log_hour + limit_hour - t1m.hour;
+  if (t1m.hour < log_hour) hours -= 24;  // midnight has passed since the login
+  int minutes = log_min + limit_min - t1m.minute;
+  // Kept in range: a huge limit must not wrap round to "no time left".
+  int left = std::clamp(hours * 60 + minutes, int{std::numeric_limits<std::int16_t>::min()},
+                        int{std::numeric_limits<std::int16_t>::max()});
+  time_left = static_cast<std::int16_t>(left);
+}
+
+int Door::carrier() {
+  return line && line->carrier() ? 1 : 0;
+}
+
+// Lets the last bytes of an answer arrive, then throws away everything unread.
+void Door::purge_in() {
+  p.clock.delay_ms(250);
+  if (line) line->purge_input();
+}
+
+// One key into data_in: from the local keyboard only for a local caller; otherwise from
+// the caller or the local keyboard, while watching the carrier, the time limit and the
+// caller's inactivity (warning at the second change of the clock's minute, end at the
+// third). ESC on the local keyboard ends the run through the farewell.
+void Door::i_module() {
+  timer();
+  data_in = 0xFF;
+  std::uint8_t minute = t1m.minute;
+  int minute_changes = 0;
+
+  auto take_local_key = [&] {
+    data_in = local_key_read();
+    p.screen.put_char(data_in);
+    if (data_in == kEsc) close_out();
+  };
+  auto end_wait = [&] {
+    if (!carrier()) p.screen.put("\r\nCARRIER LOST\n\r");
+    end_run(0);
+  };
+
+  if (baud == 0) {
+    // Nobody could ever answer a local caller without a local keyboard.
+    if (!p.keyboard.present() && !pending_scan_code) end_run(0);
+    while (!local_key_waiting()) p.clock.wait_until(std::nullopt, {&p.keyboard});
+    take_local_key();
+    return;
+  }
+
+  if (time_left <= 0) end_wait();
+  WaitSource* keyboard = p.keyboard.present() ? &p.keyboard : nullptr;
+  while (data_in == 0xFF) {
+    timer();
+    if (t1m.minute != minute) {
+      minute = t1m.minute;
+      ++minute_changes;
+      if (minute_changes == 2) {
+        set_text(eline, "\n\rHey!!  Where are you ???\n\r");
+        eline_out();
+        set_text(eline, "\a\a\a");
+        eline_out();
+      }
+    }
+    if (callback_mode == 0 && !carrier()) end_wait();
+    if (minute_changes >= 3 || time_left <= 0) end_wait();
+    if (line && line->data_waiting()) data_in = line->receive();
+    if (data_in == 0xFF && local_key_waiting()) take_local_key();
+    if (data_in != 0xFF) break;
+
+    std::optional<std::int64_t> deadline = next_minute_change_ms(p.clock);
+    if (ti2 != 0) deadline = earliest(deadline, calendar_deadline_ms(p.clock, ti2 + 66));
+    p.clock.wait_until(deadline, {line.get(), keyboard});
+  }
+}
+
+// One answer line of the modem into eline: the first CR or LF is dropped and opens the
+// line, the next CR closes it and is kept. Bytes past 199 are dropped up to that CR. Each
+// byte must come within 60 seconds.
+void Door::string_in() {
+  std::size_t length = 0;
+  bool started = false;
+  eline[0] = '\0';
+  for (;;) {
+    const std::int64_t deadline = p.clock.now_ms() + kResponseTimeoutMs;
+    std::uint8_t byte = 0xFF;
+    while (byte == 0xFF) {
+      check_pcp_clock();
+      if (line && line->data_waiting()) {
+        byte = line->receive();
+        continue;  // a received FFh is nothing, and takes no time
+      }
+      if (p.clock.now_ms() >= deadline) {
+        set_text(eline, "Command time out, waiting for input");
+        update_log();
+        end_run(0);
+      }
+      std::optional<std::int64_t> wake = deadline;
+      if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));
+      p.clock.wait_until(wake, {line.get()});
+    }
+    if ((byte == '\r' || byte == '\n') && !started) {
+      started = true;
+      continue;
+    }
+    if (length < kLineLimit) {
+      eline[length++] = static_cast<char>(byte);
+      eline[length] = '\0';
+    }
+    if (started && byte == '\r') break;
+  }
+  p.screen.put(text_of(eline));
+  p.screen.put("\n");
+  purge_in();
+}
+
+// Sends eline, then collects whatever comes back, exactly as received, until the line has
+// been silent for 3.5 seconds or 198 bytes have arrived. Every byte is echoed locally.
+void Door::long_line_in() {
+  clear_text(aline);
+  eline_out();
+  std::size_t length = 0;
+  std::int64_t silence_ends = p.clock.now_ms() + kReplySilenceMs;
+  while (length < kReplyLimit) {
+    if (line && line->data_waiting()) {
+      const std::uint8_t byte = line->receive();
+      p.screen.put_char(byte);
+      eline[length++] = static_cast<char>(byte);
+      silence_ends = p.clock.now_ms() + kReplySilenceMs;
+      continue;
+    }
+    if (p.clock.now_ms() >= silence_ends) break;
+    p.clock.wait_until(silence_ends, {line.get()});
+  }
+  eline[length] = '\0';
+}
 
 }  // namespace rv

@@ -1,7 +1,9 @@
 #include "common/platform/posix/port_map.h"
 
 #include <cstdlib>
+#include <string_view>
 
+#include "common/platform/posix/rfc2217_line.h"
 #include "common/platform/posix/tty_line.h"
 
 namespace rv {
@@ -14,9 +16,12 @@ std::string device_for_port(int port) {
 
 LineOpenResult open_port(int port) {
   std::string device = device_for_port(port);
-  if (device.rfind("rfc2217://", 0) == 0) {
-    return {nullptr, "Cannot open COM" + std::to_string(port) + " at " + device +
-                         ": network serial ports are not supported yet"};
+  constexpr std::string_view kNetwork = "rfc2217://";
+  if (device.rfind(kNetwork, 0) == 0) {
+    LineOpenResult r = open_rfc2217_line(device.substr(kNetwork.size()));
+    if (!r.line)
+      r.error = "Cannot open COM" + std::to_string(port) + " at " + device + ": " + r.error;
+    return r;
   }
   LineOpenResult r = open_tty_line(device);
   if (!r.line)

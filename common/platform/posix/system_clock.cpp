@@ -10,7 +10,9 @@
 
 namespace rv {
 
-std::int64_t SystemClock::time() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t SystemClock::time() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 std::tm SystemClock::local_time(std::int64_t t) {
   std::time_t tt = static_cast<std::time_t>(t);

@@ -1,19 +1,201 @@
 #include "common/platform/posix/tty_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace rv {
+#include "common/platform/posix/byte_ring.h"
 
-// Placeholder until the tty backend lands: reports why the device cannot be used.
+namespace rv {
+namespace {
+
+// Carrier changes on a tty are not reported by poll(), so a wait looks again this often.
+constexpr int kCarrierCheckMs = 250;
+
+class TtyLine : public SerialLine {
+ public:
+  TtyLine(int fd, std::string device, const termios& saved)
+      : fd_(fd), device_(std::move(device)), saved_(saved), tx_(this) {
+    int status = 0;
+    has_modem_lines_ = ::ioctl(fd_, TIOCMGET, &status) == 0;
+  }
+
+  ~TtyLine() override {
+    // Back to the BBS's settings, but never with hang-up on close: the caller stays on line.
+    termios restore = saved_;
+    restore.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    ::tcsetattr(fd_, TCSANOW, &restore);
+    ::close(fd_);
+  }
+
+  bool data_waiting() override {
+    fill();
+    return !rx_.empty();
+  }
+
+  bool can_send() override {
+    if (closed_) return false;
+    if (pending_out_ && !flush_pending()) return false;
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 0) < 0) return false;
+    if (p.revents & (POLLHUP | POLLERR)) {
+      far_end_closed();
+      return false;
+    }
+    return (p.revents & POLLOUT) != 0;
+  }
+
+  bool carrier() override {
+    if (closed_) return false;
+    // A closed far end shows only when we look; a read tells.
+    fill();
+    if (closed_) return false;
+    if (!has_modem_lines_) {
+      if (!told_no_modem_lines_) {
+        told_no_modem_lines_ = true;
+        notice(device_ +
+               " has no modem status lines (carrier detect cannot be read); the door "
+               "takes the carrier as present until the line closes.");
+      }
+      return true;
+    }
+    int status = 0;
+    if (::ioctl(fd_, TIOCMGET, &status) != 0) return true;
+    return (status & TIOCM_CD) != 0;
+  }
+
+  std::uint8_t receive() override {
+    fill();
+    return rx_.empty() ? 0xFF : rx_.pop();
+  }
+
+  void send(std::uint8_t byte) override {
+    if (closed_ || pending_out_) return;
+    ssize_t n = ::write(fd_, &byte, 1);
+    if (n == 1) return;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pending_out_ = true;  // the driver refused it for now; can_send() retries first
+      pending_byte_ = byte;
+    } else if (n < 0) {
+      far_end_closed();
+    }
+  }
+
+  void purge_input() override {
+    ::tcflush(fd_, TCIFLUSH);
+    rx_.clear();
+  }
+
+  void set_modem_control(bool dtr, bool rts) override {
+    // A pty has no modem control lines; the request is simply not honoured there.
+    int set = 0, clear = 0;
+    (dtr ? set : clear) |= TIOCM_DTR;
+    (rts ? set : clear) |= TIOCM_RTS;
+    if (set) ::ioctl(fd_, TIOCMBIS, &set);
+    if (clear) ::ioctl(fd_, TIOCMBIC, &clear);
+  }
+
+  WaitSource& transmit_ready() override { return tx_; }
+
+  // A closed far end stays readable (hang-up) for ever; waits must not spin on it.
+  int poll_fd() const override { return closed_ ? -1 : fd_; }
+  int max_block_ms() const override { return kCarrierCheckMs; }
+
+ private:
+  struct TransmitSource : WaitSource {
+    TtyLine* line;
+    explicit TransmitSource(TtyLine* l) : line(l) {}
+    bool ready() override { return line->can_send(); }
+    // The transmitter's emptiness is not reported by poll(); at 300 bps one byte takes
+    // about 33 ms, so looking every few ms keeps the door's pace.
+    int max_block_ms() const override { return 2; }
+  };
+
+  void fill() {
+    if (closed_) return;
+    std::uint8_t chunk[256];
+    while (rx_.room() > 0) {
+      std::size_t want = rx_.room() < sizeof chunk ? rx_.room() : sizeof chunk;
+      ssize_t n = ::read(fd_, chunk, want);
+      if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) rx_.push(chunk[i]);
+        continue;
+      }
+      if (n == 0) {
+        far_end_closed();  // end of file on a non-blocking tty: the line has hung up
+      } else if (errno == EINTR) {
+        continue;
+      } else if (errno != EAGAIN) {
+        far_end_closed();  // EIO after the far end of a pty closed
+      }
+      return;
+    }
+  }
+
+  bool flush_pending() {
+    ssize_t n = ::write(fd_, &pending_byte_, 1);
+    if (n == 1) {
+      pending_out_ = false;
+      return true;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) far_end_closed();
+    return false;
+  }
+
+  void far_end_closed() { closed_ = true; }
+
+  int fd_;
+  std::string device_;
+  termios saved_;
+  TransmitSource tx_;
+  ByteRing<4096> rx_;
+  bool has_modem_lines_ = true;
+  bool told_no_modem_lines_ = false;
+  bool closed_ = false;
+  bool pending_out_ = false;
+  std::uint8_t pending_byte_ = 0;
+};
+
+}  // namespace
+
 LineOpenResult open_tty_line(const std::string& device) {
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {nullptr, std::strerror(errno)};
-  ::close(fd);
-  return {nullptr, "the tty backend is not built yet"};
+  if (!::isatty(fd)) {
+    ::close(fd);
+    return {nullptr, "not a serial device (terminal)"};
+  }
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) {
+    std::string why = std::strerror(errno);
+    ::close(fd);
+    return {nullptr, why};
+  }
+  // Raw 8-bit data both ways; the speed fields stay as the BBS left them.
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY | INPCK);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | HUPCL);
+  raw.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS;
+  // VMIN 1 so that a non-blocking read with nothing to read says EAGAIN; a read of 0
+  // bytes then means the line hung up.
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+    std::string why = std::strerror(errno);
+    ::close(fd);
+    return {nullptr, why};
+  }
+  return {std::make_unique<TtyLine>(fd, device, saved), ""};
 }
 
 }  // namespace rv

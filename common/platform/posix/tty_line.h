@@ -1,5 +1,14 @@
-// A serial line on a tty device: termios raw mode, hardware flow control, carrier from
-// TIOCMGET, DTR/RTS through TIOCMBIS/TIOCMBIC, input discarded with tcflush.
+// A serial line on a tty device.
+//
+// Opening keeps the speed the BBS set and switches the port to raw 8-bit input and output
+// with CTS/RTS hardware flow control; CLOCAL is set so that the door's own DTR drop (and a
+// caller who hangs up) never hangs up the descriptor, and HUPCL is cleared so that closing
+// the port never drops the caller. Closing puts the saved settings back, with HUPCL still
+// cleared: only the door's own DTR drop hangs up.
+//
+// Carrier comes from TIOCMGET (TIOCM_CD). A device without modem status lines (a pty)
+// reports carrier present and says so once through the notice handler; once the far end
+// has closed (end of file, EIO, POLLHUP) the carrier counts as lost for good.
 #pragma once
 
 #include <string>

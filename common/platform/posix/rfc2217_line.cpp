@@ -1,0 +1,305 @@
+#include "common/platform/posix/rfc2217_line.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "common/platform/posix/rfc2217_session.h"
+
+namespace rv {
+namespace {
+
+std::int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int ms_left(std::int64_t deadline) {
+  std::int64_t left = deadline - steady_ms();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+class Rfc2217Line : public SerialLine {
+ public:
+  Rfc2217Line(int fd, std::string address) : fd_(fd), address_(std::move(address)), tx_(this) {}
+  ~Rfc2217Line() override { ::close(fd_); }
+
+  Rfc2217Session& session() { return session_; }
+  bool closed() const { return closed_; }
+
+  // Sends what is queued and takes what has arrived, without blocking.
+  void pump() {
+    flush();
+    take_input();
+    flush();  // replies to what just arrived
+  }
+
+  // Blocks up to timeout_ms for the socket to have input (or room for queued output).
+  void wait_socket(int timeout_ms) {
+    if (closed_) return;
+    pollfd p{fd_, POLLIN, 0};
+    if (!session_.output().empty()) p.events |= POLLOUT;
+    ::poll(&p, 1, timeout_ms);
+    pump();
+  }
+
+  bool data_waiting() override {
+    pump();
+    if (session_.purge_waiting() && steady_ms() >= purge_deadline_) session_.stop_purge_wait();
+    return !session_.input().empty();
+  }
+
+  bool can_send() override {
+    pump();
+    if (closed_ || !session_.output().empty() || session_.suspended()) return false;
+    pollfd p{fd_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+  }
+
+  bool carrier() override {
+    pump();
+    if (closed_) return false;
+    std::optional<bool> cd = session_.carrier();
+    if (!cd) {
+      if (!told_no_state_) {
+        told_no_state_ = true;
+        notice("The network serial port " + address_ +
+               " has not reported the modem lines; the door takes the carrier as present "
+               "until it does or the connection closes.");
+      }
+      return true;
+    }
+    return *cd;
+  }
+
+  std::uint8_t receive() override {
+    pump();
+    return session_.input().empty() ? 0xFF : session_.input().pop();
+  }
+
+  void send(std::uint8_t byte) override {
+    if (closed_) return;
+    if (!session_.send_data(byte)) return;  // only after can_send(), so there is room
+    flush();
+  }
+
+  void purge_input() override {
+    // Bytes already in the socket arrived before the purge: take them in and drop them.
+    pump();
+    make_room(16);
+    session_.purge_input();
+    purge_deadline_ = steady_ms() + kPurgeConfirmTimeoutMs;
+    flush();
+  }
+
+  void set_modem_control(bool dtr, bool rts) override {
+    make_room(16);
+    session_.set_modem_control(dtr, rts);
+    flush();
+  }
+
+  WaitSource& transmit_ready() override { return tx_; }
+
+  int poll_fd() const override { return closed_ ? -1 : fd_; }
+
+ private:
+  struct TransmitSource : WaitSource {
+    Rfc2217Line* line;
+    explicit TransmitSource(Rfc2217Line* l) : line(l) {}
+    bool ready() override { return line->can_send(); }
+    int max_block_ms() const override { return 2; }
+  };
+
+  void flush() {
+    auto& out = session_.output();
+    while (!closed_ && !out.empty()) {
+      std::size_t run = 0;
+      const std::uint8_t* p = out.front_run(&run);
+      ssize_t n = ::send(fd_, p, run, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        out.drop_front(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed_ = true;
+        return;
+      }
+    }
+  }
+
+  void take_input() {
+    std::uint8_t chunk[512];
+    while (!closed_) {
+      // Replies are never longer than what they answer, so reading no more than both
+      // buffers can take keeps everything in bounds.
+      std::size_t room = session_.input().room();
+      if (session_.output().room() < room) room = session_.output().room();
+      if (room > sizeof chunk) room = sizeof chunk;
+      if (room == 0) return;
+      ssize_t n = ::recv(fd_, chunk, room, MSG_DONTWAIT);
+      if (n > 0) {
+        session_.receive(chunk, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
+        return;
+      }
+    }
+  }
+
+  // Commands must not be lost behind a full queue: wait (bounded) for the server to take
+  // some; a server that takes nothing for that long counts as gone.
+  void make_room(std::size_t bytes) {
+    std::int64_t deadline = steady_ms() + 2000;
+    while (!closed_ && session_.output().room() < bytes) {
+      if (ms_left(deadline) == 0) {
+        closed_ = true;
+        return;
+      }
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, ms_left(deadline));
+      flush();
+    }
+  }
+
+  int fd_;
+  std::string address_;
+  TransmitSource tx_;
+  Rfc2217Session session_;
+  bool closed_ = false;
+  bool told_no_state_ = false;
+  std::int64_t purge_deadline_ = 0;
+};
+
+// A connected socket, or -1 with the reason.
+int connect_to(const NetworkAddress& a, std::string* why) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  if (int rc = ::getaddrinfo(a.host.c_str(), a.port.c_str(), &hints, &list); rc != 0) {
+    *why = "cannot resolve " + a.host + ": " + ::gai_strerror(rc);
+    return -1;
+  }
+  std::int64_t deadline = steady_ms() + kConnectTimeoutMs;
+  *why = "no address to connect to";
+  int fd = -1;
+  for (addrinfo* ai = list; ai && fd < 0; ai = ai->ai_next) {
+    int s =
+        ::socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    if (s < 0) {
+      *why = std::strerror(errno);
+      continue;
+    }
+    int rc = ::connect(s, ai->ai_addr, ai->ai_addrlen);
+    if (rc != 0 && errno == EINPROGRESS) {
+      pollfd p{s, POLLOUT, 0};
+      int ready = ::poll(&p, 1, ms_left(deadline));
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (ready == 1 && ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) == 0) {
+        rc = err == 0 ? 0 : -1;
+        errno = err;
+      } else {
+        rc = -1;
+        errno = ETIMEDOUT;
+      }
+    }
+    if (rc == 0) {
+      fd = s;
+    } else {
+      *why = errno == ETIMEDOUT
+                 ? "no answer within " + std::to_string(kConnectTimeoutMs / 1000) + " s"
+                 : std::strerror(errno);
+      ::close(s);
+    }
+  }
+  ::freeaddrinfo(list);
+  if (fd >= 0) {
+    // The door sends byte by byte and times its modem escapes; no coalescing delay.
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool parse_network_address(const std::string& text, NetworkAddress* out, std::string* why) {
+  std::string host, port;
+  if (!text.empty() && text[0] == '[') {
+    std::size_t close = text.find(']');
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+      *why = "expected [IPv6 address]:PORT";
+      return false;
+    }
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+      *why = "expected HOST:PORT";
+      return false;
+    }
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+    if (host.find(':') != std::string::npos) {
+      *why = "an IPv6 address goes in brackets: [ADDRESS]:PORT";
+      return false;
+    }
+  }
+  if (host.empty()) {
+    *why = "no host given";
+    return false;
+  }
+  bool digits = !port.empty() && port.size() <= 5;
+  for (char c : port) digits = digits && c >= '0' && c <= '9';
+  if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535) {
+    *why = "the port must be a number from 1 to 65535";
+    return false;
+  }
+  out->host = host;
+  out->port = port;
+  return true;
+}
+
+LineOpenResult open_rfc2217_line(const std::string& address) {
+  NetworkAddress a;
+  std::string why;
+  if (!parse_network_address(address, &a, &why)) return {nullptr, why};
+  int fd = connect_to(a, &why);
+  if (fd < 0) return {nullptr, why};
+
+  auto line = std::make_unique<Rfc2217Line>(fd, "rfc2217://" + address);
+  Rfc2217Session& s = line->session();
+  s.begin();
+  line->pump();
+  std::int64_t deadline = steady_ms() + kNegotiateTimeoutMs;
+  while (!line->closed() && !s.com_port_ready() && !s.com_port_refused() && ms_left(deadline) > 0)
+    line->wait_socket(ms_left(deadline));
+  if (line->closed()) return {nullptr, "the server closed the connection while negotiating"};
+  if (s.com_port_refused())
+    return {nullptr,
+            "the server refuses COM-port control (telnet option 44): not an RFC 2217 port"};
+  if (!s.com_port_ready())
+    return {nullptr, "no answer to COM-port control (telnet option 44) within " +
+                         std::to_string(kNegotiateTimeoutMs / 1000) + " s: not an RFC 2217 port"};
+
+  deadline = steady_ms() + kFirstStateTimeoutMs;
+  while (!line->closed() && !s.carrier() && ms_left(deadline) > 0)
+    line->wait_socket(ms_left(deadline));
+  if (line->closed()) return {nullptr, "the server closed the connection while negotiating"};
+  return {std::move(line), ""};
+}
+
+}  // namespace rv

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+void log_line(Door& d, const char* text) {
+  set_text(d.eline, text);
+  d.update_log();
+}
+
+TEST(UpdateLog, AppendsOneDosLinePerEntryAfterExistingContent) {
+  DoorHarness h;
+  set_text(h.door.config.log_file, "CALLBACK.LOG");
+  h.dir.write("CALLBACK.LOG", "earlier entry\r\n");
+  log_line(h.door, "Password Error Try #1");
+  log_line(h.door, "Password failure.");
+  EXPECT_EQ(h.dir.read("CALLBACK.LOG"),
+            "earlier entry\r\nPassword Error Try #1\r\nPassword failure.\r\n");
+  EXPECT_EQ(text_of(h.door.eline), "Password failure.");  // left as it was
+}
+
+TEST(UpdateLog, EntryEndingInLineFeedLeavesAnEmptyLine) {
+  DoorHarness h;
+  set_text(h.door.config.log_file, "cb.log");
+  log_line(h.door, "No carrier present on callback.\n");
+  log_line(h.door, "");
+  EXPECT_EQ(h.dir.read("cb.log"), "No carrier present on callback.\r\n\r\n\r\n");
+}
+
+TEST(UpdateLog, LongEntryWithManyLineFeedsIsWrittenWhole) {
+  DoorHarness h;
+  set_text(h.door.config.log_file, "cb.log");
+  log_line(h.door, std::string(199, '\n').c_str());
+  std::string expected;
+  for (int i = 0; i < 200; ++i) expected += "\r\n";
+  EXPECT_EQ(h.dir.read("cb.log"), expected);
+}
+
+class NoLogPath : public ::testing::TestWithParam<const char*> {};
+TEST_P(NoLogPath, NothingIsCreated) {
+  DoorHarness h;
+  set_text(h.door.config.log_file, GetParam());
+  log_line(h.door, "Password failure.");
+  EXPECT_TRUE(h.dir.entries().empty());
+  EXPECT_EQ(h.screen.row_text(1), std::string(80, ' '));
+}
+INSTANTIATE_TEST_SUITE_P(Paths, NoLogPath, ::testing::Values(" CALLBACK.LOG", "\rx", ""));
+
+TEST(UpdateLog, RelativePathIsInsideTheNodeDirectory) {
+  DoorHarness h;
+  std::filesystem::create_directory(h.dir / "logs");
+  set_text(h.door.config.log_file, "logs/door.log");
+  log_line(h.door, "Carrier dropped properly.");
+  EXPECT_EQ(h.dir.read("logs/door.log"), "Carrier dropped properly.\r\n");
+}
+
+TEST(UpdateLog, AbsolutePathIsUsedAsGiven) {
+  DoorHarness h;
+  TempDir elsewhere;
+  set_text(h.door.config.log_file, (elsewhere / "all.log").c_str());
+  log_line(h.door, "Transmit TIMEOUT");
+  EXPECT_EQ(elsewhere.read("all.log"), "Transmit TIMEOUT\r\n");
+}
+
+TEST(UpdateLog, FullWidthPathWithoutTerminator) {
+  DoorHarness h;
+  std::string name(80, 'L');
+  std::copy(name.begin(), name.end(), h.door.config.log_file.begin());
+  log_line(h.door, "x");
+  EXPECT_EQ(h.dir.read(name), "x\r\n");
+}
+
+TEST(UpdateLog, UnwritableLogIsReportedOnceAndTheRunGoesOn) {
+  DoorHarness h;
+  set_text(h.door.config.log_file, "missing-dir/door.log");
+  log_line(h.door, "first");
+  log_line(h.door, "second");
+  std::string screen;  // rows joined as the text wrapped
+  for (int y = 1; y <= 25; ++y) screen += h.screen.row_text(y);
+  EXPECT_NE(screen.find("missing-dir/door.log"), std::string::npos);
+  EXPECT_NE(screen.find("No such file or directory"), std::string::npos);
+  EXPECT_EQ(screen.find("Cannot write"), screen.rfind("Cannot write"));  // once only
+  EXPECT_FALSE(h.dir.exists("missing-dir"));
+}
+
+}  // namespace
+}  // namespace rv::test

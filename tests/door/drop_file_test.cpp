@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/bbs_files.h"
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+DropFile typical_caller() {
+  DropFile f;
+  f.baud = 2400;
+  f.user.name = "Ada Lovelace";
+  f.user.city = "London, UK";
+  f.user.home_phone = "415-555-1234";
+  f.user.data_phone = "555-9876";
+  f.user.attributes = 0x08;
+  f.user.flags[0] = 0x11;
+  f.user.flags[1] = 0x22;
+  f.user.flags[2] = 0x33;
+  f.user.flags[3] = 0x44;
+  f.user.security = 20;
+  f.login_time = "07:05";
+  f.time_limit = 90;
+  return f;
+}
+
+TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
+  DoorHarness h;
+  auto bytes = drop_file_bytes(typical_caller());
+  ASSERT_EQ(bytes.size(), 702u);
+  h.dir.write("EXITINFO.BBS", bytes);
+  h.door.extract();
+  Door& d = h.door;
+  EXPECT_EQ(d.baud, 2400);
+  EXPECT_EQ(text_of(d.name), "Ada Lovelace");
+  EXPECT_EQ(text_of(d.city), "London, UK");
+  EXPECT_EQ(text_of(d.user_phone[0]), "415-555-1234");
+  EXPECT_EQ(text_of(d.user_phone[1]), "555-9876");
+  EXPECT_EQ(d.attributes, 0x08);
+  EXPECT_EQ(d.ansi_mode, 1);
+  EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
+  EXPECT_EQ(d.secure, 20);
+  EXPECT_EQ(d.log_hour, 7);
+  EXPECT_EQ(d.log_min, 5);
+  EXPECT_EQ(d.tmlimit, 90);
+  EXPECT_EQ(d.limit_hour, 1);
+  EXPECT_EQ(d.limit_min, 30);
+  EXPECT_EQ(d.exit_info, nullptr);  // closed again
+}
+
+TEST(Extract, FindsTheDropFileWhateverItsLetterCase) {
+  DoorHarness h;
+  h.dir.write("exitinfo.bbs", drop_file_bytes(typical_caller()));
+  h.door.extract();
+  EXPECT_EQ(text_of(h.door.name), "Ada Lovelace");
+}
+
+TEST(Extract, MissingDropFileEndsTheRunWithItsMessage) {
+  DoorHarness h;
+  EXPECT_EQ(h.call([&] { h.door.extract(); }), 0);
+  EXPECT_EQ(h.out.text, "\n\nEXITINFO.BBS file not found, Aborting....\n");
+  EXPECT_EQ(h.line->sent(), "");
+}
+
+TEST(Extract, LocalCallerAndHighLevel) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.baud = 0;
+  f.user.security = 40000;
+  f.user.attributes = 0xF7;
+  h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+  h.door.extract();
+  EXPECT_EQ(h.door.baud, 0);
+  EXPECT_EQ(h.door.secure, 40000);
+  EXPECT_EQ(h.door.ansi_mode, 0);
+}
+
+struct LimitCase {
+  std::uint16_t minutes;
+  int hours, rest;
+};
+class TimeLimit : public ::testing::TestWithParam<LimitCase> {};
+TEST_P(TimeLimit, SplitsIntoHoursAndMinutes) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.time_limit = GetParam().minutes;
+  h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+  h.door.extract();
+  EXPECT_EQ(h.door.limit_hour, GetParam().hours);
+  EXPECT_EQ(h.door.limit_min, GetParam().rest);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TimeLimit,
+                         ::testing::Values(LimitCase{90, 1, 30}, LimitCase{0, 0, 0},
+                                           LimitCase{1440, 24, 0}, LimitCase{65535, 1092, 15}));
+
+struct LoginCase {
+  const char* text;
+  int hour, minute;
+};
+class LoginTime : public ::testing::TestWithParam<LoginCase> {};
+TEST_P(LoginTime, ReadsTwoDigitPairs) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.login_time = GetParam().text;
+  h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+  h.door.extract();
+  EXPECT_EQ(h.door.log_hour, GetParam().hour);
+  EXPECT_EQ(h.door.log_min, GetParam().minute);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LoginTime,
+                         ::testing::Values(LoginCase{"07:05", 7, 5}, LoginCase{"23:59", 23, 59},
+                                           LoginCase{" 7:5x", 0, 5}, LoginCase{"1a:-3", 1, 0},
+                                           LoginCase{"ab:cd", 0, 0}));
+
+TEST(Extract, NameOfLengthZeroAndOfFullLength) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.user.name = "";
+  h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+  h.door.extract();
+  EXPECT_EQ(text_of(h.door.name), "");
+
+  f.user.name = std::string(35, 'N');
+  h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+  h.door.extract();
+  EXPECT_EQ(text_of(h.door.name), std::string(35, 'N'));
+}
+
+TEST(Extract, OversizeLengthBytesAreCutToTheBuffers) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.user.name = std::string(35, 'N');
+  f.user.city = std::string(25, 'C');
+  f.user.home_phone = "415-555-1234";
+  auto bytes = drop_file_bytes(f);
+  bytes[241] = 255;  // name
+  bytes[277] = 200;  // city
+  bytes[319] = 40;   // home phone
+  bytes[332] = 255;  // data phone
+  h.dir.write("EXITINFO.BBS", bytes);
+  h.door.extract();
+  Door& d = h.door;
+  // Each text takes as many characters as its buffer holds, from the file as it stands.
+  auto chars = [&](std::size_t off, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n && bytes[off + i] != 0; ++i)
+      s.push_back(static_cast<char>(bytes[off + i]));
+    return s;
+  };
+  EXPECT_EQ(text_of(d.name), chars(242, 39));
+  EXPECT_EQ(text_of(d.city), chars(278, 39));
+  EXPECT_EQ(text_of(d.user_phone[0]), chars(320, 19));
+  EXPECT_EQ(text_of(d.user_phone[1]), chars(333, 19));
+  EXPECT_EQ(text_of(d.name).size(), 39u);  // runs on into the city's field
+  EXPECT_EQ(text_of(d.name).substr(0, 36), std::string(35, 'N') + '\xC8');
+}
+
+TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.size = 300;  // ends inside the city; no phones, flags, level, time
+  h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+  h.door.extract();
+  Door& d = h.door;
+  EXPECT_EQ(d.baud, 2400);
+  EXPECT_EQ(text_of(d.name), "Ada Lovelace");
+  EXPECT_EQ(text_of(d.city), "London, UK");
+  EXPECT_EQ(text_of(d.user_phone[0]), "");
+  EXPECT_EQ(d.u_good[0], 0);
+  EXPECT_EQ(d.ansi_mode, 0);
+  EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(d.secure, 0);
+  EXPECT_EQ(d.log_hour, 0);
+  EXPECT_EQ(d.tmlimit, 0);
+}
+
+TEST(Extract, FileEndingInsideTheNameKeepsWhatIsThere) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.size = 247;  // length byte 12, then only "Ada L"
+  h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+  h.door.extract();
+  EXPECT_EQ(text_of(h.door.name), "Ada L");
+  EXPECT_EQ(text_of(h.door.city), "");
+}
+
+TEST(Extract, EmptyFile) {
+  DoorHarness h;
+  h.dir.write("EXITINFO.BBS", std::string());
+  h.door.extract();
+  EXPECT_EQ(h.door.baud, 0);
+  EXPECT_EQ(text_of(h.door.name), "");
+}
+
+// The write-back: only the flag bytes and the level change, and the file keeps its size.
+void expect_only_write_back_changed(const std::vector<std::uint8_t>& before,
+                                    const std::string& after) {
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    bool written = (i >= 361 && i <= 364) || i == 373 || i == 374;
+    if (!written) {
+      EXPECT_EQ(static_cast<std::uint8_t>(after[i]), before[i]) << "offset " << i;
+    }
+  }
+}
+
+TEST(UpdateExternal, WritesFlagsAndLevelAtTheRecordsOffsets) {
+  DoorHarness h;
+  auto before = drop_file_bytes(typical_caller());
+  h.dir.write("EXITINFO.BBS", before);
+  h.door.extract();
+  h.door.flag_in = {0x81, 0x02, 0xFF, 0x00};
+  h.door.secure = 0xABCD;
+  EXPECT_TRUE(h.door.update_external());
+  std::string after = h.dir.read("EXITINFO.BBS");
+  expect_only_write_back_changed(before, after);
+  // Record +120..+123 and +132 of the user record at 241.
+  EXPECT_EQ(static_cast<std::uint8_t>(after[241 + 120]), 0x81);
+  EXPECT_EQ(static_cast<std::uint8_t>(after[241 + 121]), 0x02);
+  EXPECT_EQ(static_cast<std::uint8_t>(after[241 + 122]), 0xFF);
+  EXPECT_EQ(static_cast<std::uint8_t>(after[241 + 123]), 0x00);
+  EXPECT_EQ(static_cast<std::uint8_t>(after[241 + 132]), 0xCD);
+  EXPECT_EQ(static_cast<std::uint8_t>(after[241 + 133]), 0xAB);
+
+  // Read back as the BBS would, from a fresh run.
+  DoorHarness again;
+  again.dir.write("EXITINFO.BBS", after);
+  again.door.extract();
+  EXPECT_EQ(again.door.flag_in, (std::array<std::uint8_t, 4>{0x81, 0x02, 0xFF, 0x00}));
+  EXPECT_EQ(again.door.secure, 0xABCD);
+}
+
+TEST(UpdateExternal, LongerFileKeepsItsTail) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.size = 1200;
+  auto before = drop_file_bytes(f);
+  h.dir.write("EXITINFO.BBS", before);
+  h.door.secure = 99;
+  EXPECT_TRUE(h.door.update_external());
+  expect_only_write_back_changed(before, h.dir.read("EXITINFO.BBS"));
+}
+
+TEST(UpdateExternal, FileTooShortForTheLevelIsLeftAloneAndReported) {
+  DoorHarness h;
+  DropFile f = typical_caller();
+  f.size = 374;  // holds the flags but only half of the level
+  auto before = drop_file_bytes(f);
+  h.dir.write("EXITINFO.BBS", before);
+  h.door.secure = 99;
+  h.door.flag_in = {1, 2, 3, 4};
+  EXPECT_FALSE(h.door.update_external());
+  std::string after = h.dir.read("EXITINFO.BBS");
+  EXPECT_EQ(after, std::string(before.begin(), before.end()));
+}
+
+TEST(UpdateExternal, MissingFileIsReported) {
+  DoorHarness h;
+  EXPECT_FALSE(h.door.update_external());
+  EXPECT_FALSE(h.dir.exists("EXITINFO.BBS"));
+}
+
+TEST(UpdateExternal, FileThatCannotBeOpenedForWritingIsReported) {
+  DoorHarness h;
+  // A directory of that name cannot be opened for update, even by a privileged user.
+  std::filesystem::create_directory(h.dir / "EXITINFO.BBS");
+  EXPECT_FALSE(h.door.update_external());
+}
+
+}  // namespace
+}  // namespace rv::test

@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include "common/platform/no_keyboard.h"
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+constexpr std::int64_t kStart = 0;  // ms on the virtual clock when a test begins
+
+// A remote caller who logged in at 20:00 with an hour's limit; the clock reads 20:00:00
+// unless a test starts it elsewhere.
+struct Remote : DoorHarness {
+  explicit Remote(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0)) : DoorHarness(start) {
+    attach_line();
+    door.baud = 2400;
+    door.log_hour = 20;
+    door.log_min = 0;
+    door.limit_hour = 1;
+    door.limit_min = 0;
+    set_text(door.config.log_file, "door.log");
+  }
+  std::string screen_text() const {
+    std::string s;
+    for (int y = 1; y <= 25; ++y) s += screen.row_text(y);
+    return s;
+  }
+};
+
+// --- timer
+
+struct TimerCase {
+  int log_h, log_m, limit, now_h, now_m, now_s;
+  int expected;
+};
+class Timer : public ::testing::TestWithParam<TimerCase> {};
+TEST_P(Timer, MinutesLeftFromLoginAndLimit) {
+  const TimerCase& c = GetParam();
+  Remote h(VirtualClock::at(2026, 12, 23, c.now_h, c.now_m, c.now_s));
+  h.door.log_hour = static_cast<std::int16_t>(c.log_h);
+  h.door.log_min = static_cast<std::int16_t>(c.log_m);
+  h.door.limit_hour = static_cast<std::int16_t>(c.limit / 60);
+  h.door.limit_min = static_cast<std::int16_t>(c.limit % 60);
+  h.door.timer();
+  EXPECT_EQ(h.door.time_left, c.expected);
+  EXPECT_EQ(h.door.t1m.hour, c.now_h);
+  EXPECT_EQ(h.door.t1m.minute, c.now_m);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Timer,
+    ::testing::Values(TimerCase{23, 50, 30, 0, 5, 0, 15}, TimerCase{20, 0, 60, 20, 0, 0, 60},
+                      TimerCase{20, 0, 60, 20, 59, 59, 1},  // no seconds
+                      TimerCase{20, 0, 60, 21, 0, 0, 0}, TimerCase{20, 0, 60, 21, 30, 0, -30},
+                      TimerCase{7, 5, 90, 8, 0, 0, 35}, TimerCase{0, 0, 1440, 23, 59, 0, 1},
+                      // 65535 minutes would wrap 16 bits: kept at the top
+                      TimerCase{20, 0, 65535, 20, 0, 0, 32767}));
+
+TEST(TimerLocal, LocalCallerAlwaysHas35Minutes) {
+  Remote h;
+  h.door.baud = 0;
+  h.door.log_hour = 3;  // whatever the drop file said
+  h.door.timer();
+  EXPECT_EQ(h.door.time_left, 35);
+}
+
+// --- i_module, local caller
+
+TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
+  Remote h;
+  h.door.baud = 0;
+  h.line->set_carrier_at(false);  // no carrier: not looked at for a local caller
+  h.keyboard.type("x", 10 * 60 * 1000);
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(h.door.data_in, 'x');
+  EXPECT_EQ(h.door.time_left, 35);
+  EXPECT_EQ(h.clock.now_ms(), 10 * 60 * 1000);
+  EXPECT_EQ(h.screen.cell(1, 1).ch, 'x');
+  EXPECT_EQ(h.line->sent(), "");  // neither echo nor warning to the line
+}
+
+TEST(IModuleLocal, ExtendedKeyGivesZeroThenItsScanCode) {
+  Remote h;
+  h.door.baud = 0;
+  h.keyboard.press(Key::ext(scan::F1));
+  h.keyboard.type(";");
+  h.door.i_module();
+  EXPECT_EQ(h.door.data_in, 0);
+  h.door.i_module();
+  EXPECT_EQ(h.door.data_in, scan::F1);
+  h.door.i_module();
+  EXPECT_EQ(h.door.data_in, ';');
+}
+
+TEST(IModuleLocal, EscRunsTheFarewell) {
+  Remote h;
+  h.door.baud = 0;
+  h.keyboard.press(Key::ch(kEsc), 500);
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.door.data_in, kEsc);
+  EXPECT_EQ(h.clock.now_ms(), 500);
+}
+
+TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
+  TempDir dir;
+  VirtualClock clock;
+  Screen screen;
+  NoKeyboard keyboard;
+  StringStdOut out;
+  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
+  door.baud = 0;
+  try {
+    door.i_module();
+    FAIL() << "i_module returned";
+  } catch (const RunEnd& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(clock.now_ms(), 0);
+}
+
+// --- i_module, remote caller
+
+TEST(IModuleRemote, KeyFromTheCallerIsNotEchoed) {
+  Remote h;
+  h.line->deliver("1", 1234);
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(h.door.data_in, '1');
+  EXPECT_EQ(h.clock.now_ms(), 1234);
+  EXPECT_EQ(h.line->sent(), "");
+  EXPECT_EQ(h.screen.cell(1, 1).ch, ' ');
+}
+
+TEST(IModuleRemote, ReceivedFFIsSkipped) {
+  Remote h;
+  h.line->deliver("\xFF", 100);
+  h.line->deliver("Y", 200);
+  h.door.i_module();
+  EXPECT_EQ(h.door.data_in, 'Y');
+  EXPECT_EQ(h.clock.now_ms(), 200);
+}
+
+TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
+  Remote h;
+  h.keyboard.type("2", 300);
+  h.door.i_module();
+  EXPECT_EQ(h.door.data_in, '2');
+  EXPECT_EQ(h.screen.cell(1, 1).ch, '2');
+  EXPECT_EQ(h.line->sent(), "");
+}
+
+TEST(IModuleRemote, LocalEscRunsTheFarewell) {
+  Remote h;
+  h.keyboard.press(Key::ch(kEsc), 700);
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.clock.now_ms(), 700);
+  EXPECT_EQ(h.screen_text().find("CARRIER LOST"), std::string::npos);
+}
+
+TEST(IModuleRemote, TimeUsedUpBeforeTheFirstKeyEndsAtOnce) {
+  Remote h;
+  h.door.log_hour = 19;  // logged in at 19:00 with an hour: nothing left at 20:00
+  h.line->deliver("1");
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.door.time_left, 0);
+  EXPECT_EQ(h.clock.now_ms(), kStart);
+  EXPECT_EQ(h.line->sent(), "");
+  EXPECT_EQ(h.screen_text().find("CARRIER LOST"), std::string::npos);
+  EXPECT_FALSE(h.dir.exists("door.log"));
+}
+
+TEST(IModuleRemote, TimeRunningOutDuringTheWaitEnds) {
+  Remote h(VirtualClock::at(2026, 12, 22, 20, 0, 40));
+  h.door.limit_hour = 0;
+  h.door.limit_min = 1;  // one minute left until 20:01
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.clock.now_ms(), 20000);
+  EXPECT_EQ(h.line->sent(), "");
+}
+
+TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
+  Remote h(VirtualClock::at(2026, 12, 22, 20, 0, 30));
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  // 20:01:00 first change, 20:02:00 warning, 20:03:00 end.
+  EXPECT_EQ(h.clock.now_ms(), 150000);
+  EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
+  EXPECT_NE(h.screen_text().find("Hey!!  Where are you ???"), std::string::npos);
+  EXPECT_EQ(h.screen.beeps(), 3);
+  EXPECT_EQ(text_of(h.door.eline), "\a\a\a");
+  EXPECT_EQ(h.screen_text().find("CARRIER LOST"), std::string::npos);
+  EXPECT_FALSE(h.dir.exists("door.log"));
+}
+
+TEST(IModuleRemote, KeyAfterTheWarningIsTakenAndTheNextWaitStartsAfresh) {
+  Remote h;
+  h.line->deliver("3", 150000);  // 20:02:30, after the warning
+  h.door.i_module();
+  EXPECT_EQ(h.door.data_in, '3');
+  EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
+  h.line->clear_sent();
+  h.line->deliver("4", 100000);  // 20:04:10: two minute changes, one warning, no end
+  h.door.i_module();
+  EXPECT_EQ(h.door.data_in, '4');
+  EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
+}
+
+TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
+  Remote h;
+  h.line->set_carrier_at(false, 5000);
+  h.line->deliver("1", 9000);
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.clock.now_ms(), 5000);
+  EXPECT_NE(h.screen_text().find("CARRIER LOST"), std::string::npos);
+  EXPECT_EQ(h.line->sent(), "");
+  EXPECT_FALSE(h.dir.exists("door.log"));
+}
+
+TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
+  Remote h;
+  h.door.callback_mode = 1;
+  h.line->set_carrier_at(false, 5000);
+  h.line->deliver("1", 9000);
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(h.door.data_in, '1');
+  EXPECT_EQ(h.clock.now_ms(), 9000);
+}
+
+TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
+  Remote h;
+  h.door.callback_mode = 1;
+  h.line->set_carrier_at(false, 1000);
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.clock.now_ms(), 180000);
+  EXPECT_NE(h.screen_text().find("CARRIER LOST"), std::string::npos);
+}
+
+TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
+  Remote h;
+  h.door.ti2 = h.clock.time();
+  const std::int64_t started = h.door.ti2;
+  h.line->deliver("1", 70000);
+  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.clock.now_ms(), 66000);  // "more than 65": the first whole second past
+  EXPECT_EQ(h.door.ti3, started + 66);
+  EXPECT_EQ(h.door.ti2, 0);  // logged off
+}
+
+TEST(IModuleRemote, OutdialCallKeyWithinTheLimit) {
+  Remote h;
+  h.door.ti2 = h.clock.time() - 60;
+  h.line->deliver("K", 5900);
+  h.door.i_module();
+  EXPECT_EQ(h.door.data_in, 'K');
+  EXPECT_EQ(h.door.ti3, h.door.ti2 + 65);
+}
+
+TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
+  TempDir dir;
+  VirtualClock clock(VirtualClock::at(2026, 12, 22, 20, 0));
+  Screen screen;
+  NoKeyboard keyboard;
+  StringStdOut out;
+  auto sim = std::make_unique<SimLine>(clock);
+  SimLine* line = sim.get();
+  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
+  door.line = std::move(sim);
+  door.baud = 9600;
+  door.log_hour = 20;
+  door.limit_hour = 1;
+  line->deliver("z", 42000);
+  door.i_module();
+  EXPECT_EQ(door.data_in, 'z');
+  EXPECT_EQ(clock.now_ms(), 42000);
+}
+
+// --- string_in
+
+struct LineCase {
+  const char* name;
+  std::string arriving;
+  std::string expected;
+};
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StringIn : public ::testing::TestWithParam<LineCase> {};
+TEST_P(StringIn, CollectsOneAnswerLine) {
+  Remote h;
+  h.line->deliver(GetParam().arriving, 20);
+  EXPECT_EQ(h.call([&] { h.door.string_in(); }), std::nullopt);
+  EXPECT_EQ(std::string(text_of(h.door.eline)), GetParam().expected);
+  EXPECT_EQ(h.line->purges(), 1);
+  EXPECT_EQ(h.clock.now_ms(), 20 + 250);  // the settling pause before the purge
+  EXPECT_LE(text_of(h.door.eline).size(), 199u);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringIn,
+    ::testing::Values(
+        LineCase{"CrLfOkCrLf", "\r\nOK\r\n", "\nOK\r"},
+        LineCase{"OkFirst", "OK\r\nCONNECT 2400\r\n", "OK\nCONNECT 2400\r"},
+        LineCase{"LfOpens", "\nRING\r", "RING\r"},
+        LineCase{"FFIsNothing", "\xFF\r\xFFOK\xFF\r", "OK\r"},
+        LineCase{"Burst300", "\r" + std::string(300, 'A') + "\rNEXT", std::string(199, 'A')},
+        LineCase{"Exactly199", "\r" + std::string(198, 'B') + "\r", std::string(198, 'B') + "\r"}));
+
+TEST(StringIn, ShowsTheLineLocally) {
+  Remote h;
+  h.line->deliver("\r\nOK\r\n");
+  h.door.string_in();
+  EXPECT_EQ(h.screen.row_text(2).substr(0, 3), "OK ");
+}
+
+TEST(StringIn, NoAnswerWithinSixtySecondsIsLogged) {
+  Remote h;
+  EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
+  EXPECT_EQ(h.clock.now_ms(), 60000);
+  EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
+}
+
+TEST(StringIn, EachByteHasItsOwnSixtySeconds) {
+  Remote h;
+  h.line->deliver("\r", 59000);
+  h.line->deliver("O", 118000);
+  EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
+  EXPECT_EQ(h.clock.now_ms(), 178000);
+  EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
+}
+
+TEST(StringIn, OutdialClockEndsTheWait) {
+  Remote h;
+  h.door.ti2 = h.clock.time();
+  EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
+  EXPECT_EQ(h.clock.now_ms(), 60000);  // the modem's limit comes first ...
+  EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
+  Remote late;
+  late.door.ti2 = late.clock.time() - 30;  // ... unless the call is older
+  late.line->deliver("\r\nRING\r\n", 20000);
+  late.door.string_in();
+  EXPECT_EQ(std::string(text_of(late.door.eline)), "\nRING\r");
+  EXPECT_EQ(late.call([&] { late.door.string_in(); }), 0);
+  EXPECT_EQ(late.clock.now_ms(), 36000);
+  EXPECT_EQ(late.door.ti2, 0);
+}
+
+// --- long_line_in
+
+TEST(LongLineIn, SendsThenCollectsUntilSilence) {
+  Remote h;
+  set_text(h.door.aline, "\033[1m");
+  set_text(h.door.eline, "D\r\n");
+  h.line->deliver("TERM", 100);
+  h.line->deliver("INAL=", 3500);  // 3.4 s after the last byte: still the same reply
+  h.door.long_line_in();
+  EXPECT_EQ(h.line->sent(), "D\r\n");
+  EXPECT_EQ(std::string(text_of(h.door.eline)), "TERMINAL=");
+  EXPECT_EQ(h.clock.now_ms(), 7000);
+}
+
+TEST(LongLineIn, NothingGivesAnEmptyLineAfterThreeAndAHalfSeconds) {
+  Remote h;
+  set_text(h.door.eline, "@\r\n");
+  h.door.long_line_in();
+  EXPECT_EQ(std::string(text_of(h.door.eline)), "");
+  EXPECT_EQ(h.clock.now_ms(), 3500);
+}
+
+TEST(LongLineIn, Burst300KeepsTheFirst198AndEchoesThem) {
+  Remote h;
+  std::string burst;
+  for (int n = 0; n < 300; ++n) burst.push_back(static_cast<char>('a' + n % 26));
+  h.line->deliver(burst, 10);
+  set_text(h.door.eline, "x");
+  h.door.long_line_in();
+  EXPECT_EQ(std::string(text_of(h.door.eline)), burst.substr(0, 198));
+  std::string screen;
+  for (int y = 1; y <= 25; ++y) screen += h.screen.row_text(y);
+  EXPECT_EQ(screen.substr(0, 1 + 198), "x" + burst.substr(0, 198));
+  EXPECT_EQ(screen[199], ' ');
+}
+
+TEST(LongLineIn, BytesAreStoredAsReceived) {
+  Remote h;
+  h.line->deliver(
+      std::string("\r\n\xFF"
+                  "a\0b",
+                  6));
+  set_text(h.door.eline, "");
+  h.door.long_line_in();
+  EXPECT_EQ(std::string(h.door.eline.data(), 7), std::string("\r\n\xFF"
+                                                             "a\0b\0",
+                                                             7));
+}
+
+TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
+  Remote h;
+  h.door.no_display = 1;
+  set_text(h.door.eline, "SECRET\r\n");
+  h.line->deliver("CONNECT", 50);
+  h.door.long_line_in();
+  EXPECT_EQ(h.line->sent(), "SECRET\r\n");
+  EXPECT_EQ(h.screen.row_text(1).substr(0, 8), "CONNECT ");
+}
+
+// --- purge_in
+
+TEST(PurgeIn, WaitsAQuarterSecondThenDiscards) {
+  Remote h;
+  h.line->deliver("late", 200);
+  h.door.purge_in();
+  EXPECT_EQ(h.clock.now_ms(), 250);
+  EXPECT_FALSE(h.line->data_waiting());
+}
+
+}  // namespace
+}  // namespace rv::test

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+// A remote caller on the simulated line, logging to door.log in the node directory.
+struct Remote : DoorHarness {
+  Remote() {
+    attach_line();
+    door.baud = 2400;
+    set_text(door.config.log_file, "door.log");
+  }
+  std::optional<int> send(const char* text, const char* prefix = "") {
+    set_text(door.eline, text);
+    set_text(door.aline, prefix);
+    return call([&] { door.eline_out(); });
+  }
+};
+
+TEST(ElineOut, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
+  Remote h;
+  EXPECT_EQ(h.send("Hello\r\n", "\033[1m\033[31m\033[40m"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "Hello\r\n");
+  EXPECT_EQ(h.screen.row_text(1).substr(0, 6), "Hello ");
+  EXPECT_EQ(h.screen.attribute(), 0x07);  // prefix dropped: colours unchanged
+  EXPECT_EQ(text_of(h.door.aline), "");
+  EXPECT_EQ(text_of(h.door.eline), "Hello\r\n");
+}
+
+TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
+  Remote h;
+  h.door.ansi_mode = 1;
+  EXPECT_EQ(h.send("Hi", "\033[1m\033[34m\033[40m"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "\033[1m\033[34m\033[40mHi");
+  EXPECT_EQ(h.screen.row_text(1).substr(0, 3), "Hi ");
+  EXPECT_EQ(h.screen.cell(1, 1).attr, 0x09);  // light blue on black
+  EXPECT_EQ(text_of(h.door.aline), "");
+}
+
+TEST(ElineOut, EmptyLineSendsNothing) {
+  Remote h;
+  EXPECT_EQ(h.send(""), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "");
+}
+
+TEST(ElineOut, NoDisplaySendsWithoutEcho) {
+  Remote h;
+  h.door.no_display = 1;
+  EXPECT_EQ(h.send("secret\r\n"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "secret\r\n");
+  EXPECT_EQ(h.screen.row_text(1), std::string(80, ' '));
+}
+
+TEST(ElineOut, LocalCallerOnlySeesTheScreen) {
+  Remote h;
+  h.door.baud = 0;
+  h.door.ansi_mode = 1;
+  h.line->set_carrier_at(false);
+  h.line->stall_transmit(std::nullopt);
+  EXPECT_EQ(h.send("local", "\033[1m\033[32m\033[40m"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "");
+  EXPECT_EQ(h.screen.row_text(1).substr(0, 5), "local");
+  EXPECT_EQ(h.screen.cell(1, 1).attr, 0x0A);  // the mirror still colours the screen
+  EXPECT_EQ(h.clock.now_ms(), 0);
+  EXPECT_FALSE(h.dir.exists("door.log"));
+}
+
+TEST(OModule, TransmitTimeOutAfterSixtySecondsIsLogged) {
+  Remote h;
+  h.line->stall_transmit(std::nullopt);
+  EXPECT_EQ(h.send("AB"), 0);
+  EXPECT_EQ(h.clock.now_ms(), 60000);
+  EXPECT_EQ(h.line->sent(), "");
+  EXPECT_EQ(h.dir.read("door.log"), "Transmit TIMEOUT\r\n");
+  EXPECT_EQ(h.screen.row_text(1).substr(0, 2), "A ");  // nothing more on the screen
+}
+
+TEST(OModule, RoomJustBeforeTheLimitSends) {
+  Remote h;
+  h.line->stall_transmit(59999);
+  EXPECT_EQ(h.send("AB"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "AB");
+  EXPECT_EQ(h.clock.now_ms(), 59999);
+  EXPECT_FALSE(h.dir.exists("door.log"));
+}
+
+TEST(OModule, CarrierLostEndsTheRunAfterTheFirstByte) {
+  Remote h;
+  h.line->set_carrier_at(false);
+  EXPECT_EQ(h.send("ABC"), 0);
+  EXPECT_EQ(h.line->sent(), "A");
+  EXPECT_EQ(h.dir.read("door.log"), "Carrier dropped during transmit cycle.\r\n");
+}
+
+TEST(OModule, CarrierLostMidLine) {
+  Remote h;
+  h.line->set_carrier_at(false, 5);
+  h.line->stall_transmit(3);  // the first byte waits 3 ms, the rest go at once
+  EXPECT_EQ(h.send("ABC"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "ABC");
+  h.line->stall_transmit(10);
+  EXPECT_EQ(h.send("DEF"), 0);
+  EXPECT_EQ(h.line->sent(), "ABCD");
+}
+
+TEST(OModule, CarrierLostInCallbackModeIsTolerated) {
+  Remote h;
+  h.door.callback_mode = 1;
+  h.line->set_carrier_at(false);
+  EXPECT_EQ(h.send("ATDT5551234\r"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "ATDT5551234\r");
+  EXPECT_FALSE(h.dir.exists("door.log"));
+}
+
+// The local colour mirror of the prefix.
+struct MirrorCase {
+  const char* prefix;
+  std::int16_t fore_before, back_before;
+  std::int16_t fore, back;
+  int screen_fg, screen_bg;
+};
+void PrintTo(const MirrorCase& c, std::ostream* os) {
+  for (const char* s = c.prefix; *s; ++s) *os << (*s == '\033' ? '~' : *s);
+}
+
+class AnsiMirror : public ::testing::TestWithParam<MirrorCase> {};
+TEST_P(AnsiMirror, SetsTheLocalColours) {
+  const MirrorCase& c = GetParam();
+  Remote h;
+  h.door.ansi_mode = 1;
+  h.door.fore = c.fore_before;
+  h.door.back = c.back_before;
+  h.screen.textcolor(c.fore_before);
+  h.screen.textbackground(c.back_before);
+  set_text(h.door.aline, c.prefix);
+  h.door.ansi();
+  EXPECT_EQ(h.door.fore, c.fore);
+  EXPECT_EQ(h.door.back, c.back);
+  EXPECT_EQ(h.screen.foreground(), c.screen_fg);
+  EXPECT_EQ(h.screen.background(), c.screen_bg);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnsiMirror,
+    ::testing::Values(
+        MirrorCase{"\033[1m\033[34m\033[40m", 7, 0, 9, -8, 9, 0},
+        MirrorCase{"\033[0m", 14, 0, 6, 0, 6, 0}, MirrorCase{"\033[0m", 6, 0, 6, 0, 6, 0},
+        MirrorCase{"\033[1m", 14, 0, 14, 0, 14, 0}, MirrorCase{"\033[1m", 3, 0, 11, 0, 11, 0},
+        MirrorCase{"\033[1m\033[30m\033[40m", 7, 0, 0, -8, 0, 0},
+        MirrorCase{"\033[1m\033[31m\033[40m", 7, 0, 12, -8, 12, 0},
+        MirrorCase{"\033[1m\033[33m\033[40m", 7, 0, 14, -8, 14, 0},
+        MirrorCase{"\033[1m\033[37m\033[40m", 7, 0, 15, -8, 15, 0},
+        MirrorCase{"\033[44m", 7, 0, 7, 1, 7, 1}, MirrorCase{"\033[47m", 7, 0, 7, 7, 7, 7},
+        MirrorCase{"\033[46m", 7, 0, 7, 3, 7, 3},
+        // Not a prefix, or codes outside the table: nothing changes.
+        MirrorCase{"x\033[31m", 7, 0, 7, 0, 7, 0}, MirrorCase{"\033[38m\033[49m", 7, 0, 7, 0, 7, 0},
+        MirrorCase{"\033[", 7, 0, 7, 0, 7, 0}, MirrorCase{"\033[m", 7, 0, 7, 0, 7, 0}));
+
+}  // namespace
+}  // namespace rv::test

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+TEST(StartUp, MissingConfigurationPrintsTheMessageWaitsThreeSecondsAndTouchesNothing) {
+  DoorHarness h;
+  int code = h.door.run();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(h.out.text, "\033[2J\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
+  EXPECT_EQ(h.clock.now_ms(), 3000);
+  EXPECT_FALSE(h.opened_port) << "the serial port is never opened";
+  EXPECT_TRUE(h.dir.entries().empty()) << "no file is created";
+}
+
+TEST(StartUp, ConfigurationFoundWhateverItsLetterCase) {
+  DoorHarness h;
+  auto bytes = encode_config(DoorHarness::basic_config());
+  h.dir.write("rellavox.cfg", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  EXPECT_EQ(h.door.run(), 0);
+  EXPECT_EQ(h.opened_port, 1);
+}
+
+TEST(StartUp, PortOutsideOneToFourIsRefusedBeforeAnyDeviceIsOpened) {
+  for (int port : {0, 5, -1, 300}) {
+    DoorHarness h;
+    DoorConfig c;
+    c.port = static_cast<std::int16_t>(port);
+    h.write_config(c);
+    EXPECT_EQ(h.door.run(), 0);
+    EXPECT_FALSE(h.opened_port) << port;
+    EXPECT_NE(h.out.text.find("COM Port " + std::to_string(port) + " "), std::string::npos)
+        << h.out.text;
+    EXPECT_NE(h.out.text.find("1 to 4"), std::string::npos);
+  }
+}
+
+TEST(StartUp, PicksTheUartBaseAndOpensThePortOfTheRecord) {
+  const std::uint16_t bases[] = {0x3F8, 0x2F8, 0x3220, 0x3228};
+  for (int port = 1; port <= 4; ++port) {
+    DoorHarness h;
+    DoorConfig c;
+    c.port = static_cast<std::int16_t>(port);
+    h.write_config(c);
+    EXPECT_EQ(h.call([&] { h.door.start_up(); }), std::nullopt);
+    EXPECT_EQ(h.opened_port, port);
+    EXPECT_EQ(h.door.base, bases[port - 1]);
+    EXPECT_EQ(h.door.line.get(), h.line);
+    EXPECT_EQ(h.out.text, "\033[2J");
+  }
+}
+
+TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnStandardOutput) {
+  DoorHarness h;
+  h.write_config(DoorHarness::basic_config());
+  Door door(Platform{h.screen, h.keyboard, h.clock, h.out,
+                     [](int) {
+                       return LineOpenResult{nullptr, "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
+                     },
+                     h.dir.path()});
+  EXPECT_EQ(door.run(), 0);
+  EXPECT_EQ(h.out.text,
+            "\033[2J\n\rCannot open COM1 device /dev/ttyS0: No such file or directory\n\r");
+}
+
+TEST(StartUp, TakesTheStartTime) {
+  DoorHarness h(VirtualClock::at(2026, 12, 26, 12, 30));  // a Saturday
+  h.write_config(DoorHarness::basic_config());
+  h.call([&] { h.door.start_up(); });
+  EXPECT_EQ(h.door.ti1, VirtualClock::at(2026, 12, 26, 12, 30));
+  EXPECT_EQ(h.door.tm.tm_wday, 6);
+  EXPECT_EQ(h.door.tm.tm_hour, 12);
+  EXPECT_EQ(h.door.tm.tm_min, 30);
+}
+
+TEST(Password, FourCapitalLettersThatDifferAcrossRuns) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    Text<6> pw = make_password();
+    std::string_view text = text_of(pw);
+    ASSERT_EQ(text.size(), 4u);
+    for (char c : text) ASSERT_TRUE(c >= 'A' && c <= 'Z') << text;
+    seen.emplace(text);
+  }
+  // 200 draws from 26^4 = 456976 passwords: fewer than 150 distinct would mean a weak
+  // source (a clock-seeded generator gives at most 100).
+  EXPECT_GE(seen.size(), 150u);
+}
+
+}  // namespace
+}  // namespace rv::test

@@ -1,0 +1,235 @@
+// The network serial backend against a real RFC 2217 server: pyserial's PortManager with
+// a modem stand-in behind it (tests/real/modem_standin.py), in its own process.
+#include "common/platform/posix/rfc2217_line.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/platform/posix/port_map.h"
+#include "platform/support/modem_standin.h"
+
+namespace rv {
+namespace {
+
+using test::ModemStandIn;
+
+std::unique_ptr<SerialLine> open_line(const ModemStandIn& modem) {
+  EXPECT_TRUE(modem.started()) << "the modem stand-in did not start (is python3-serial "
+                                  "installed for /usr/bin/python3?)";
+  LineOpenResult r = open_rfc2217_line(modem.address());
+  EXPECT_TRUE(r.line) << r.error;
+  return std::move(r.line);
+}
+
+// Waits on the line's socket (bounded) until the predicate holds.
+template <typename Pred>
+bool wait_until(SerialLine& line, Pred pred, int timeout_ms = 2000) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    pollfd p{line.poll_fd(), POLLIN, 0};
+    ::poll(&p, line.poll_fd() >= 0 ? 1 : 0, 20);
+  }
+  return true;
+}
+
+std::string receive(SerialLine& line, std::size_t count) {
+  std::string got;
+  wait_until(line, [&] {
+    while (got.size() < count && line.data_waiting())
+      got.push_back(static_cast<char>(line.receive()));
+    return got.size() >= count;
+  });
+  return got;
+}
+
+template <typename Pred>
+bool wait_briefly(WaitSource&, Pred pred) {
+  for (int i = 0; i < 1000 && !pred(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return pred();
+}
+
+void send(SerialLine& line, const std::string& bytes) {
+  for (char c : bytes) {
+    ASSERT_TRUE(wait_briefly(line.transmit_ready(), [&] { return line.can_send(); }));
+    line.send(static_cast<std::uint8_t>(c));
+  }
+}
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+TEST(Rfc2217Line, NegotiatesEightNOneAndHardwareFlowAndKeepsTheSpeed) {
+  ModemStandIn modem;
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  std::vector<std::string> notices;
+  line->set_notice_handler([&](const std::string& t) { notices.push_back(t); });
+  EXPECT_TRUE(modem.wait_for_log("rtscts True"));
+  EXPECT_TRUE(modem.has_log("bytesize 8"));
+  EXPECT_TRUE(modem.has_log("parity N"));
+  EXPECT_TRUE(modem.has_log("stopbits 1"));
+  for (const auto& l : modem.log()) EXPECT_NE(l.rfind("baudrate", 0), 0u) << l;
+  // The server reported the modem lines during the opening: carrier known, no notice.
+  EXPECT_TRUE(line->carrier());
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST(Rfc2217Line, DataWithFfTravelsUnchangedBothWays) {
+  ModemStandIn modem;
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  std::string out = std::string(
+      "A\xff"
+      "B\xff\xff\r\n\0Z",
+      9);
+  send(*line, out);
+  EXPECT_EQ(receive(*line, out.size()), out);  // the stand-in's caller echoes
+  EXPECT_TRUE(modem.wait_for_log("rx " + hex(out)) || [&] {
+    std::string all;
+    for (const auto& l : modem.log())
+      if (l.rfind("rx ", 0) == 0) all += l.substr(3);
+    return all == hex(out);
+  }());
+
+  modem.control("send ff00ff41ff");
+  EXPECT_EQ(receive(*line, 5), std::string("\xff\0\xff"
+                                           "A\xff",
+                                           5));
+  EXPECT_FALSE(line->data_waiting());
+}
+
+TEST(Rfc2217Line, DtrDropReachesTheServerAndTheCarrierLossComesBack) {
+  ModemStandIn modem;
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->carrier());
+  line->set_modem_control(false, false);
+  EXPECT_TRUE(modem.wait_for_log("dtr 0"));
+  EXPECT_TRUE(modem.wait_for_log("rts 0"));
+  EXPECT_TRUE(wait_until(*line, [&] { return !line->carrier(); }));
+  line->set_modem_control(true, true);
+  EXPECT_TRUE(modem.wait_for_log("dtr 1"));
+  EXPECT_TRUE(modem.wait_for_log("rts 1"));
+  // Still no carrier: raising DTR does not call anyone. The modem answers commands.
+  EXPECT_FALSE(line->carrier());
+  send(*line, "ATZ\r");
+  EXPECT_EQ(receive(*line, 6), "\r\nOK\r\n");
+}
+
+TEST(Rfc2217Line, CarrierFollowsTheModem) {
+  ModemStandIn modem({"--carrier", "0"});
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->carrier());
+  send(*line, "ATDT5551234\r");
+  EXPECT_EQ(receive(*line, 16), "\r\nCONNECT 2400\r\n");
+  EXPECT_TRUE(wait_until(*line, [&] { return line->carrier(); }));
+  modem.control("carrier 0");
+  EXPECT_TRUE(wait_until(*line, [&] { return !line->carrier(); }));
+  modem.control("carrier 1");
+  EXPECT_TRUE(wait_until(*line, [&] { return line->carrier(); }));
+}
+
+TEST(Rfc2217Line, PurgeDropsWhatArrivedAndAsksTheServerToPurge) {
+  ModemStandIn modem;
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  modem.control("send 616263");
+  ASSERT_TRUE(modem.wait_for_log("tx 616263"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lands in the socket
+  line->purge_input();
+  EXPECT_FALSE(line->data_waiting());
+  EXPECT_TRUE(modem.wait_for_log("purge in"));
+  modem.control("send 78797a");
+  EXPECT_EQ(receive(*line, 3), "xyz");
+}
+
+TEST(Rfc2217Line, AClosedConnectionIsCarrierLostForGood) {
+  ModemStandIn modem;
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  modem.control("close");
+  EXPECT_TRUE(wait_until(*line, [&] { return !line->carrier(); }));
+  EXPECT_FALSE(line->data_waiting());
+  EXPECT_FALSE(line->can_send());
+  EXPECT_EQ(line->poll_fd(), -1);
+}
+
+TEST(Rfc2217Line, ClosingTheLineSendsNoDtrOff) {
+  ModemStandIn modem;
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  line.reset();
+  EXPECT_TRUE(modem.wait_for_log("disconnected"));
+  EXPECT_FALSE(modem.has_log("dtr 0"));
+}
+
+// A port nobody listens on (bound, then closed again).
+int unused_port() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+TEST(Rfc2217Line, ARefusedConnectionIsAClearReasonNamingTheAddress) {
+  std::string address = "rfc2217://127.0.0.1:" + std::to_string(unused_port());
+  ::setenv("RELLAVOX_COM3", address.c_str(), 1);
+  LineOpenResult r = open_port(3);
+  ::unsetenv("RELLAVOX_COM3");
+  EXPECT_EQ(r.line, nullptr);
+  EXPECT_EQ(r.error, "Cannot open COM3 at " + address + ": Connection refused");
+}
+
+TEST(Rfc2217Line, ABadAddressIsRefusedBeforeAnyConnection) {
+  ::setenv("RELLAVOX_COM2", "rfc2217://localhost", 1);
+  LineOpenResult r = open_port(2);
+  ::unsetenv("RELLAVOX_COM2");
+  EXPECT_EQ(r.line, nullptr);
+  EXPECT_EQ(r.error, "Cannot open COM2 at rfc2217://localhost: expected HOST:PORT");
+}
+
+TEST(Rfc2217Line, AServerThatSpeaksNoTelnetIsNoModemPort) {
+  // A listening socket that never answers: the kernel accepts, nothing replies.
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(s, 1), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  auto started = std::chrono::steady_clock::now();
+  LineOpenResult r = open_rfc2217_line("127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+  auto took = std::chrono::steady_clock::now() - started;
+  ::close(s);
+  EXPECT_EQ(r.line, nullptr);
+  EXPECT_NE(r.error.find("no answer to COM-port control"), std::string::npos) << r.error;
+  EXPECT_LT(took, std::chrono::milliseconds(kNegotiateTimeoutMs + 1000));
+}
+
+}  // namespace
+}  // namespace rv

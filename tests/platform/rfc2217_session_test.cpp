@@ -1,0 +1,232 @@
+// The RFC 2217 client session byte by byte: what it asks for, how it reads the server's
+// reports, and that telnet never leaks into the door's data.
+#include "common/platform/posix/rfc2217_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/platform/posix/rfc2217_line.h"
+
+namespace rv {
+namespace {
+
+using Bytes = std::vector<int>;
+
+Bytes take_output(Rfc2217Session& s) {
+  Bytes out;
+  while (!s.output().empty()) out.push_back(s.output().pop());
+  return out;
+}
+
+std::string take_input(Rfc2217Session& s) {
+  std::string in;
+  while (!s.input().empty()) in.push_back(static_cast<char>(s.input().pop()));
+  return in;
+}
+
+void feed(Rfc2217Session& s, const Bytes& bytes) {
+  std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
+  s.receive(raw.data(), raw.size());
+}
+
+Bytes com(std::initializer_list<int> sub) {
+  Bytes b = {255, 250, 44};
+  b.insert(b.end(), sub);
+  b.push_back(255);
+  b.push_back(240);
+  return b;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A session through its opening with a server that agrees to everything.
+Rfc2217Session agreed_session() {
+  Rfc2217Session s;
+  s.begin();
+  feed(s, {255, 253, 0, 255, 251, 0, 255, 253, 44});
+  take_output(s);
+  return s;
+}
+
+TEST(Rfc2217Session, OpensWithBinaryBothWaysAndComPortControl) {
+  Rfc2217Session s;
+  s.begin();
+  EXPECT_EQ(take_output(s), (Bytes{255, 251, 0, 255, 253, 0, 255, 251, 44}));
+  EXPECT_FALSE(s.com_port_ready());
+}
+
+TEST(Rfc2217Session, OnceAgreedItKeepsTheSpeedAndSets8N1HardwareFlowAndCarrierReports) {
+  Rfc2217Session s;
+  s.begin();
+  take_output(s);
+  feed(s, {255, 253, 44});
+  EXPECT_TRUE(s.com_port_ready());
+  EXPECT_EQ(take_output(s), concat({com({1, 0, 0, 0, 0}), com({2, 8}), com({3, 1}), com({4, 1}),
+                                    com({5, 3}), com({10, 0}), com({11, 0x88}), com({7})}));
+  // A repeated DO changes nothing.
+  feed(s, {255, 253, 44});
+  EXPECT_TRUE(take_output(s).empty());
+}
+
+TEST(Rfc2217Session, AServerThatOffersComPortItselfIsTakenAsAgreeing) {
+  Rfc2217Session s;
+  s.begin();
+  take_output(s);
+  feed(s, {255, 251, 44});
+  EXPECT_TRUE(s.com_port_ready());
+  Bytes out = take_output(s);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ((Bytes{out[0], out[1], out[2]}), (Bytes{255, 253, 44}));
+}
+
+TEST(Rfc2217Session, ARefusalIsReported) {
+  Rfc2217Session s;
+  s.begin();
+  feed(s, {255, 254, 44});
+  EXPECT_TRUE(s.com_port_refused());
+  EXPECT_FALSE(s.com_port_ready());
+}
+
+TEST(Rfc2217Session, UnknownOptionsAreRefusedAndNeverBecomeData) {
+  Rfc2217Session s = agreed_session();
+  feed(s, {'a', 255, 251, 1, 'b', 255, 253, 24, 255, 241, 'c', 255, 250, 24, 1, 255, 240, 'd'});
+  EXPECT_EQ(take_output(s), (Bytes{255, 254, 1, 255, 252, 24}));
+  EXPECT_EQ(take_input(s), "abcd");
+}
+
+TEST(Rfc2217Session, CarrierFollowsTheModemStateReports) {
+  Rfc2217Session s = agreed_session();
+  EXPECT_FALSE(s.carrier().has_value());
+  feed(s, com({107, 0x88}));
+  EXPECT_EQ(s.carrier(), true);
+  feed(s, com({107, 0x08}));
+  EXPECT_EQ(s.carrier(), false);
+  // CTS, DSR and RI bits alone say nothing about carrier.
+  feed(s, com({107, 0x70}));
+  EXPECT_EQ(s.carrier(), false);
+  feed(s, com({107, 0x80}));
+  EXPECT_EQ(s.carrier(), true);
+  EXPECT_TRUE(take_input(s).empty());
+}
+
+TEST(Rfc2217Session, FfFromTheModemIsOneDataByteAndFfToItIsDoubled) {
+  Rfc2217Session s = agreed_session();
+  feed(s, {255, 255, 'x', 255, 255, 255, 255});
+  EXPECT_EQ(take_input(s),
+            "\xff"
+            "x\xff\xff");
+  EXPECT_TRUE(s.send_data(0xFF));
+  EXPECT_TRUE(s.send_data('\r'));
+  EXPECT_TRUE(s.send_data(0));
+  EXPECT_EQ(take_output(s), (Bytes{255, 255, 13, 0}));
+}
+
+TEST(Rfc2217Session, WithoutBinaryCrTravelsAsCrNul) {
+  Rfc2217Session s;
+  s.begin();
+  feed(s, {255, 254, 0, 255, 252, 0, 255, 253, 44});
+  take_output(s);
+  EXPECT_FALSE(s.binary_send());
+  s.send_data('\r');
+  EXPECT_EQ(take_output(s), (Bytes{13, 0}));
+  feed(s, {'O', 'K', 13, 0, 10});
+  EXPECT_EQ(take_input(s), "OK\r\n");
+}
+
+TEST(Rfc2217Session, DtrAndRtsGoOutAsSetControl) {
+  Rfc2217Session s = agreed_session();
+  EXPECT_TRUE(s.set_modem_control(false, false));
+  EXPECT_EQ(take_output(s), concat({com({5, 9}), com({5, 12})}));
+  EXPECT_TRUE(s.set_modem_control(true, true));
+  EXPECT_EQ(take_output(s), concat({com({5, 8}), com({5, 11})}));
+}
+
+TEST(Rfc2217Session, PurgeDropsBufferedInputAndWhatArrivesBeforeTheServerConfirms) {
+  Rfc2217Session s = agreed_session();
+  feed(s, {'o', 'l', 'd'});
+  EXPECT_TRUE(s.purge_input());
+  EXPECT_TRUE(s.input().empty());
+  EXPECT_EQ(take_output(s), com({12, 1}));
+  EXPECT_TRUE(s.purge_waiting());
+  feed(s, concat({{'l', 'a', 't', 'e'}, com({112, 1}), {'n', 'e', 'w'}}));
+  EXPECT_FALSE(s.purge_waiting());
+  EXPECT_EQ(take_input(s), "new");
+  // A server that never confirms: the line gives up waiting and data flows again.
+  s.purge_input();
+  s.stop_purge_wait();
+  feed(s, {'z'});
+  EXPECT_EQ(take_input(s), "z");
+}
+
+TEST(Rfc2217Session, SuspendAndResumeFromTheServer) {
+  Rfc2217Session s = agreed_session();
+  feed(s, com({108}));
+  EXPECT_TRUE(s.suspended());
+  feed(s, com({109}));
+  EXPECT_FALSE(s.suspended());
+}
+
+TEST(Rfc2217Session, TheSpeedReportIsReadBigEndian) {
+  Rfc2217Session s = agreed_session();
+  feed(s, com({101, 0, 0, 0x09, 0x60}));
+  EXPECT_EQ(s.baud_rate(), 2400u);
+  feed(s, com({101, 0, 0x01, 0xC2, 0}));
+  EXPECT_EQ(s.baud_rate(), 115200u);
+}
+
+TEST(Rfc2217Session, AFloodFromTheServerStaysInsideTheBuffers) {
+  Rfc2217Session s = agreed_session();
+  Bytes flood(20000, 'x');
+  feed(s, flood);
+  EXPECT_EQ(s.input().size(), Rfc2217Session::kInputCapacity);
+  Bytes offers;
+  for (int i = 0; i < 5000; ++i) offers.insert(offers.end(), {255, 251, 24});
+  feed(s, offers);
+  EXPECT_LE(s.output().size(), Rfc2217Session::kOutputCapacity);
+}
+
+struct AddressCase {
+  const char* text;
+  bool ok;
+  const char* host;
+  const char* port;
+};
+
+TEST(NetworkAddress, HostAndPortForms) {
+  const AddressCase cases[] = {
+      {"127.0.0.1:2217", true, "127.0.0.1", "2217"},
+      {"modems.example:7000", true, "modems.example", "7000"},
+      {"[::1]:2217", true, "::1", "2217"},
+      {"[fe80::1%eth0]:1", true, "fe80::1%eth0", "1"},
+      {"::1:2217", false, "", ""},
+      {"127.0.0.1", false, "", ""},
+      {":2217", false, "", ""},
+      {"host:", false, "", ""},
+      {"host:0", false, "", ""},
+      {"host:65536", false, "", ""},
+      {"host:12ab", false, "", ""},
+      {"host:123456789012345678901234567890", false, "", ""},
+      {"[::1]2217", false, "", ""},
+      {"", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    NetworkAddress a;
+    std::string why;
+    EXPECT_EQ(parse_network_address(c.text, &a, &why), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(a.host, c.host) << c.text;
+      EXPECT_EQ(a.port, c.port) << c.text;
+    } else {
+      EXPECT_FALSE(why.empty()) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rv

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "common/platform/sim/scripted_keyboard.h"
+#include "common/platform/sim/sim_line.h"
+#include "common/platform/sim/virtual_clock.h"
+
+namespace rv {
+namespace {
+
+TEST(VirtualClock, WaitJumpsToTheDeadlineOrTheNextEvent) {
+  VirtualClock clock(VirtualClock::at(2026, 12, 22, 23, 59, 58));
+  SimLine line(clock);
+  EXPECT_FALSE(clock.wait_until(clock.now_ms() + 60000, {&line}));
+  EXPECT_EQ(clock.now_ms(), 60000);
+  EXPECT_EQ(clock.time_of_day().hour, 0) << "past midnight";
+  EXPECT_EQ(clock.time_of_day().minute, 0);
+  line.deliver("OK", 1234);
+  EXPECT_TRUE(clock.wait_until(clock.now_ms() + 60000, {&line}));
+  EXPECT_EQ(clock.now_ms(), 61234);
+  EXPECT_EQ(line.receive(), 'O');
+  EXPECT_EQ(clock.time_of_day().hund, 23);
+}
+
+TEST(VirtualClock, WaitEndsAtACarrierChangeAndNeverRunsForEver) {
+  VirtualClock clock;
+  SimLine line(clock);
+  line.set_carrier_at(false, 5000);
+  EXPECT_FALSE(clock.wait_until(std::nullopt, {&line}));
+  EXPECT_EQ(clock.now_ms(), 5000);
+  EXPECT_FALSE(line.carrier());
+  EXPECT_THROW(clock.wait_until(std::nullopt, {&line}), EndlessWait);
+}
+
+TEST(SimLine, PeerSeesBytesAndControlChangesAndAnswers) {
+  struct Echo : LinePeer {
+    std::string seen;
+    std::vector<bool> dtr;
+    void on_byte(SimLine& l, std::uint8_t b) override {
+      seen.push_back(static_cast<char>(b));
+      if (b == '\r') l.deliver("\r\nOK\r\n", 100);
+    }
+    void on_modem_control(SimLine& l, bool d, bool) override {
+      dtr.push_back(d);
+      if (!d) l.set_carrier_at(false);
+    }
+  } peer;
+  VirtualClock clock;
+  SimLine line(clock, &peer);
+  for (char c : std::string("AT\r")) line.send(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(peer.seen, "AT\r");
+  EXPECT_EQ(line.sent(), "AT\r");
+  EXPECT_FALSE(line.data_waiting());
+  clock.advance(100);
+  EXPECT_TRUE(line.data_waiting());
+  line.purge_input();
+  EXPECT_FALSE(line.data_waiting());
+  line.set_modem_control(false, false);
+  EXPECT_FALSE(line.carrier());
+  EXPECT_EQ(peer.dtr, std::vector<bool>{false});
+}
+
+TEST(SimLine, StalledTransmitterCanBeWaitedFor) {
+  VirtualClock clock;
+  SimLine line(clock);
+  line.stall_transmit(2000);
+  EXPECT_FALSE(line.can_send());
+  EXPECT_TRUE(clock.wait_until(60000, {&line.transmit_ready()}));
+  EXPECT_EQ(clock.now_ms(), 2000);
+  line.stall_transmit(std::nullopt);
+  EXPECT_FALSE(clock.wait_until(clock.now_ms() + 60000, {&line.transmit_ready()}));
+  EXPECT_EQ(clock.now_ms(), 62000);
+}
+
+TEST(ScriptedKeyboard, KeysComeAtTheirTimes) {
+  VirtualClock clock;
+  ScriptedKeyboard kb(&clock);
+  kb.press(Key::ext(scan::F1), 3000);
+  kb.type(";");
+  EXPECT_FALSE(kb.key_waiting());
+  EXPECT_TRUE(clock.wait_until(std::nullopt, {&kb}));
+  EXPECT_EQ(clock.now_ms(), 3000);
+  EXPECT_EQ(kb.read_key(), Key::ext(scan::F1));
+  Key semicolon = kb.read_key();
+  EXPECT_EQ(semicolon, Key::ch(';'));
+  EXPECT_NE(semicolon, Key::ext(scan::F1)) << "a typed ; is not F1";
+  EXPECT_THROW(kb.read_key(), KeyboardExhausted);
+  ScriptedKeyboard absent(&clock, false);
+  absent.type("x");
+  EXPECT_FALSE(absent.key_waiting());
+}
+
+}  // namespace
+}  // namespace rv

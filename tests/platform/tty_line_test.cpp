@@ -1,0 +1,245 @@
+// The tty backend over a real pseudo-terminal pair: the test holds the master side and
+// plays the modem; the line opens the slave device by its path, as the door opens a port.
+#include "common/platform/posix/tty_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rv {
+namespace {
+
+class PtyPair {
+ public:
+  PtyPair() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) std::abort();
+    slave_path_ = ::ptsname(master_);
+    // Keep one slave descriptor open so that the settings can be read from outside the
+    // line and the pty does not reset when the line closes.
+    watcher_ = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  }
+  ~PtyPair() {
+    close_master();
+    if (watcher_ >= 0) ::close(watcher_);
+  }
+  const std::string& path() const { return slave_path_; }
+  termios settings() const {
+    termios t{};
+    ::tcgetattr(watcher_, &t);
+    return t;
+  }
+  void set_settings(const termios& t) { ::tcsetattr(watcher_, TCSANOW, &t); }
+
+  void write_master(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything the line sent, collected until `count` bytes came or a second passed.
+  std::string read_master(std::size_t count) {
+    std::string got;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (got.size() < count && std::chrono::steady_clock::now() < until) {
+      pollfd p{master_, POLLIN, 0};
+      ::poll(&p, 1, 20);
+      char buf[256];
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  void close_master() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int watcher_ = -1;
+  std::string slave_path_;
+};
+
+std::unique_ptr<SerialLine> open_line(const std::string& path) {
+  LineOpenResult r = open_tty_line(path);
+  if (!r.line) ADD_FAILURE() << "open failed: " << r.error;
+  return std::move(r.line);
+}
+
+// Waits (bounded) until the line reports received data.
+bool wait_for_data(SerialLine& line) {
+  for (int i = 0; i < 100; ++i) {
+    if (line.data_waiting()) return true;
+    pollfd p{line.poll_fd(), POLLIN, 0};
+    ::poll(&p, 1, 10);
+  }
+  return false;
+}
+
+std::string receive_all(SerialLine& line, std::size_t count) {
+  std::string got;
+  for (int i = 0; i < 200 && got.size() < count; ++i) {
+    if (!wait_for_data(line)) break;
+    while (line.data_waiting() && got.size() < count)
+      got.push_back(static_cast<char>(line.receive()));
+  }
+  return got;
+}
+
+void send_all(SerialLine& line, const std::string& bytes) {
+  for (char c : bytes) {
+    int tries = 0;
+    while (!line.can_send() && tries++ < 1000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(line.can_send());
+    line.send(static_cast<std::uint8_t>(c));
+  }
+}
+
+TEST(TtyLine, OpeningAMissingDeviceGivesTheSystemsReason) {
+  LineOpenResult r = open_tty_line("/dev/rellavox-no-such-device");
+  EXPECT_EQ(r.line, nullptr);
+  EXPECT_EQ(r.error, "No such file or directory");
+}
+
+TEST(TtyLine, OpeningSomethingThatIsNoTerminalIsRefused) {
+  LineOpenResult r = open_tty_line("/dev/null");
+  EXPECT_EQ(r.line, nullptr);
+  EXPECT_NE(r.error.find("not a serial device"), std::string::npos) << r.error;
+}
+
+TEST(TtyLine, BytesTravelUnchangedBothWays) {
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  // Every byte value, CR, LF, XON/XOFF, NUL and FFh included, arrives as it was sent.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+
+  pty.write_master(all);
+  EXPECT_EQ(receive_all(*line, all.size()), all);
+  EXPECT_FALSE(line->data_waiting());
+
+  send_all(*line, all);
+  EXPECT_EQ(pty.read_master(all.size()), all);
+}
+
+TEST(TtyLine, SettingsAreRawWithHardwareFlowAndTheSpeedIsKept) {
+  PtyPair pty;
+  termios bbs = pty.settings();
+  cfsetispeed(&bbs, B2400);
+  cfsetospeed(&bbs, B2400);
+  bbs.c_cflag |= HUPCL;
+  bbs.c_lflag |= ICANON | ECHO;
+  pty.set_settings(bbs);
+
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  termios t = pty.settings();
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+  EXPECT_NE(t.c_cflag & CREAD, 0u);
+}
+
+TEST(TtyLine, ClosingRestoresTheSettingsButNeverHangsUp) {
+  PtyPair pty;
+  termios bbs = pty.settings();
+  cfsetospeed(&bbs, B9600);
+  bbs.c_cflag |= HUPCL;
+  bbs.c_lflag |= ICANON;
+  pty.set_settings(bbs);
+  open_line(pty.path()).reset();
+
+  termios t = pty.settings();
+  EXPECT_NE(t.c_lflag & ICANON, 0u);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+  EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+}
+
+TEST(TtyLine, PurgeDiscardsBothBufferedAndPendingInput) {
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  pty.write_master("read into the buffer");
+  ASSERT_TRUE(wait_for_data(*line));
+  line->purge_input();
+  EXPECT_FALSE(line->data_waiting());
+
+  // Bytes still in the driver, never looked at by the line, go too.
+  pty.write_master("still in the driver");
+  pollfd p{line->poll_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 1000), 1);
+  line->purge_input();
+  EXPECT_FALSE(line->data_waiting());
+
+  pty.write_master("after");
+  EXPECT_EQ(receive_all(*line, 5), "after");
+}
+
+TEST(TtyLine, APtyWithoutModemLinesReportsCarrierAndSaysSoOnce) {
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  std::vector<std::string> notices;
+  line->set_notice_handler([&](const std::string& text) { notices.push_back(text); });
+  EXPECT_TRUE(line->carrier());
+  EXPECT_TRUE(line->carrier());
+  line->set_modem_control(false, false);  // not honoured on a pty, and harmless
+  line->set_modem_control(true, true);
+  EXPECT_TRUE(line->carrier());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(pty.path()), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("no modem status lines"), std::string::npos) << notices[0];
+}
+
+TEST(TtyLine, AClosedFarEndIsCarrierLostForGood) {
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->carrier());
+  pty.close_master();
+  EXPECT_FALSE(line->carrier());
+  EXPECT_FALSE(line->data_waiting());
+  EXPECT_FALSE(line->can_send());
+  EXPECT_FALSE(line->carrier());
+  // A hung-up descriptor is readable for ever; waits must not spin on it.
+  EXPECT_EQ(line->poll_fd(), -1);
+  EXPECT_GE(line->max_block_ms(), 0);
+}
+
+TEST(TtyLine, AFarEndThatReadsNothingStopsTheTransmitter) {
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->can_send());
+  EXPECT_TRUE(line->transmit_ready().ready());
+  int sent = 0;
+  while (line->can_send() && sent < 1'000'000) {
+    line->send('x');
+    ++sent;
+  }
+  EXPECT_LT(sent, 1'000'000);
+  EXPECT_FALSE(line->transmit_ready().ready());
+  EXPECT_GE(line->transmit_ready().max_block_ms(), 0);
+  // Once the far end reads, the line may send again.
+  pty.read_master(static_cast<std::size_t>(sent));
+  bool again = false;
+  for (int i = 0; i < 200 && !again; ++i) {
+    again = line->can_send();
+    if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(again);
+}
+
+}  // namespace
+}  // namespace rv

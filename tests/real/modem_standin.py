@@ -1,0 +1,251 @@
+#!/usr/bin/python3
+"""A modem behind a real RFC 2217 server (pyserial's PortManager), for tests.
+
+Serves one client at a time on 127.0.0.1 (port 0 picks a free one; the chosen port is
+printed as "PORT <n>" on stdout). Behind the telnet layer sits a fake serial port that plays
+a modem:
+  - carrier is up from the start (--carrier 0 to start without), the modem on line;
+  - on line, every byte goes to the caller: in --mode echo (default) the caller echoes it,
+    in --mode caller it is only recorded (--record); "+++" returns to command mode;
+  - DTR falling drops the carrier;
+  - in command mode a line starting with AT (ended by CR) is answered "\\r\\nOK\\r\\n"
+    (ATD... with "\\r\\nCONNECT 2400\\r\\n" and carrier up, ATH drops the carrier).
+Control lines on stdin:  send <hex>   carrier 0|1   close   quit
+Every event is appended to the --log file as one line ("dtr 0", "purge in", "rx <hex>").
+The process ends when stdin closes, on "quit", or after --timeout seconds.
+"""
+import argparse
+import os
+import socket
+import sys
+import threading
+import time
+
+import serial.rfc2217 as rfc2217
+
+
+class Log:
+    def __init__(self, path):
+        self.f = open(path, "a", buffering=1) if path else None
+        self.lock = threading.Lock()
+
+    def __call__(self, text):
+        if self.f:
+            with self.lock:
+                self.f.write(text + "\n")
+
+
+class ModemPort:
+    """The serial port the server sees: settings, modem lines and the modem behind it."""
+
+    def __init__(self, log, carrier, mode, record):
+        self.log = log
+        self.mode = mode
+        self.record = open(record, "ab", buffering=0) if record else None
+        self.name = "modem-standin"
+        self._baudrate = 2400
+        self._bytesize = 8
+        self._parity = "N"
+        self._stopbits = 1
+        self._rtscts = False
+        self.xonxoff = False
+        self._dtr = True
+        self._rts = True
+        self.break_condition = False
+        self.cts = True
+        self.dsr = True
+        self.ri = False
+        self.cd = carrier
+        self.online = carrier
+        self.escape = 0
+        self.line = bytearray()
+        self.send_to_client = None  # set per connection
+
+    # Settings the server changes; each change is logged.
+    def _prop(name):
+        def get(self):
+            return getattr(self, "_" + name)
+
+        def set(self, value):
+            setattr(self, "_" + name, value)
+            self.log("%s %s" % (name, value))
+
+        return property(get, set)
+
+    baudrate = _prop("baudrate")
+    bytesize = _prop("bytesize")
+    parity = _prop("parity")
+    stopbits = _prop("stopbits")
+    rtscts = _prop("rtscts")
+
+    @property
+    def dtr(self):
+        return self._dtr
+
+    @dtr.setter
+    def dtr(self, on):
+        self._dtr = bool(on)
+        self.log("dtr %d" % self._dtr)
+        if not on and self.cd:
+            self.set_carrier(False)
+
+    @property
+    def rts(self):
+        return self._rts
+
+    @rts.setter
+    def rts(self, on):
+        self._rts = bool(on)
+        self.log("rts %d" % self._rts)
+
+    def set_carrier(self, on):
+        self.cd = bool(on)
+        self.online = self.cd
+        self.escape = 0
+        self.log("carrier %d" % self.cd)
+
+    def reset_input_buffer(self):
+        self.log("purge in")
+
+    def reset_output_buffer(self):
+        self.log("purge out")
+
+    # The modem: in data mode (carrier up) bytes go to the caller, which echoes them
+    # (--mode echo) or records them (--mode caller); "+++" returns to command mode. In
+    # command mode lines starting with AT are answered.
+    def from_client(self, data):
+        self.log("rx " + data.hex())
+        if self.record:
+            self.record.write(data)
+        for b in data:
+            if self.online:
+                self.escape = self.escape + 1 if b == ord("+") else 0
+                if self.mode == "echo":
+                    self.send_to_client(bytes([b]))
+                if self.escape == 3:
+                    self.escape = 0
+                    self.online = False
+                    self.log("escape")
+                    self.send_to_client(b"\r\nOK\r\n")
+                continue
+            if b == 13:
+                text = bytes(self.line).strip().upper()
+                self.line.clear()
+                if text.startswith(b"AT"):
+                    self.at_command(text)
+            elif len(self.line) < 200:
+                self.line.append(b)
+
+    def at_command(self, text):
+        self.log("at " + text.decode("latin-1"))
+        if text.startswith(b"ATD"):
+            self.send_to_client(b"\r\nCONNECT 2400\r\n")
+            self.set_carrier(True)
+        elif text.startswith(b"ATH"):
+            self.send_to_client(b"\r\nOK\r\n")
+            self.set_carrier(False)
+        elif text.startswith(b"ATO") and self.cd:
+            self.send_to_client(b"\r\nCONNECT 2400\r\n")
+            self.online = True
+        else:
+            self.send_to_client(b"\r\nOK\r\n")
+
+
+class Connection:
+    """What PortManager writes to: the client socket, thread-safe."""
+
+    def __init__(self, sock):
+        self.sock = sock
+        self.lock = threading.Lock()
+
+    def write(self, data):
+        with self.lock:
+            try:
+                self.sock.sendall(data)
+            except OSError:
+                pass
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--log", default="")
+    ap.add_argument("--record", default="", help="file that receives every byte from the client")
+    ap.add_argument("--carrier", type=int, default=1)
+    ap.add_argument("--mode", choices=["echo", "caller"], default="echo")
+    ap.add_argument("--timeout", type=float, default=60)
+    args = ap.parse_args()
+
+    log = Log(args.log)
+    port = ModemPort(log, bool(args.carrier), args.mode, args.record)
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", args.port))
+    listener.listen(1)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+
+    state = {"manager": None, "conn": None}
+    done = threading.Event()
+
+    def control():
+        for raw in sys.stdin:
+            words = raw.split()
+            if not words:
+                continue
+            if words[0] == "quit":
+                break
+            if words[0] == "carrier":
+                port.set_carrier(words[1] == "1")
+            elif words[0] == "send" and state["manager"]:
+                data = bytes.fromhex(words[1])
+                log("tx " + data.hex())
+                state["conn"].write(b"".join(state["manager"].escape(data)))
+            elif words[0] == "close" and state["conn"]:
+                state["conn"].sock.shutdown(socket.SHUT_RDWR)
+        done.set()
+
+    threading.Thread(target=control, daemon=True).start()
+
+    def serve():
+        while not done.is_set():
+            try:
+                sock, _ = listener.accept()
+            except OSError:
+                return
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            conn = Connection(sock)
+            log("connected")
+            port.send_to_client = lambda data: conn.write(b"".join(manager.escape(data)))
+            manager = rfc2217.PortManager(port, conn)
+            state["manager"], state["conn"] = manager, conn
+            while not done.is_set():
+                try:
+                    data = sock.recv(1024)
+                except OSError:
+                    break
+                if not data:
+                    break
+                payload = bytes(b"".join(manager.filter(data)))
+                if payload:
+                    port.from_client(payload)
+            log("disconnected")
+            state["manager"] = None
+            sock.close()
+
+    threading.Thread(target=serve, daemon=True).start()
+
+    deadline = time.monotonic() + args.timeout
+    while not done.is_set() and time.monotonic() < deadline:
+        manager = state["manager"]
+        if manager is not None:
+            try:
+                manager.check_modem_lines()
+            except OSError:
+                pass
+        done.wait(0.02)
+    listener.close()
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
