@@ -1,9 +1,10 @@
 // Keys typed while the terminal is too small are dropped; the screen is shown before each
 // wait for a key.
+#include "editor/fitting_keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include "common/platform/sim/scripted_keyboard.h"
-#include "editor/fitting_keyboard.h"
 
 namespace rv::test {
 namespace {
@@ -15,7 +16,8 @@ TEST(FittingKeyboardTest, DropsKeysWhileTooSmallAndShowsTheScreenBeforeEachWait)
   int shown = 0;
   int reads = 0;
   // Too small while the first two keys come.
-  FittingKeyboard keys(inner, [&] { return ++reads > 2; }, [&] { ++shown; });
+  FittingKeyboard keys(
+      inner, [&] { return ++reads > 2; }, [&] { ++shown; });
   EXPECT_EQ(keys.read_key(), Key::ch('c'));
   EXPECT_EQ(shown, 3);
   EXPECT_EQ(keys.read_key(), Key::ext(scan::F1));
