@@ -1,10 +1,9 @@
 // idle_wait: how much CPU the door uses while it waits for input that does not come, on
-// the real clock and a real line (a pseudo-terminal). Each wait lasts 10 s and is ended by
-// a byte from the far end; the figure is CPU time over wall time, as a share of one core.
+// the real clock and the tty line backend over a pseudo-terminal. Each wait lasts 10 s and is ended
+// by a byte from the far end; the figure is CPU time over wall time, as a share of one core.
 //
 //   build/bin/idle_wait [seconds]
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,39 +15,10 @@
 
 #include "common/platform/no_keyboard.h"
 #include "common/platform/posix/system_clock.h"
+#include "common/platform/posix/tty_line.h"
 #include "door/core/door.h"
 
 namespace {
-
-// The smallest line over a pty slave: always carrier, always room to send.
-class PtyLine : public rv::SerialLine {
- public:
-  explicit PtyLine(int fd) : fd_(fd) {}
-  ~PtyLine() override { ::close(fd_); }
-  bool data_waiting() override {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
-  }
-  bool can_send() override { return true; }
-  bool carrier() override { return true; }
-  std::uint8_t receive() override {
-    std::uint8_t b = 0xFF;
-    return ::read(fd_, &b, 1) == 1 ? b : 0xFF;
-  }
-  void send(std::uint8_t byte) override { (void)!::write(fd_, &byte, 1); }
-  void purge_input() override {
-    while (data_waiting()) receive();
-  }
-  void set_modem_control(bool, bool) override {}
-  rv::WaitSource& transmit_ready() override { return always_; }
-  int poll_fd() const override { return fd_; }
-
- private:
-  struct Always : rv::WaitSource {
-    bool ready() override { return true; }
-  } always_;
-  int fd_;
-};
 
 double cpu_seconds() {
   rusage u{};
@@ -83,9 +53,9 @@ int main(int argc, char** argv) {
     std::perror("pty");
     return 1;
   }
-  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (slave < 0) {
-    std::perror("pty slave");
+  rv::LineOpenResult opened = rv::open_tty_line(::ptsname(master));
+  if (!opened.line) {
+    std::fprintf(stderr, "pty slave: %s\n", opened.error.c_str());
     return 1;
   }
 
@@ -94,19 +64,16 @@ int main(int argc, char** argv) {
   rv::SystemClock clock;
   rv::StringStdOut out;
   rv::Door door(rv::Platform{screen, keyboard, clock, out, nullptr, "."});
-  door.line = std::make_unique<PtyLine>(slave);
-  // A remote caller with plenty of time left. The pty keeps its default line mode (this
-  // program leaves terminal settings alone): ^D hands a line over without a line end, and
-  // ^V passes the CR after it unchanged.
+  door.line = std::move(opened.line);
+  // A remote caller with plenty of time left.
   rv::TimeOfDay now = clock.time_of_day();
   door.baud = 2400;
   door.log_hour = now.hour;
   door.log_min = now.minute;
   door.limit_hour = 2;
 
-  measure("i_module: key from the caller", master, seconds, "1\x04", [&] { door.i_module(); });
-  measure("string_in: answer from the modem", master, seconds, "\x16\rOK\x16\r\x04",
-          [&] { door.string_in(); });
+  measure("i_module: key from the caller", master, seconds, "1", [&] { door.i_module(); });
+  measure("string_in: answer from the modem", master, seconds, "\rOK\r", [&] { door.string_in(); });
   rv::set_text(door.eline, "");
   measure("long_line_in: 3.5 s of silence", master, 0.0, "", [&] { door.long_line_in(); });
   ::close(master);

@@ -19,8 +19,8 @@ using Text = std::array<char, N>;
 // The text up to its first NUL, never beyond the array.
 inline std::string_view text_of(std::span<const char> buf) {
   const void* nul = std::memchr(buf.data(), 0, buf.size());
-  std::size_t len = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buf.data())
-                        : buf.size();
+  std::size_t len =
+      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - buf.data()) : buf.size();
   return {buf.data(), len};
 }
 
@@ -46,7 +46,7 @@ inline void clear_text(std::span<char> dst) {
 
 // printf into a fixed buffer; output longer than the buffer is cut.
 [[gnu::format(printf, 2, 3)]] inline std::size_t format_text(std::span<char> dst, const char* fmt,
-                                                              ...) {
+                                                             ...) {
   if (dst.empty()) return 0;
   va_list ap;
   va_start(ap, fmt);
@@ -60,7 +60,9 @@ inline void clear_text(std::span<char> dst) {
 }
 
 // ASCII letter case folding, as the PC's string functions compare names.
-inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char ascii_upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 inline bool equal_ignore_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/config_record.h"
-#include "common/platform/no_keyboard.h"
+#include "common/platform/posix/terminal.h"
 #include "common/platform/screen.h"
 #include "common/platform/sim/sim_line.h"
 #include "common/platform/sim/virtual_clock.h"
@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
   rv::VirtualClock clock(rv::VirtualClock::at(2026, 12, 22, 20, 5));
   if (!fast) clock.set_pace(0.25, 1200);
   rv::Screen screen;
-  rv::NoKeyboard keyboard;
+  // Shows the local screen live when standard output is a terminal; it is also the sysop's
+  // keyboard (ESC ends the call) when standard input is one.
+  rv::Terminal terminal(screen);
   rv::StringStdOut std_out;
 
   rv::ScriptedCaller caller;
@@ -97,11 +99,20 @@ int main(int argc, char** argv) {
   caller.on("Please enter the PASSWORD?", "{password}\r", 3000);
 
   auto line = std::make_unique<rv::SimLine>(clock, &caller);
-  rv::Door door(rv::Platform{screen, keyboard, clock, std_out,
-                             [&](int) { return rv::LineOpenResult{std::move(line), ""}; }, dir});
+  rv::Door door(rv::Platform{screen, terminal, clock, std_out,
+                             [&](int) {
+                               return rv::LineOpenResult{std::move(line), ""};
+                             },
+                             dir});
   int code = door.run();
 
-  print_screen(screen);
+  const bool live = terminal.drawing();
+  if (live && !fast) {  // a last look at the local screen
+    clock.set_pace(1.0, 3000);
+    clock.delay_ms(3000);
+  }
+  terminal.restore();
+  if (!live) print_screen(screen);
   std::printf("\n== What the run did\n");
   std::printf("exit code      %d\n", code);
   std::printf("virtual time   %.1f s\n", static_cast<double>(clock.now_ms()) / 1000.0);

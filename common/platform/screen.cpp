@@ -17,6 +17,7 @@ void Screen::window(int left, int top, int right, int bottom) {
   bottom_ = bottom;
   cx_ = left_;
   cy_ = top_;
+  changed();
 }
 
 void Screen::textcolor(int color) {
@@ -40,6 +41,7 @@ void Screen::gotoxy(int x, int y) {
   if (x < 1 || y < 1 || sx > right_ || sy > bottom_) return;
   cx_ = sx;
   cy_ = sy;
+  changed();  // a renderer shows the cursor where typing goes
 }
 
 void Screen::scroll_up() {
@@ -91,7 +93,8 @@ void Screen::cprintf(const char* fmt, ...) {
   int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   if (n < 0) return;
-  auto len = static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1;
+  auto len =
+      static_cast<std::size_t>(n) < sizeof buf ? static_cast<std::size_t>(n) : sizeof buf - 1;
   put(std::string_view(buf, len));
 }
 
@@ -116,7 +119,9 @@ void Screen::puttext(int left, int top, int right, int bottom, const std::vector
   changed();
 }
 
-std::string Screen::row_text(int y) const { return text(1, y, kCols, y); }
+std::string Screen::row_text(int y) const {
+  return text(1, y, kCols, y);
+}
 
 std::string Screen::text(int left, int top, int right, int bottom) const {
   std::string out;

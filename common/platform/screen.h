@@ -56,9 +56,9 @@ class Screen {
 
   // State, for tests and the renderer.
   const Cell& cell(int x, int y) const { return cells_[idx(x, y)]; }  // screen coords, from 1
-  std::string row_text(int y) const;                                // the 80 bytes of a row
-  std::string text(int left, int top, int right, int bottom) const;  // rows joined by '\n'
-  int cursor_x() const { return cx_; }  // screen coordinates, from 1
+  std::string row_text(int y) const;                                  // the 80 bytes of a row
+  std::string text(int left, int top, int right, int bottom) const;   // rows joined by '\n'
+  int cursor_x() const { return cx_; }                                // screen coordinates, from 1
   int cursor_y() const { return cy_; }
   int where_x() const { return cx_ - left_ + 1; }  // window coordinates, from 1
   int where_y() const { return cy_ - top_ + 1; }

@@ -77,7 +77,7 @@ std::filesystem::path make_node_dir(bool ansi_caller) {
   const std::uint8_t attributes = ansi_caller ? 0x08 : 0x00;
   Bytes exitinfo(702, 0);
   put_word(exitinfo, 0, 2400);
-  Bytes me = user_record("Ada Lovelace", "Springfield, IL", "(217) 555-1234", "217-555-9876",
+  Bytes me = user_record("Ada Lovelace", "Springfield, IL", "217-555-1234", "217-555-9876",
                          attributes, 10);
   std::copy(me.begin(), me.end(), exitinfo.begin() + 241);
   const std::string_view login = "20:01";
@@ -87,15 +87,13 @@ std::filesystem::path make_node_dir(bool ansi_caller) {
 
   Bytes users;
   for (const Bytes& r :
-       {user_record("Sysop", "Springfield, IL", "217-555-0001", "", 0x08, 255),
-        me,
+       {user_record("Sysop", "Springfield, IL", "217-555-0001", "", 0x08, 255), me,
         user_record("Grace Hopper", "Arlington, VA", "703-555-9876", "", 0x08, 10)})
     users.insert(users.end(), r.begin(), r.end());
   write(dir / "USERS.BBS", users);
 
   write(dir / "LOCAL.LST", "Local exchanges of the BBS\r\n217\r\n555\r\n556\r\n");
-  write(dir / "PCP.DAT",
-        "NODE CAMAR 703 area\r\nPREFIX 9,\r\n703 555 556 557\r\n");
+  write(dir / "PCP.DAT", "NODE CAMAR 703 area\r\nPREFIX 9,\r\n703 555 556 557\r\n");
   return dir;
 }
 

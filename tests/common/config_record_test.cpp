@@ -15,7 +15,8 @@ std::vector<std::uint8_t> image() {
   std::vector<std::uint8_t> b(kConfigSize, 0);
   auto text = [&](std::size_t off, std::size_t width, const std::string& s) {
     for (std::size_t i = 0; i < s.size(); ++i) b[off + i] = static_cast<std::uint8_t>(s[i]);
-    for (std::size_t i = s.size() + 1; i < width; ++i) b[off + i] = static_cast<std::uint8_t>(0xC0 + i % 16);
+    for (std::size_t i = s.size() + 1; i < width; ++i)
+      b[off + i] = static_cast<std::uint8_t>(0xC0 + i % 16);
   };
   auto word = [&](std::size_t off, std::uint16_t v) {
     b[off] = static_cast<std::uint8_t>(v & 0xFF);

@@ -11,7 +11,9 @@
 namespace rv {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytes_of(std::string_view s) {
+  return {s.begin(), s.end()};
+}
 
 TEST(AtomicFile, ReplacesTheFileOwnerOnly) {
   test::TempDir dir;
@@ -28,8 +30,8 @@ TEST(AtomicFile, FailureLeavesTheOldFileWholeAndSaysWhy) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only directory";
   test::TempDir dir;
   dir.write("rellavox.cfg", "old contents");
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   std::string why = write_file_atomically(dir / "rellavox.cfg", bytes_of("new"));
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
   EXPECT_NE(why, "");

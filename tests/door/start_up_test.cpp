@@ -59,7 +59,9 @@ TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnStandardOutput) {
   h.write_config(DoorHarness::basic_config());
   Door door(Platform{h.screen, h.keyboard, h.clock, h.out,
                      [](int) {
-                       return LineOpenResult{nullptr, "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
+                       return LineOpenResult{
+                           nullptr,
+                           "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
                      },
                      h.dir.path()});
   EXPECT_EQ(door.run(), 0);

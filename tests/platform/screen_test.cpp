@@ -5,7 +5,9 @@
 namespace rv {
 namespace {
 
-std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+std::string trimmed(const std::string& s) {
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
 
 TEST(Screen, WindowConfinesOutputAndPositionsAreRelative) {
   Screen s;

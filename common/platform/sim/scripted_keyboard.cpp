@@ -2,7 +2,9 @@
 
 namespace rv {
 
-void ScriptedKeyboard::press(Key key, std::int64_t at_ms) { keys_.push_back({at_ms, key}); }
+void ScriptedKeyboard::press(Key key, std::int64_t at_ms) {
+  keys_.push_back({at_ms, key});
+}
 
 void ScriptedKeyboard::type(std::string_view chars, std::int64_t at_ms) {
   for (char c : chars) press(Key::ch(static_cast<std::uint8_t>(c)), at_ms);

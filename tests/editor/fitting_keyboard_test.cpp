@@ -1,0 +1,28 @@
+// Keys typed while the terminal is too small are dropped; the screen is shown before each
+// wait for a key.
+#include "editor/fitting_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include "common/platform/sim/scripted_keyboard.h"
+
+namespace rv::test {
+namespace {
+
+TEST(FittingKeyboardTest, DropsKeysWhileTooSmallAndShowsTheScreenBeforeEachWait) {
+  ScriptedKeyboard inner;
+  inner.type("abc");
+  inner.press(Key::ext(scan::F1));
+  int shown = 0;
+  int reads = 0;
+  // Too small while the first two keys come.
+  FittingKeyboard keys(
+      inner, [&] { return ++reads > 2; }, [&] { ++shown; });
+  EXPECT_EQ(keys.read_key(), Key::ch('c'));
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(keys.read_key(), Key::ext(scan::F1));
+  EXPECT_THROW(keys.read_key(), KeyboardExhausted);
+}
+
+}  // namespace
+}  // namespace rv::test
