@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
     std::printf("  | %s\n", visible(std::string_view(log).substr(start, end - start)).c_str());
     start = end + 1;
   }
+  if (caller.cues_left() < 2)
+    std::printf(
+        "chosen number  %d (%s)\n", door.sel + 1,
+        std::string(rv::text_of(door.user_phone[static_cast<std::size_t>(door.sel)])).c_str());
   std::printf("caller got     %zu bytes%s\n", caller.received().size(),
               caller.password().empty() ? "" : (", password " + caller.password()).c_str());
   if (!keep) std::filesystem::remove_all(dir);
