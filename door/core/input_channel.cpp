@@ -102,13 +102,16 @@ void Door::i_module() {
   };
 
   if (baud == 0) {
-    // Nobody could ever answer a local caller without a local keyboard.
-    if (!p.keyboard.present() && !pending_scan_code) {
-      p.screen.put("\r\nNo local keyboard to answer with: the run ends.\r\n");
-      end_run(0);
-    }
     WaitPacer pacer(p.clock);
-    while (!local_key_waiting()) pacer.wait(std::nullopt, {&p.keyboard});
+    while (!local_key_waiting()) {
+      // Nobody could ever answer a local caller without a local keyboard: there is none,
+      // or its terminal went away during the wait (a wait on it would never end).
+      if (!p.keyboard.present()) {
+        p.screen.put("\r\nNo local keyboard to answer with: the run ends.\r\n");
+        end_run(0);
+      }
+      pacer.wait(std::nullopt, {&p.keyboard});
+    }
     take_local_key();
     return;
   }

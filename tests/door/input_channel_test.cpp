@@ -119,6 +119,42 @@ TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
   EXPECT_EQ(clock.now_ms(), 0);
 }
 
+// A local keyboard whose terminal goes away at a given virtual time: present until then.
+class VanishingKeyboard : public Keyboard {
+ public:
+  VanishingKeyboard(VirtualClock& clock, std::int64_t gone_at_ms)
+      : clock_(clock), gone_at_(gone_at_ms) {}
+  bool present() const override { return clock_.now_ms() < gone_at_; }
+  bool key_waiting() override { return false; }
+  Key read_key() override { throw KeyboardExhausted(); }
+  std::optional<std::int64_t> next_event_ms() const override {
+    if (!present()) return std::nullopt;
+    return gone_at_;
+  }
+
+ private:
+  VirtualClock& clock_;
+  std::int64_t gone_at_;
+};
+
+TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
+  TempDir dir;
+  VirtualClock clock;
+  Screen screen;
+  VanishingKeyboard keyboard(clock, 5000);
+  StringStdOut out;
+  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
+  door.baud = 0;
+  try {
+    door.i_module();
+    FAIL() << "i_module returned";
+  } catch (const RunEnd& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(clock.now_ms(), 5000);
+  EXPECT_NE(screen.text(1, 1, 80, 25).find("No local keyboard"), std::string::npos);
+}
+
 // --- i_module, remote caller
 
 TEST(IModuleRemote, KeyFromTheCallerIsNotEchoed) {
