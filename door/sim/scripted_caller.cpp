@@ -17,9 +17,15 @@ void ScriptedCaller::look_for_password() {
   if (end == std::string::npos) return;
   std::string inner = received_.substr(at + box.size(), end - at - box.size());
   std::string letters;
+  bool in_sequence = false;  // ESC [ ... up to its final letter: a colour, not the password
   for (char c : inner) {
-    if (c == '\033') letters.clear();  // skip colour sequences
-    if (c >= 'A' && c <= 'Z') letters.push_back(c);
+    if (c == '\033') {
+      in_sequence = true;
+    } else if (in_sequence) {
+      if (c >= '@' && c <= '~' && c != '[') in_sequence = false;
+    } else if (c >= 'A' && c <= 'Z') {
+      letters.push_back(c);
+    }
   }
   if (letters.size() >= 4) password_ = letters.substr(letters.size() - 4);
 }
