@@ -169,7 +169,11 @@ TEST(Rfc2217Line, AClosedConnectionIsCarrierLostForGood) {
   modem.control("close");
   EXPECT_TRUE(wait_until(*line, [&] { return !line->carrier(); }));
   EXPECT_FALSE(line->data_waiting());
-  EXPECT_FALSE(line->can_send());
+  // What is sent now goes nowhere, at once: the transmitter never waits on a dead line.
+  EXPECT_TRUE(line->can_send());
+  EXPECT_TRUE(line->transmit_ready().ready());
+  line->send('x');
+  EXPECT_FALSE(line->carrier());
   EXPECT_EQ(line->poll_fd(), -1);
 }
 

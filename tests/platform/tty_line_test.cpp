@@ -210,11 +210,41 @@ TEST(TtyLine, AClosedFarEndIsCarrierLostForGood) {
   pty.close_master();
   EXPECT_FALSE(line->carrier());
   EXPECT_FALSE(line->data_waiting());
-  EXPECT_FALSE(line->can_send());
+  // What is sent now goes nowhere, at once: the transmitter never waits on a dead line.
+  EXPECT_TRUE(line->can_send());
+  line->send('x');
   EXPECT_FALSE(line->carrier());
   // A hung-up descriptor is readable for ever; waits must not spin on it.
   EXPECT_EQ(line->poll_fd(), -1);
   EXPECT_GE(line->max_block_ms(), 0);
+}
+
+TEST(TtyLine, AFarEndClosingBetweenTwoBytesLetsTheNextOneGo) {
+  // The hang-up is first seen by the transmitter, not by a carrier look.
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  send_all(*line, "A");
+  pty.close_master();
+  EXPECT_TRUE(line->can_send());
+  EXPECT_TRUE(line->transmit_ready().ready());
+  line->send('B');
+  EXPECT_FALSE(line->carrier());
+}
+
+TEST(TtyLine, AFarEndClosingWhileTheTransmitterIsFullLetsBytesGo) {
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  int sent = 0;
+  while (line->can_send() && sent < 1'000'000) {
+    line->send('x');
+    ++sent;
+  }
+  ASSERT_FALSE(line->can_send());
+  pty.close_master();
+  EXPECT_TRUE(line->can_send());
+  EXPECT_FALSE(line->carrier());
 }
 
 TEST(TtyLine, AFarEndThatReadsNothingStopsTheTransmitter) {

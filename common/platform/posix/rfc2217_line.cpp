@@ -57,9 +57,12 @@ class Rfc2217Line : public SerialLine {
     return !session_.input().empty();
   }
 
+  // A closed connection takes every byte and sends it nowhere, as a UART goes on sending
+  // after the carrier has dropped: the door then finds the carrier lost at once.
   bool can_send() override {
     pump();
-    if (closed_ || !session_.output().empty() || session_.suspended()) return false;
+    if (closed_) return true;
+    if (!session_.output().empty() || session_.suspended()) return false;
     pollfd p{fd_, POLLOUT, 0};
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
   }

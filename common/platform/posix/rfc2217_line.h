@@ -6,7 +6,8 @@
 // (at most kNegotiateTimeoutMs; a server that refuses it or never answers is no modem
 // port) and waits up to kFirstStateTimeoutMs for the first modem-state report. Until the
 // server reports the modem lines the carrier counts as present; the sysop is told so once.
-// A refused, reset or closed connection is carrier lost for good. Closing just closes the
+// A refused, reset or closed connection is carrier lost for good, and bytes sent then go
+// nowhere. Closing just closes the
 // connection: no DTR off is sent (whether the server drops DTR then is its setting).
 #pragma once
 

@@ -38,17 +38,20 @@ class TtyLine : public SerialLine {
     return !rx_.empty();
   }
 
+  // A line whose far end has gone takes every byte and sends it nowhere, as a UART goes on
+  // sending after the carrier has dropped: the door then finds the carrier lost at once
+  // instead of waiting for room that never comes.
   bool can_send() override {
-    if (closed_) return false;
-    if (pending_out_ && !flush_pending()) return false;
-    int queued = 0;
-    if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
+    if (closed_) return true;
     pollfd p{fd_, POLLOUT, 0};
     if (::poll(&p, 1, 0) < 0) return false;
     if (p.revents & (POLLHUP | POLLERR)) {
       far_end_closed();
-      return false;
+      return true;
     }
+    if (pending_out_ && !flush_pending()) return closed_;
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
     return (p.revents & POLLOUT) != 0;
   }
 

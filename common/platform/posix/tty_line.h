@@ -8,7 +8,8 @@
 //
 // Carrier comes from TIOCMGET (TIOCM_CD). A device without modem status lines (a pty)
 // reports carrier present and says so once through the notice handler; once the far end
-// has closed (end of file, EIO, POLLHUP) the carrier counts as lost for good.
+// has closed (end of file, EIO, POLLHUP) the carrier counts as lost for good, and bytes
+// sent then go nowhere.
 #pragma once
 
 #include <string>
