@@ -1,6 +1,7 @@
 // rellset: the full-screen editor of the door's configuration record. Run in the directory
 // that holds the file; takes no arguments.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "common/platform/posix/system_clock.h"
@@ -17,6 +18,15 @@ int main() {
   rv::Screen screen;
   // Draws the screen, is the keyboard, and puts the terminal back on every way out.
   rv::Terminal terminal(screen);
+  // A terminal that curses cannot drive (TERM unknown, dumb, or without cursor placement)
+  // would leave the form invisible while keys still edit it: refuse it instead.
+  if (!terminal.drawing()) {
+    terminal.restore();
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "rellset cannot draw its form on this terminal (TERM=%s).\n",
+                 term ? term : "");
+    return 1;
+  }
   rv::TerminalStdOut out(terminal);
   rv::SystemClock clock;
   rv::FittingKeyboard keys(

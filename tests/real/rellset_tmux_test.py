@@ -3,8 +3,8 @@
 
 Real key sequences go in (F1, PgUp and the arrows as the terminal sends them), the screen is
 read back with capture-pane, and the configuration file's bytes are checked afterwards. One
-run per way out (ESC, F1, F2 then F1), a terminal that starts too small, and a start without
-a terminal. Every wait is bounded.
+run per way out (ESC, F1, F2 then F1), a terminal that starts too small, a terminal it cannot
+draw on (TERM=dumb), and a start without a terminal. Every wait is bounded.
 """
 import os
 import shutil
@@ -59,11 +59,12 @@ def record(**f):
 
 
 class Session:
-    def __init__(self, workdir, cols=80, rows=25):
+    def __init__(self, workdir, cols=80, rows=25, term=None):
         self.sock = "rellset-test-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000)
         self.workdir = workdir
         self.status = os.path.join(workdir, ".status")
-        cmd = "%s; echo $? > %s; sleep 60" % (RELLSET, self.status)
+        program = RELLSET if term is None else "env TERM=%s %s" % (term, RELLSET)
+        cmd = "%s; echo $? > %s; sleep 60" % (program, self.status)
         env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(cols), "-y", str(rows),
                   "-c", workdir, "-s", "t", cmd, env=env)
@@ -131,13 +132,13 @@ def form_up(rows):
     return len(rows) >= 25 and "Version 1.0" in rows[0] and "F1 to SAVE and EXIT" in rows[24]
 
 
-def run(name, body, cols=80, rows=25, setup=None):
+def run(name, body, cols=80, rows=25, setup=None, term=None):
     workdir = tempfile.mkdtemp(prefix="rellset-tmux-")
     s = None
     try:
         if setup:
             setup(workdir)
-        s = Session(workdir, cols, rows)
+        s = Session(workdir, cols, rows, term)
         body(s, workdir)
     except Exception as e:  # a broken step fails this run, not the others
         check(False, "%s: %r" % (name, e))
@@ -247,6 +248,15 @@ def too_small_then_enlarged(s, workdir):
     check(read(workdir) == record(port=1), "the dropped key changed nothing")
 
 
+def terminal_it_cannot_draw_on(s, workdir):
+    rows = s.wait_for(lambda r: "cannot draw" in "\n".join(r), "the refusal")
+    check("rellset cannot draw its form on this terminal (TERM=dumb)." in rows[0],
+          "says it cannot draw: %r" % rows[0])
+    s.keys("Escape")  # nothing is waiting for keys
+    check(s.exit_status() == 1, "exit status 1 on a terminal it cannot draw on")
+    check(os.listdir(workdir) == [".status"], "no file made on such a terminal")
+
+
 def main():
     if not os.access(RELLSET, os.X_OK) or shutil.which("tmux") is None:
         print("rellset or tmux missing")
@@ -267,6 +277,8 @@ def main():
         with open(os.path.join(d, "rellavox.cfg"), "wb") as f:
             f.write(record(port=1))
     run("too small", too_small_then_enlarged, cols=60, rows=20, setup=port_only)
+
+    run("TERM=dumb", terminal_it_cannot_draw_on, term="dumb")
 
     # Without a terminal: a plain message and nothing else.
     d = tempfile.mkdtemp(prefix="rellset-tmux-")
