@@ -30,8 +30,8 @@ void put_counted(std::vector<std::uint8_t>& rec, std::size_t off, const std::str
   std::copy(text.begin(), text.end(), rec.begin() + static_cast<long>(off) + 1);
 }
 
-// Records with names, cities and numbers in the shapes callers type; no exchange is 000,
-// which the caller's numbers use.
+// Records with names, cities and numbers in the shapes callers type, each number within its
+// twelve-character field; no exchange is 000, which the caller's numbers use.
 void write_user_file(const std::filesystem::path& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
@@ -47,7 +47,7 @@ void write_user_file(const std::filesystem::path& path) {
       case 0:
         return digits(3) + "-" + exchange + "-" + digits(4);
       case 1:
-        return "(" + digits(3) + ")" + exchange + "-" + digits(4);
+        return "(" + digits(3) + ")" + exchange + digits(4);
       default:
         return exchange + "-" + digits(4);
     }
@@ -62,6 +62,8 @@ void write_user_file(const std::filesystem::path& path) {
     rec[132] = static_cast<std::uint8_t>(rng() % 100);
     if (std::fwrite(rec.data(), 1, rec.size(), f) != rec.size()) std::abort();
   }
+  // Written out now, so the disk catching up does not disturb the timings.
+  if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0) std::abort();
   std::fclose(f);
 }
 

@@ -4,7 +4,8 @@
 // reading it once; a piece shorter than a record at the end is never read.
 #pragma once
 
-#include <bit>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,24 +31,20 @@ std::uint16_t word_at(std::span<const std::uint8_t> record, std::size_t off);
 // being searched for: the field, read as copy_counted_text reads it into a buffer of
 // `capacity` bytes, must be at least seven characters long and end (its punctuation aside)
 // in the caller's exchange and last four digits. That is exactly when splitting it gives
-// the caller's exchange and last four; checked straight on the record's bytes, most fields
-// are told apart by their last digit.
+// the caller's exchange and last four. Checked straight on the record's bytes: nearly every
+// field ends in four digits that are not the last four of a wanted number and holds no
+// NUL, which a few word operations without branches tell.
 class SevenDigitMatcher {
  public:
-  void clear() {
-    count_ = 0;
-    for (auto& position : accept_)
-      for (std::size_t c = 0; c < 256; ++c) position[c] = (c >= '0' && c <= '9') ? 0 : kNotDigit;
-  }
+  void clear() { count_ = 0; }
   void add(const char (&digits)[7]) {
     if (count_ >= 2) return;
-    for (std::size_t m = 0; m < 7; ++m)
-      accept_[m][static_cast<std::uint8_t>(digits[6 - m])] |=
-          static_cast<std::uint8_t>(1u << count_);
+    std::memcpy(wanted_[count_], digits, 7);
+    std::memcpy(&last_four_[count_], digits + 3, 4);
+    if (count_ == 0) last_four_[1] = last_four_[0];
     ++count_;
   }
   bool empty() const { return count_ == 0; }
-  SevenDigitMatcher() { clear(); }
 
   [[gnu::always_inline]] bool matches(std::span<const std::uint8_t> record, std::size_t off,
                                       std::size_t capacity) const {
@@ -58,76 +55,65 @@ class SevenDigitMatcher {
     if (n > readable) n = readable;
     if (n < 7) return false;
     const std::uint8_t* text = record.data() + off + 1;
-    // Usually no NUL cuts the text short and its last character is a digit that none of
-    // the numbers ends in: rejected at a glance.
-    if (!has_nul(text, n, readable)) {
-      if (accept_[0][text[n - 1]] == 0) return false;
-    } else {
-      n = nul_cut(text, n, readable);
-      if (n < 7) return false;
+    if (n <= 23) {
+      // Three words that together cover exactly the length byte and the n characters: the
+      // length byte (at least 7, so never a NUL) and the first seven, the last eight, and
+      // the eight after the first seven, or the last eight again when the text is short.
+      const std::uint64_t first = load(text - 1), last = load(text + n - 8);
+      const std::uint64_t middle = load(text + std::min<std::ptrdiff_t>(7, std::ptrdiff_t(n) - 8));
+      std::uint32_t tail;
+      std::memcpy(&tail, text + n - 4, 4);
+      const bool nul = (zero_bytes(first) | zero_bytes(middle) | zero_bytes(last)) != 0;
+      if (four_digits(tail) & (tail != last_four_[0]) & (tail != last_four_[1]) & !nul)
+        return false;
     }
-    return ends_in_wanted_digits(text, n);
+    return ends_in_wanted_digits(text, nul_cut(text, n));
   }
 
  private:
-  static constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  static std::uint64_t load(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  }
 
-  // From the last character backwards, each digit narrows the numbers it can still be.
+  // Non-zero when a byte of v is 0 (the classic test; exact for "is there one").
+  static std::uint64_t zero_bytes(std::uint64_t v) {
+    return (v - 0x0101010101010101u) & ~v & 0x8080808080808080u;
+  }
+
+  // Whether all four bytes are '0' to '9': the high half of each is 3, and stays 3 when 6
+  // is added (which carries '9' + 1 and above into the next half).
+  static bool four_digits(std::uint32_t four) {
+    return ((four & 0xF0F0F0F0u) == 0x30303030u) &
+           (((four + 0x06060606u) & 0xF0F0F0F0u) == 0x30303030u);
+  }
+
+  static bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+  // Where a NUL cuts the n characters at text (n itself when none does).
+  static std::size_t nul_cut(const std::uint8_t* text, std::size_t n) {
+    const void* nul = std::memchr(text, 0, n);
+    return nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - text) : n;
+  }
+
+  // The last seven digits of the n characters at text, compared with the wanted numbers.
   bool ends_in_wanted_digits(const std::uint8_t* text, std::size_t n) const {
-    unsigned open = (1u << count_) - 1;
-    std::size_t m = 0;
-    for (std::size_t i = n; i-- > 0 && m < 7;) {
-      std::uint8_t which = accept_[m][text[i]];
-      if (which == kNotDigit) continue;
-      open &= which;
-      if (open == 0) return false;
-      ++m;
-    }
-    return m == 7;
+    if (n < 7) return false;
+    char last[7];
+    std::size_t missing = 7;
+    for (std::size_t i = n; i-- > 0 && missing > 0;)
+      if (is_digit(text[i])) last[--missing] = static_cast<char>(text[i]);
+    if (missing > 0) return false;
+    for (int k = 0; k < count_; ++k)
+      if (std::memcmp(last, wanted_[k], 7) == 0) return true;
+    return false;
   }
 
-  // Whether a NUL lies among the n characters at text (n at most 19); true whenever it
-  // cannot tell cheaply, which sends the caller the careful way.
-  static bool has_nul(const std::uint8_t* text, std::size_t n, std::size_t readable) {
-    if constexpr (std::endian::native != std::endian::little) return true;
-    if (readable < 24 || n > 24) return true;
-    auto zero_in = [&](std::size_t k) {
-      std::uint64_t v;
-      std::memcpy(&v, text + 8 * k, 8);
-      std::size_t keep = n > 8 * k ? n - 8 * k : 0;
-      // Bytes beyond the text are forced to be non-zero.
-      v |= keep >= 8 ? 0 : ~std::uint64_t{0} << (8 * keep);
-      return (v - kOnes) & ~v & kHighs;
-    };
-    std::uint64_t zero = zero_in(0) | zero_in(1) | zero_in(2);
-    return zero != 0;
-  }
-
-  // Where a NUL cuts the n characters at text (n itself when none does); `readable` bytes
-  // may be read from text. Eight bytes at a time where the record allows it.
-  static std::size_t nul_cut(const std::uint8_t* text, std::size_t n, std::size_t readable) {
-    std::size_t at = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      for (; at < n && at + 8 <= readable; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + at, 8);
-        // The lowest flagged byte of this classic test is always a true NUL.
-        std::uint64_t zero = (word - kOnes) & ~word & kHighs;
-        if (zero) {
-          std::size_t cut = at + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
-          return cut < n ? cut : n;
-        }
-      }
-    }
-    for (; at < n; ++at)
-      if (text[at] == 0) return at;
-    return n;
-  }
-
-  static constexpr std::uint8_t kNotDigit = 0x80;
-  // accept_[m][c]: the numbers whose m-th digit from the end is c; kNotDigit for bytes
-  // that are not digits.
-  std::uint8_t accept_[7][256]{};
+  char wanted_[2][7]{};
+  // The last four digits of each wanted number as four bytes read from memory; a single
+  // wanted number fills both.
+  std::uint32_t last_four_[2]{};
   int count_ = 0;
 };
 
