@@ -110,12 +110,7 @@ TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
   StringStdOut out;
   Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
   door.baud = 0;
-  try {
-    door.i_module();
-    FAIL() << "i_module returned";
-  } catch (const RunEnd& e) {
-    EXPECT_EQ(e.code, 0);
-  }
+  EXPECT_EQ(exit_code_of([&] { door.i_module(); }), 0);
   EXPECT_EQ(clock.now_ms(), 0);
 }
 
@@ -145,12 +140,7 @@ TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
   StringStdOut out;
   Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
   door.baud = 0;
-  try {
-    door.i_module();
-    FAIL() << "i_module returned";
-  } catch (const RunEnd& e) {
-    EXPECT_EQ(e.code, 0);
-  }
+  EXPECT_EQ(exit_code_of([&] { door.i_module(); }), 0);
   EXPECT_EQ(clock.now_ms(), 5000);
   EXPECT_NE(screen.text(1, 1, 80, 25).find("No local keyboard"), std::string::npos);
 }

@@ -18,6 +18,16 @@
 
 namespace rv::test {
 
+// Runs a routine; returns the exit code if it ended the run, nothing if it returned.
+inline std::optional<int> exit_code_of(const std::function<void()>& routine) {
+  try {
+    routine();
+  } catch (const RunEnd& e) {
+    return e.code;
+  }
+  return std::nullopt;
+}
+
 struct DoorHarness {
   explicit DoorHarness(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0))
       : clock(start),
@@ -50,14 +60,7 @@ struct DoorHarness {
   }
 
   // Runs a routine; returns the exit code if it ended the run.
-  std::optional<int> call(const std::function<void()>& routine) {
-    try {
-      routine();
-    } catch (const RunEnd& e) {
-      return e.code;
-    }
-    return std::nullopt;
-  }
+  std::optional<int> call(const std::function<void()>& routine) { return exit_code_of(routine); }
 
   TempDir dir;
   VirtualClock clock;
