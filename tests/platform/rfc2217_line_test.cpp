@@ -177,12 +177,22 @@ TEST(Rfc2217Line, AClosedConnectionIsCarrierLostForGood) {
   EXPECT_EQ(line->poll_fd(), -1);
 }
 
-TEST(Rfc2217Line, ClosingTheLineSendsNoDtrOff) {
+// The door's last words reach the caller even though the server is still echoing them
+// back when the door leaves: closing with unread input would reset the connection and
+// lose what was still in flight.
+TEST(Rfc2217Line, ClosingTheLineDeliversEverythingSentAndSendsNoDtrOff) {
   ModemStandIn modem;
   auto line = open_line(modem);
   ASSERT_TRUE(line);
+  std::string farewell;
+  for (int i = 0; i < 3000; ++i) farewell.push_back(static_cast<char>('a' + i % 26));
+  send(*line, farewell);
   line.reset();
   EXPECT_TRUE(modem.wait_for_log("disconnected"));
+  std::string received;
+  for (const auto& l : modem.log())
+    if (l.rfind("rx ", 0) == 0) received += l.substr(3);
+  EXPECT_EQ(received, hex(farewell));
   EXPECT_FALSE(modem.has_log("dtr 0"));
 }
 

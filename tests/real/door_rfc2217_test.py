@@ -5,7 +5,8 @@ build/bin/rellavox runs in a temporary node directory (RELLAVOX.CFG for port 1, 
 of an ANSI caller at 2400 bps) with RELLAVOX_COM1 naming the modem stand-in's RFC 2217
 port. The stand-in plays the caller's terminal and records what reaches it.
   1. Carrier stays up: the caller receives the coloured welcome banner with the password
-     box; then the stand-in drops carrier and the run ends with exit code 0.
+     box and the selection prompt, and the door waits; then the stand-in drops carrier and
+     the run ends with exit code 0.
   2. Carrier is already gone when the door starts sending: the first byte goes out, the
      loss is logged as "Carrier dropped during transmit cycle." and the exit code is 0.
 """
@@ -47,6 +48,9 @@ def node_files(d, log_path):
     pstr(user + 91, "555-123-4567", 13)
     drop[user + 119] = 0x08  # ANSI terminal
     struct.pack_into("<H", drop, user + 132, 10)
+    # Logged in just now with an hour to go, so the run waits for the caller's choice.
+    drop[421:426] = time.strftime("%H:%M").encode()
+    struct.pack_into("<H", drop, 435, 60)
     open(os.path.join(d, "EXITINFO.BBS"), "wb").write(drop)
     # The checks after the banner read the user file and the local list.
     open(os.path.join(d, "USERS.BBS"), "wb").write(b"")
@@ -96,6 +100,15 @@ def wait_for(pred, seconds):
     return pred()
 
 
+def show_run(d, out):
+    """What the door printed and logged and what the stand-in saw, to tell a failure's cause."""
+    print("door output: %r" % out[-400:])
+    for name in ("door.log", "standin.log"):
+        path = os.path.join(d, name)
+        text = open(path, "rb").read() if os.path.exists(path) else b"(none)"
+        print("%s: %r" % (name, text[-800:]))
+
+
 def colour(fg):
     return b"\x1b[1m\x1b[%dm\x1b[40m" % fg
 
@@ -119,12 +132,17 @@ def run_with_carrier():
                             rb"<-------- PASSWORD\n\r\n\r", seen)
             check(box is not None, "password box with four capital letters in red")
             check(colour(37) + b" " * 18 + tail in seen, "banner ends with the reminder")
-            # The caller hangs up; the run must end, with exit code 0.
+            # The door waits for the caller's choice until the caller hangs up; then the run
+            # ends, with exit code 0.
+            check(wait_for(lambda: b"Q to Quit" in modem.received(), 10), "the selection prompt")
+            check(door.poll() is None, "the door waits for the choice")
             modem.control("carrier 0")
             check(wait_for(lambda: door.poll() is not None, 10), "the run ended")
             check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
             out = door.stdout.read()
             check(b"Cannot open" not in out, "the port opened: %r" % out[:200])
+            if failures:
+                show_run(d, out)
         finally:
             if door.poll() is None:
                 door.kill()

@@ -30,7 +30,10 @@ int ms_left(std::int64_t deadline) {
 class Rfc2217Line : public SerialLine {
  public:
   Rfc2217Line(int fd, std::string address) : fd_(fd), address_(std::move(address)), tx_(this) {}
-  ~Rfc2217Line() override { ::close(fd_); }
+  ~Rfc2217Line() override {
+    hand_over_and_shut();
+    ::close(fd_);
+  }
 
   Rfc2217Session& session() { return session_; }
   bool closed() const { return closed_; }
@@ -91,6 +94,7 @@ class Rfc2217Line : public SerialLine {
   void send(std::uint8_t byte) override {
     if (closed_) return;
     if (!session_.send_data(byte)) return;  // only after can_send(), so there is room
+    sent_data_ = true;
     flush();
   }
 
@@ -159,6 +163,29 @@ class Rfc2217Line : public SerialLine {
     }
   }
 
+  // What the door sent before it left reaches the server: the queue goes out, the sending
+  // side is shut (the server reads all of it, then the end), and what the server still
+  // sends is read and dropped until it closes too. Closing with unread input would reset
+  // the connection and lose the bytes still in flight. At most kCloseTimeoutMs, and only
+  // once the door has sent anything (a line whose opening failed is just closed).
+  void hand_over_and_shut() {
+    if (closed_ || !sent_data_) return;
+    const std::int64_t deadline = steady_ms() + kCloseTimeoutMs;
+    while (!closed_ && !session_.output().empty() && ms_left(deadline) > 0) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, ms_left(deadline));
+      flush();
+    }
+    ::shutdown(fd_, SHUT_WR);
+    std::uint8_t chunk[512];
+    while (ms_left(deadline) > 0) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, ms_left(deadline)) <= 0) return;
+      ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return;
+    }
+  }
+
   // Commands must not be lost behind a full queue: wait (bounded) for the server to take
   // some; a server that takes nothing for that long counts as gone.
   void make_room(std::size_t bytes) {
@@ -180,6 +207,7 @@ class Rfc2217Line : public SerialLine {
   Rfc2217Session session_;
   bool closed_ = false;
   bool told_no_state_ = false;
+  bool sent_data_ = false;  // the door has sent bytes, which closing must not lose
   std::int64_t purge_deadline_ = 0;
 };
 

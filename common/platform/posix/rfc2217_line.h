@@ -7,8 +7,8 @@
 // port) and waits up to kFirstStateTimeoutMs for the first modem-state report. Until the
 // server reports the modem lines the carrier counts as present; the sysop is told so once.
 // A refused, reset or closed connection is carrier lost for good, and bytes sent then go
-// nowhere. Closing just closes the
-// connection: no DTR off is sent (whether the server drops DTR then is its setting).
+// nowhere. Closing hands everything sent over to the server first (at most
+// kCloseTimeoutMs) and sends no DTR off (whether the server drops DTR then is its setting).
 #pragma once
 
 #include <string>
@@ -23,6 +23,8 @@ inline constexpr int kFirstStateTimeoutMs = 1000;
 // A server that never confirms a purge of its receive buffer: received data flows again
 // after this long.
 inline constexpr int kPurgeConfirmTimeoutMs = 1000;
+// Closing: how long the door waits for the server to take what was sent and close its end.
+inline constexpr int kCloseTimeoutMs = 2000;
 
 struct NetworkAddress {
   std::string host;
