@@ -37,7 +37,7 @@ void Door::extract() {
   exit_info = std::fopen(node_file(kDropFileName).c_str(), "r+b");
   if (!exit_info) {
     p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
-    end_run(0);
+    end_run(0, EndReason::no_drop_file);
   }
   FileCloser closer{exit_info};
 

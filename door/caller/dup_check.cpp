@@ -55,7 +55,7 @@ void Door::dup_check() {
   UserFileBlocks users(node_file("USERS.BBS"));
   if (!users.is_open()) {
     p.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
-    end_run(2);
+    end_run(2, EndReason::no_user_file);
   }
   dupe = {0, 0};
 

@@ -11,7 +11,7 @@ void Door::auth_check() {
   TextPieceReader list(node_file("LOCAL.LST"));
   if (!list.is_open()) {
     p.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
-    end_run(0);
+    end_run(0, EndReason::no_local_list);
   }
   local = {0, 0};
 

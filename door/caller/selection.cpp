@@ -18,20 +18,15 @@ constexpr const char* kPursuitPeak = " is PC Pursuitable but during peak hrs.\n\
 constexpr const char* kPursuitHours =
     "   -= Call back btwn 1815-0645 weekdays or anytime Sat. or Sun. (my time) =-\n\r";
 
-// Bright foreground on black, as every coloured text of the door.
-void set_colour(Door& d, int foreground) {
-  format_text(d.aline, "\033[%dm\033[%dm\033[%dm", 1, foreground, 40);
-}
-
 void send(Door& d, int foreground, const char* text) {
-  set_colour(d, foreground);
+  d.colour_prefix(foreground);
   set_text(d.eline, text);
   d.eline_out();
 }
 
 // "<n>  number as typed", without a line end: the verdict follows on the same line.
 void send_header(Door& d, std::size_t l) {
-  set_colour(d, kWhite);
+  d.colour_prefix(kWhite);
   format_text(d.eline, "<%d>  %s", static_cast<int>(l + 1), d.user_phone[l].data());
   d.eline_out();
 }
@@ -54,7 +49,7 @@ void judge_number(Door& d, std::size_t l) {
       send(d, kRed, kInUse);
       d.go4it[l] = 0;
     } else {
-      set_colour(d, kWhite);
+      d.colour_prefix(kWhite);
       format_text(d.eline, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), d.u_prefix[l].data(),
                   d.u_suffix[l].data());
       d.eline_out();
@@ -84,12 +79,12 @@ void judge_number(Door& d, std::size_t l) {
       send(d, kYellow, kPursuitHangup);
     } else if (ld == 0) {
       send(d, kYellow, kPursuitPeak);
-      set_colour(d, kMagenta);
+      d.colour_prefix(kMagenta);
       format_text(d.eline, "%s\n\r", kPursuitHours);
       d.eline_out();
       d.go4it[l] = 0;
     } else {
-      set_colour(d, kYellow);
+      d.colour_prefix(kYellow);
       format_text(d.eline, "%s%s", kPursuitPeak, kPursuitHours);
       d.eline_out();
       d.go4it[l] = 0;
@@ -121,9 +116,9 @@ void Door::select_number() {
     i_module();
     if (data_in == '1' || data_in == '2' || data_in == 'Q' || data_in == 'q') break;
   }
-  if (data_in == 'Q' || data_in == 'q') end_run(0);
+  if (data_in == 'Q' || data_in == 'q') end_run(0, EndReason::caller_quit);
   std::size_t chosen = data_in == '1' ? 0 : 1;
-  if (go4it[chosen] != 1) end_run(0);
+  if (go4it[chosen] != 1) end_run(0, EndReason::number_refused);
   sel = static_cast<std::int16_t>(chosen);
 }
 

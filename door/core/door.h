@@ -32,10 +32,12 @@ class Door {
 
   // The whole run: start-up, then online, callback and close_out. Returns the exit code.
   int run();
+  // How the last run() ended.
+  std::optional<RunEnd> ended;
 
   // --- start-up and run driver (core/run_driver.cpp)
-  void start_up();  // steps up to and including opening the line; ends the run on failure
-  void online();    // welcome screen, checks of the numbers, selection (core/online.cpp)
+  void start_up();        // steps up to and including opening the line; ends the run on failure
+  void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
   std::filesystem::path node_file(const char* name) const;
 
@@ -62,6 +64,13 @@ class Door {
   void sysop();
   void update_log();
 
+  // --- the idiom of the dialing half: format eline, then send it to the caller, log it, or
+  //     command it to the modem (core/eline_forms.cpp); and the colour prefix in aline
+  [[gnu::format(printf, 2, 3)]] void send_text(const char* format, ...);
+  [[gnu::format(printf, 2, 3)]] void log_text(const char* format, ...);
+  [[gnu::format(printf, 2, 3)]] void command_text(const char* format, ...);
+  void colour_prefix(int foreground);  // bright, the foreground code 30 to 37, black
+
   // --- caller records and number classification (caller/)
   void extract();
   bool update_external();  // false when the drop file could not be written
@@ -76,12 +85,13 @@ class Door {
   // --- dialing, callback and validation (dial/)
   void command_out();
   void hang_up();
-  void callback();
-  void pcp_dialer();
+  [[noreturn]] void callback();
+  [[noreturn]] void pcp_dialer();
   void pcp_logoff();
-  void check_password();
+  [[noreturn]] void check_password();
   void flag_up();
-  [[noreturn]] void close_out();
+  // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
+  [[noreturn]] void close_out(EndReason why);
 
   // --- platform
   Platform p;
@@ -145,6 +155,10 @@ class Door {
   // selection
   std::array<std::int16_t, 2> go4it{};
   std::int16_t sel = 0;
+
+  // dialing
+  bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
+  Text<101> password_entry{};  // the caller's password entry, apart from eline
 
   // a log that cannot be written is reported once on the local screen
   bool log_failure_reported = false;

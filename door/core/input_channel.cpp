@@ -49,7 +49,7 @@ void Door::check_pcp_clock() {
   ti3 = p.clock.time();
   if (static_cast<double>(ti3 - ti2) > kPcpCallLimitS) {
     pcp_logoff();
-    end_run(0);
+    end_run(0, EndReason::pcp_clock_expired);
   }
 }
 
@@ -94,11 +94,15 @@ void Door::i_module() {
   auto take_local_key = [&] {
     data_in = local_key_read();
     p.screen.put_char(data_in);
-    if (data_in == kEsc) close_out();
+    if (data_in == kEsc) close_out(EndReason::local_esc);
   };
-  auto end_wait = [&] {
-    if (!carrier()) p.screen.put("\r\nCARRIER LOST\n\r");
-    end_run(0);
+  // The end of a wait for a key: the carrier went, or the caller's time ran out.
+  auto end_wait = [&](EndReason why) {
+    if (!carrier()) {
+      p.screen.put("\r\nCARRIER LOST\n\r");
+      why = EndReason::carrier_lost;
+    }
+    end_run(0, why);
   };
 
   if (baud == 0) {
@@ -108,7 +112,7 @@ void Door::i_module() {
       // or its terminal went away during the wait (a wait on it would never end).
       if (!p.keyboard.present()) {
         p.screen.put("\r\nNo local keyboard to answer with: the run ends.\r\n");
-        end_run(0);
+        end_run(0, EndReason::no_local_keyboard);
       }
       pacer.wait(std::nullopt, {&p.keyboard});
     }
@@ -116,7 +120,7 @@ void Door::i_module() {
     return;
   }
 
-  if (time_left <= 0) end_wait();
+  if (time_left <= 0) end_wait(EndReason::time_limit);
   WaitSource* keyboard = p.keyboard.present() ? &p.keyboard : nullptr;
   WaitPacer pacer(p.clock);
   while (data_in == 0xFF) {
@@ -131,8 +135,9 @@ void Door::i_module() {
         eline_out();
       }
     }
-    if (callback_mode == 0 && !carrier()) end_wait();
-    if (minute_changes >= 3 || time_left <= 0) end_wait();
+    if (callback_mode == 0 && !carrier()) end_wait(EndReason::carrier_lost);
+    if (minute_changes >= 3) end_wait(EndReason::inactivity);
+    if (time_left <= 0) end_wait(EndReason::time_limit);
     if (line && line->data_waiting()) data_in = line->receive();
     if (data_in == 0xFF && local_key_waiting()) take_local_key();
     if (data_in != 0xFF) break;
@@ -163,7 +168,7 @@ void Door::string_in() {
       if (p.clock.now_ms() >= deadline) {
         set_text(eline, "Command time out, waiting for input");
         update_log();
-        end_run(0);
+        end_run(0, EndReason::command_timeout);
       }
       std::optional<std::int64_t> wake = deadline;
       if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));

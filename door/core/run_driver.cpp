@@ -17,12 +17,11 @@ int Door::run() {
   try {
     start_up();
     online();
-    callback();
-    close_out();
+    callback();  // ends the run on every path, through the farewell when all went well
   } catch (const RunEnd& end) {
+    ended = end;
     return end.code;
   }
-  return 0;
 }
 
 void Door::start_up() {
@@ -39,14 +38,14 @@ void Door::start_up() {
   if (!read_config_file(node_file(kConfigFileName), config, &why)) {
     p.std_out.write("\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
     p.clock.sleep_s(3);
-    end_run(0);
+    end_run(0, EndReason::no_config);
   }
 
   // The port table has four entries; any other port would index past it.
   if (config.port < 1 || config.port > 4) {
     p.std_out.write("\n\rCOM Port " + std::to_string(config.port) +
                     " in RELLAVOX.CFG is not valid: it must be 1 to 4. Set it with RELLSET.\n\r");
-    end_run(0);
+    end_run(0, EndReason::bad_port);
   }
   base = bin_port[static_cast<std::size_t>(config.port - 1)];
 
@@ -56,7 +55,7 @@ void Door::start_up() {
   LineOpenResult opened = p.open_line(config.port);
   if (!opened.line) {
     p.std_out.write("\n\r" + opened.error + "\n\r");
-    end_run(0);
+    end_run(0, EndReason::line_not_opened);
   }
   line = std::move(opened.line);
   line->set_notice_handler([this](const std::string& text) {

@@ -1,13 +1,59 @@
-// Ending the door's run is one operation: end_run(code) throws RunEnd, which main catches
-// to return the exit code; destructors close files and restore the terminal on the way.
+// Ending the door's run is one operation: end_run(code, why) throws RunEnd, which main
+// catches to return the exit code; destructors close files and restore the terminal on
+// the way. Nearly every way out exits 0, so the RunEnd also says why the run ended.
 #pragma once
+
+#include <string_view>
 
 namespace rv {
 
-struct RunEnd {
-  int code;
+enum class EndReason {
+  // start-up
+  no_config,
+  bad_port,
+  line_not_opened,
+  // caller records and selection
+  no_drop_file,
+  no_user_file,
+  no_local_list,
+  caller_quit,
+  number_refused,
+  // output and input channels
+  transmit_timeout,
+  carrier_lost_sending,
+  carrier_lost,
+  inactivity,
+  time_limit,
+  no_local_keyboard,
+  local_esc,
+  command_timeout,
+  pcp_clock_expired,
+  // dialing
+  modem_refused,
+  could_not_disconnect,
+  no_carrier_on_callback,
+  pcp_carrier_after_hang_up,
+  pcp_indial_failed,
+  pcp_no_terminal,
+  pcp_no_prompt,
+  pcp_no_connect_prompt,
+  pcp_refused,
+  pcp_no_answer,
+  // validation
+  validated,
+  upgrade_not_written,
+  password_failed,
 };
 
-[[noreturn]] inline void end_run(int code) { throw RunEnd{code}; }
+std::string_view to_string(EndReason why);
+
+struct RunEnd {
+  int code;
+  EndReason why;
+};
+
+[[noreturn]] inline void end_run(int code, EndReason why) {
+  throw RunEnd{code, why};
+}
 
 }  // namespace rv

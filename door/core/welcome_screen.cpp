@@ -36,7 +36,7 @@ void Door::welcome_banner() {
       {37, spaces(18) + "(Write it down!  You'll need it to validate)\r\n\r\n\n\r"},
   };
   for (const BannerPart& part : parts) {
-    format_text(aline, "\033[%dm\033[%dm\033[%dm", 1, part.foreground, 40);
+    colour_prefix(part.foreground);
     set_text(eline, part.text);
     eline_out();
   }

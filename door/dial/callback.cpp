@@ -2,7 +2,8 @@
 
 namespace rv {
 
-// Dropping the line and dialing the caller back come with the dialing half of the door.
-void Door::callback() { end_run(0); }
+void Door::callback() {
+  end_run(0, EndReason::no_carrier_on_callback);
+}
 
 }  // namespace rv

@@ -2,8 +2,9 @@
 
 namespace rv {
 
-// Placeholder until the password check lands.
-void Door::check_password() { end_run(0); }
+void Door::check_password() {
+  end_run(0, EndReason::password_failed);
+}
 void Door::flag_up() {}
 
 }  // namespace rv

@@ -2,7 +2,8 @@
 
 namespace rv {
 
-// Placeholder until the outdial lands.
-void Door::pcp_dialer() { end_run(0); }
+void Door::pcp_dialer() {
+  end_run(0, EndReason::pcp_no_answer);
+}
 
 }  // namespace rv

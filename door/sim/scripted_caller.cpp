@@ -30,7 +30,7 @@ void ScriptedCaller::look_for_password() {
   if (letters.size() >= 4) password_ = letters.substr(letters.size() - 4);
 }
 
-void ScriptedCaller::on_byte(SimLine& line, std::uint8_t byte) {
+void ScriptedCaller::on_byte(LinePort& line, std::uint8_t byte) {
   received_.push_back(static_cast<char>(byte));
   look_for_password();
   if (next_ >= cues_.size()) return;

@@ -18,7 +18,7 @@ class ScriptedCaller : public LinePeer {
   void on(std::string trigger, std::string answer, std::int64_t delay_ms = 800,
           bool hang_up = false);
 
-  void on_byte(SimLine& line, std::uint8_t byte) override;
+  void on_byte(LinePort& line, std::uint8_t byte) override;
 
   const std::string& received() const { return received_; }
   // The password read from the door's password box, once seen.

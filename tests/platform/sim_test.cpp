@@ -35,11 +35,11 @@ TEST(SimLine, PeerSeesBytesAndControlChangesAndAnswers) {
   struct Echo : LinePeer {
     std::string seen;
     std::vector<bool> dtr;
-    void on_byte(SimLine& l, std::uint8_t b) override {
+    void on_byte(LinePort& l, std::uint8_t b) override {
       seen.push_back(static_cast<char>(b));
       if (b == '\r') l.deliver("\r\nOK\r\n", 100);
     }
-    void on_modem_control(SimLine& l, bool d, bool) override {
+    void on_modem_control(LinePort& l, bool d, bool) override {
       dtr.push_back(d);
       if (!d) l.set_carrier_at(false);
     }
@@ -57,6 +57,49 @@ TEST(SimLine, PeerSeesBytesAndControlChangesAndAnswers) {
   line.set_modem_control(false, false);
   EXPECT_FALSE(line.carrier());
   EXPECT_EQ(peer.dtr, std::vector<bool>{false});
+}
+
+TEST(VirtualClock, TimersFireInOrderAtTheirOwnTimeAndCanBeTakenBack) {
+  VirtualClock clock;
+  std::vector<std::pair<int, std::int64_t>> fired;
+  clock.schedule_at(300, [&] { fired.push_back({3, clock.now_ms()}); });
+  clock.schedule_at(100, [&] {
+    fired.push_back({1, clock.now_ms()});
+    // A timer may schedule another one, even before the end of the current advance.
+    clock.schedule_in(50, [&] { fired.push_back({2, clock.now_ms()}); });
+  });
+  TimerId connect = clock.schedule_at(200, [&] { fired.push_back({9, clock.now_ms()}); });
+  EXPECT_TRUE(clock.cancel(connect)) << "a far end changing its mind before the event";
+  EXPECT_FALSE(clock.cancel(connect));
+  clock.advance(1000);
+  EXPECT_EQ(fired, (std::vector<std::pair<int, std::int64_t>>{{1, 100}, {2, 150}, {3, 300}}));
+  EXPECT_EQ(clock.now_ms(), 1000);
+}
+
+TEST(VirtualClock, AWaitEndsWhenAFarEndTimerFires) {
+  VirtualClock clock;
+  SimLine line(clock);
+  clock.schedule_in(4000, [&] { line.set_carrier_at(false); });
+  EXPECT_FALSE(clock.wait_until(60000, {&line}));
+  EXPECT_EQ(clock.now_ms(), 4000) << "the wait ends at the timer, so the waiter looks again";
+  EXPECT_FALSE(line.carrier());
+}
+
+TEST(SimLine, JournalKeepsSendsPurgesAndControlChangesInOrder) {
+  VirtualClock clock;
+  SimLine line(clock);
+  line.send('A');
+  line.send('T');
+  clock.advance(250);
+  line.purge_input();
+  line.set_modem_control(false, false);
+  clock.advance(3000);
+  line.set_modem_control(true, true);
+  line.send('\r');
+  EXPECT_EQ(line.journal(true),
+            "0 send AT\n250 purge\n250 dtr off rts off\n3250 dtr on rts on\n3250 send \r\n");
+  EXPECT_EQ(line.purges(), 1);
+  EXPECT_EQ(line.control_changes().size(), 2u);
 }
 
 TEST(SimLine, StalledTransmitterCanBeWaitedFor) {

@@ -1,24 +1,18 @@
 #include "common/platform/sim/sim_line.h"
 
-#include <algorithm>
-
 namespace rv {
 
 SimLine::SimLine(VirtualClock& clock, LinePeer* peer, bool carrier)
     : clock_(clock), peer_(peer), carrier_(carrier) {}
 
-void SimLine::deliver(std::string_view bytes, std::int64_t delay_ms) {
-  Event e{clock_.now_ms() + delay_ms, Event::Kind::bytes, std::string(bytes)};
-  auto pos = std::upper_bound(events_.begin(), events_.end(), e.at,
-                              [](std::int64_t t, const Event& ev) { return t < ev.at; });
-  events_.insert(pos, std::move(e));
+TimerId SimLine::deliver(std::string_view bytes, std::int64_t delay_ms) {
+  return clock_.schedule_in(delay_ms, [this, b = std::string(bytes)] {
+    for (char c : b) input_.push_back(static_cast<std::uint8_t>(c));
+  });
 }
 
-void SimLine::set_carrier_at(bool on, std::int64_t delay_ms) {
-  Event e{clock_.now_ms() + delay_ms, Event::Kind::carrier, {}, on};
-  auto pos = std::upper_bound(events_.begin(), events_.end(), e.at,
-                              [](std::int64_t t, const Event& ev) { return t < ev.at; });
-  events_.insert(pos, std::move(e));
+TimerId SimLine::set_carrier_at(bool on, std::int64_t delay_ms) {
+  return clock_.schedule_in(delay_ms, [this, on] { carrier_ = on; });
 }
 
 void SimLine::stall_transmit(std::optional<std::int64_t> until_ms) {
@@ -26,38 +20,28 @@ void SimLine::stall_transmit(std::optional<std::int64_t> until_ms) {
   stall_until_ = until_ms;
 }
 
-void SimLine::catch_up() {
-  std::int64_t now = clock_.now_ms();
-  std::size_t done = 0;
-  while (done < events_.size() && events_[done].at <= now) {
-    Event& e = events_[done++];
-    if (e.kind == Event::Kind::bytes) {
-      for (char c : e.bytes) input_.push_back(static_cast<std::uint8_t>(c));
-    } else {
-      carrier_ = e.on;
-    }
-  }
-  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(done));
-  if (stalled_ && stall_until_ && *stall_until_ <= now) stalled_ = false;
+void SimLine::update_stall() {
+  if (stalled_ && stall_until_ && *stall_until_ <= clock_.now()) stalled_ = false;
 }
 
 bool SimLine::data_waiting() {
-  catch_up();
+  clock_.run_due();
   return !input_.empty();
 }
 
 bool SimLine::can_send() {
-  catch_up();
+  clock_.run_due();
+  update_stall();
   return !stalled_;
 }
 
 bool SimLine::carrier() {
-  catch_up();
+  clock_.run_due();
   return carrier_;
 }
 
 std::uint8_t SimLine::receive() {
-  catch_up();
+  clock_.run_due();
   if (input_.empty()) return 0xFF;
   std::uint8_t b = input_.front();
   input_.pop_front();
@@ -65,26 +49,59 @@ std::uint8_t SimLine::receive() {
 }
 
 void SimLine::send(std::uint8_t byte) {
+  clock_.run_due();
   sent_.push_back(static_cast<char>(byte));
+  if (actions_.empty() || actions_.back().kind != Action::Kind::send)
+    actions_.push_back({Action::Kind::send, clock_.now(), {}});
+  actions_.back().bytes.push_back(static_cast<char>(byte));
   if (peer_) peer_->on_byte(*this, byte);
 }
 
 void SimLine::purge_input() {
-  catch_up();
+  clock_.run_due();
   input_.clear();
-  ++purges_;
+  actions_.push_back({Action::Kind::purge, clock_.now(), {}});
 }
 
 void SimLine::set_modem_control(bool dtr, bool rts) {
+  clock_.run_due();
   dtr_ = dtr;
   rts_ = rts;
-  controls_.push_back({clock_.now_ms(), dtr, rts});
+  actions_.push_back({Action::Kind::control, clock_.now(), {}, dtr, rts});
   if (peer_) peer_->on_modem_control(*this, dtr, rts);
 }
 
-std::optional<std::int64_t> SimLine::next_event_ms() const {
-  if (events_.empty()) return std::nullopt;
-  return events_.front().at;
+std::string SimLine::journal(bool with_times) const {
+  std::string out;
+  for (const Action& a : actions_) {
+    if (with_times) out += std::to_string(a.at_ms) + " ";
+    switch (a.kind) {
+      case Action::Kind::send:
+        out += "send " + a.bytes;
+        break;
+      case Action::Kind::purge:
+        out += "purge";
+        break;
+      case Action::Kind::control:
+        out += std::string("dtr ") + (a.dtr ? "on" : "off") + " rts " + (a.rts ? "on" : "off");
+        break;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::vector<SimLine::ControlChange> SimLine::control_changes() const {
+  std::vector<ControlChange> out;
+  for (const Action& a : actions_)
+    if (a.kind == Action::Kind::control) out.push_back({a.at_ms, a.dtr, a.rts});
+  return out;
+}
+
+int SimLine::purges() const {
+  int n = 0;
+  for (const Action& a : actions_) n += a.kind == Action::Kind::purge ? 1 : 0;
+  return n;
 }
 
 std::optional<std::int64_t> SimLine::TransmitSource::next_event_ms() const {

@@ -1,7 +1,10 @@
 // The simulated serial line. The door's side is the SerialLine interface; the far end is a
-// LinePeer that sees every byte sent and every DTR/RTS change, and answers by scheduling
-// bytes and carrier changes at chosen virtual times. A scripted caller plugs in here today,
-// a Hayes modem and phone network emulator later.
+// LinePeer that sees every byte sent and every DTR/RTS change, and answers through the
+// line's LinePort side (bytes and carrier changes at chosen virtual times). A scripted
+// caller plugs in here, or the emulated modem world.
+//
+// The line keeps a journal of what the door did, in order and with the time: the bytes it
+// sent, the DTR/RTS changes and the input purges, so tests can check their order.
 #pragma once
 
 #include <cstdint>
@@ -12,46 +15,49 @@
 #include <vector>
 
 #include "common/platform/serial_line.h"
+#include "common/platform/sim/line_port.h"
 #include "common/platform/sim/virtual_clock.h"
 
 namespace rv {
 
-class SimLine;
-
-class LinePeer {
- public:
-  virtual ~LinePeer() = default;
-  // Every byte the door sends, at the virtual time it is sent.
-  virtual void on_byte(SimLine& line, std::uint8_t byte) = 0;
-  // Every change of DTR or RTS.
-  virtual void on_modem_control(SimLine& /*line*/, bool /*dtr*/, bool /*rts*/) {}
-};
-
-class SimLine : public SerialLine {
+class SimLine : public SerialLine, public LinePort {
  public:
   explicit SimLine(VirtualClock& clock, LinePeer* peer = nullptr, bool carrier = true);
 
   void set_peer(LinePeer* peer) { peer_ = peer; }
 
-  // Far-end controls.
-  void deliver(std::string_view bytes, std::int64_t delay_ms = 0);  // arrive after delay_ms
-  void set_carrier_at(bool on, std::int64_t delay_ms = 0);
+  // LinePort: the far end's controls.
+  VirtualClock& clock() override { return clock_; }
+  TimerId deliver(std::string_view bytes, std::int64_t delay_ms = 0) override;
+  TimerId set_carrier_at(bool on, std::int64_t delay_ms = 0) override;
+  bool dtr() const override { return dtr_; }
+  bool rts() const override { return rts_; }
   // The transmitter reports no room until the given virtual time (nullopt: from now on,
   // for ever), to exercise transmit time-outs.
   void stall_transmit(std::optional<std::int64_t> until_ms);
 
-  // What the door did.
+  // What the door did, in order.
+  struct Action {
+    enum class Kind { send, control, purge } kind;
+    std::int64_t at_ms;
+    std::string bytes;  // send: consecutive bytes sent, the time is the first one's
+    bool dtr = false, rts = false;
+  };
+  const std::vector<Action>& actions() const { return actions_; }
+  // The journal as text, one action a line: "send ATZ\r\n" (bytes as sent), "purge",
+  // "dtr off rts off"; with the virtual time in ms in front when with_times.
+  std::string journal(bool with_times = false) const;
   const std::string& sent() const { return sent_; }
-  void clear_sent() { sent_.clear(); }
-  bool dtr() const { return dtr_; }
-  bool rts() const { return rts_; }
+  void clear_sent() {
+    sent_.clear();
+    actions_.clear();
+  }
   struct ControlChange {
     std::int64_t at_ms;
     bool dtr, rts;
   };
-  const std::vector<ControlChange>& control_changes() const { return controls_; }
-  int purges() const { return purges_; }
-  VirtualClock& clock() { return clock_; }
+  std::vector<ControlChange> control_changes() const;
+  int purges() const;
 
   // SerialLine.
   bool data_waiting() override;
@@ -62,15 +68,8 @@ class SimLine : public SerialLine {
   void purge_input() override;
   void set_modem_control(bool dtr, bool rts) override;
   WaitSource& transmit_ready() override { return tx_; }
-  std::optional<std::int64_t> next_event_ms() const override;
 
  private:
-  struct Event {
-    std::int64_t at;
-    enum class Kind { bytes, carrier } kind;
-    std::string bytes;
-    bool on = false;
-  };
   struct TransmitSource : WaitSource {
     SimLine* line;
     explicit TransmitSource(SimLine* l) : line(l) {}
@@ -78,17 +77,15 @@ class SimLine : public SerialLine {
     std::optional<std::int64_t> next_event_ms() const override;
   };
 
-  void catch_up();
+  void update_stall();
 
   VirtualClock& clock_;
   LinePeer* peer_;
   bool carrier_;
-  std::vector<Event> events_;  // kept in time order
   std::deque<std::uint8_t> input_;
   std::string sent_;
   bool dtr_ = true, rts_ = true;
-  std::vector<ControlChange> controls_;
-  int purges_ = 0;
+  std::vector<Action> actions_;
   bool stalled_ = false;
   std::optional<std::int64_t> stall_until_;
   TransmitSource tx_{this};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 namespace rv {
@@ -35,9 +34,34 @@ TimeOfDay VirtualClock::time_of_day() {
   return d;
 }
 
-void VirtualClock::advance(std::int64_t ms) {
-  if (ms <= 0) return;
-  now_ += ms;
+TimerId VirtualClock::schedule_at(std::int64_t at_ms, std::function<void()> action) {
+  TimerId id = next_id_++;
+  timers_.emplace(Key{at_ms, id}, std::move(action));
+  timer_at_.emplace(id, at_ms);
+  return id;
+}
+
+bool VirtualClock::cancel(TimerId id) {
+  auto it = timer_at_.find(id);
+  if (it == timer_at_.end()) return false;
+  timers_.erase(Key{it->second, id});
+  timer_at_.erase(it);
+  return true;
+}
+
+bool VirtualClock::pending(TimerId id) const {
+  return timer_at_.count(id) != 0;
+}
+
+std::optional<std::int64_t> VirtualClock::next_timer_ms() const {
+  if (timers_.empty()) return std::nullopt;
+  return timers_.begin()->first.first;
+}
+
+void VirtualClock::step_to(std::int64_t t) {
+  if (t <= now_) return;
+  std::int64_t ms = t - now_;
+  now_ = t;
   waited_ += ms;
   if (pace_ > 0) {
     auto real = static_cast<std::int64_t>(static_cast<double>(ms) * pace_);
@@ -45,21 +69,61 @@ void VirtualClock::advance(std::int64_t ms) {
   }
 }
 
+bool VirtualClock::fire_next(std::int64_t limit) {
+  if (timers_.empty()) return false;
+  auto first = timers_.begin();
+  if (first->first.first > limit) return false;
+  step_to(first->first.first);
+  std::function<void()> action = std::move(first->second);
+  timer_at_.erase(first->first.second);
+  timers_.erase(first);
+  firing_ = true;
+  action();
+  firing_ = false;
+  return true;
+}
+
+void VirtualClock::run_due() {
+  if (firing_) return;
+  while (fire_next(now_)) {
+  }
+}
+
+void VirtualClock::advance(std::int64_t ms) {
+  if (ms <= 0) return;
+  const std::int64_t target = now_ + ms;
+  while (fire_next(target)) {
+  }
+  step_to(target);
+}
+
 bool VirtualClock::wait_until(std::optional<std::int64_t> deadline_ms,
                               std::initializer_list<WaitSource*> sources) {
-  for (WaitSource* s : sources)
-    if (s && s->ready()) return true;
-  std::optional<std::int64_t> next = deadline_ms;
+  auto any_ready = [&] {
+    for (WaitSource* s : sources)
+      if (s && s->ready()) return true;
+    return false;
+  };
+  if (any_ready()) return true;
+  std::optional<std::int64_t> wake = deadline_ms;
   for (WaitSource* s : sources) {
     if (!s) continue;
     auto e = s->next_event_ms();
-    if (e && (!next || *e < *next)) next = e;
+    if (e && (!wake || *e < *wake)) wake = e;
   }
-  if (!next) throw EndlessWait();
-  advance(*next - now_);
-  for (WaitSource* s : sources)
-    if (s && s->ready()) return true;
-  return false;
+  // A timer due before the wake-up ends the wait at its own time: it may have changed
+  // anything the waiting routine watches.
+  auto timer = next_timer_ms();
+  if (timer && (!wake || *timer <= *wake)) {
+    fire_next(*timer);
+    // Everything else due at the same moment happens at once.
+    while (fire_next(now_)) {
+    }
+    return any_ready();
+  }
+  if (!wake) throw EndlessWait();
+  step_to(*wake);
+  return any_ready();
 }
 
 }  // namespace rv

@@ -28,6 +28,16 @@ inline std::optional<int> exit_code_of(const std::function<void()>& routine) {
   return std::nullopt;
 }
 
+// Runs a routine; returns how it ended the run, nothing if it returned.
+inline std::optional<RunEnd> end_of(const std::function<void()>& routine) {
+  try {
+    routine();
+  } catch (const RunEnd& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
 struct DoorHarness {
   explicit DoorHarness(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0))
       : clock(start),
