@@ -194,12 +194,40 @@ TEST(TtyLine, APtyWithoutModemLinesReportsCarrierAndSaysSoOnce) {
   line->set_notice_handler([&](const std::string& text) { notices.push_back(text); });
   EXPECT_TRUE(line->carrier());
   EXPECT_TRUE(line->carrier());
-  line->set_modem_control(false, false);  // not honoured on a pty, and harmless
-  line->set_modem_control(true, true);
   EXPECT_TRUE(line->carrier());
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(pty.path()), std::string::npos) << notices[0];
   EXPECT_NE(notices[0].find("no modem status lines"), std::string::npos) << notices[0];
+}
+
+// The door's hang-up on a pty: DTR cannot be dropped there. The sysop hears of it once,
+// in words that say what the door does instead, and the line goes on working.
+TEST(TtyLine, APtyCannotDropDtrSaysSoOnceAndTheLineGoesOn) {
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  std::vector<std::string> notices;
+  line->set_notice_handler([&](const std::string& text) { notices.push_back(text); });
+  auto started = std::chrono::steady_clock::now();
+  for (int hang_up = 0; hang_up < 2; ++hang_up) {
+    line->set_modem_control(false, false);
+    line->set_modem_control(true, true);
+  }
+  line->set_modem_control(true, false);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  ASSERT_EQ(notices.size(), 1u);
+  const std::string& said = notices[0];
+  EXPECT_NE(said.find(pty.path() + " has no modem control lines"), std::string::npos) << said;
+  EXPECT_NE(said.find("cannot hang up by dropping DTR"), std::string::npos) << said;
+  EXPECT_NE(said.find("escape (+++) and hang-up command"), std::string::npos) << said;
+
+  // The hang-up's "+++" and command still go out, and the modem's answer comes in.
+  send_all(*line, "+++ATH0\r\n");
+  EXPECT_EQ(pty.read_master(9), "+++ATH0\r\n");
+  pty.write_master("\r\nOK\r\n");
+  EXPECT_EQ(receive_all(*line, 6), "\r\nOK\r\n");
+  EXPECT_TRUE(line->carrier());
+  EXPECT_EQ(notices.size(), 2u);  // the carrier's own notice, nothing more about DTR
 }
 
 TEST(TtyLine, AClosedFarEndIsCarrierLostForGood) {

@@ -97,12 +97,13 @@ class TtyLine : public SerialLine {
   }
 
   void set_modem_control(bool dtr, bool rts) override {
-    // A pty has no modem control lines; the request is simply not honoured there.
     int set = 0, clear = 0;
     (dtr ? set : clear) |= TIOCM_DTR;
     (rts ? set : clear) |= TIOCM_RTS;
-    if (set) ::ioctl(fd_, TIOCMBIS, &set);
-    if (clear) ::ioctl(fd_, TIOCMBIC, &clear);
+    int refused = 0;  // the system's reason when a switch failed
+    if (set && ::ioctl(fd_, TIOCMBIS, &set) != 0) refused = errno;
+    if (clear && ::ioctl(fd_, TIOCMBIC, &clear) != 0) refused = errno;
+    if (refused != 0) tell_no_modem_control(refused);
   }
 
   WaitSource& transmit_ready() override { return tx_; }
@@ -154,6 +155,21 @@ class TtyLine : public SerialLine {
 
   void far_end_closed() { closed_ = true; }
 
+  // The door's hang-up goes on without the DTR drop (its escape and hang-up command still
+  // follow), so the sysop is told once why the modem may stay off hook.
+  void tell_no_modem_control(int why) {
+    if (told_no_modem_control_ || closed_) return;
+    told_no_modem_control_ = true;
+    const std::string what =
+        why == ENOTTY || why == EINVAL
+            ? " has no modem control lines"
+            : " refused to switch DTR and RTS (" + std::string(std::strerror(why)) + ")";
+    notice(device_ + what +
+           ": the door cannot hang up by dropping DTR here and relies on the modem's escape "
+           "(+++) and hang-up command. Connect the modem to a serial port with DTR wired "
+           "for a sure hang-up.");
+  }
+
   int fd_;
   std::string device_;
   termios saved_;
@@ -161,6 +177,7 @@ class TtyLine : public SerialLine {
   ByteRing<4096> rx_;
   bool has_modem_lines_ = true;
   bool told_no_modem_lines_ = false;
+  bool told_no_modem_control_ = false;
   bool closed_ = false;
   bool pending_out_ = false;
   std::uint8_t pending_byte_ = 0;

@@ -6,10 +6,12 @@
 // the port never drops the caller. Closing puts the saved settings back, with HUPCL still
 // cleared: only the door's own DTR drop hangs up.
 //
-// Carrier comes from TIOCMGET (TIOCM_CD). A device without modem status lines (a pty)
-// reports carrier present and says so once through the notice handler; once the far end
-// has closed (end of file, EIO, POLLHUP) the carrier counts as lost for good, and bytes
-// sent then go nowhere.
+// Carrier comes from TIOCMGET (TIOCM_CD); DTR and RTS are switched with TIOCMBIS and
+// TIOCMBIC. A device without modem status lines (a pty) reports carrier present and says
+// so once through the notice handler; one that cannot switch DTR and RTS says so once too,
+// the first time the door tries (its hang-up then rests on the modem's escape and hang-up
+// command). Once the far end has closed (end of file, EIO, POLLHUP) the carrier counts as
+// lost for good, and bytes sent then go nowhere.
 #pragma once
 
 #include <string>
