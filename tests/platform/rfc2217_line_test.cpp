@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -16,11 +17,14 @@
 
 #include "common/platform/posix/port_map.h"
 #include "platform/support/modem_standin.h"
+#include "platform/support/raw_com_server.h"
 
 namespace rv {
 namespace {
 
 using test::ModemStandIn;
+using test::RawComServer;
+using Bytes = std::vector<std::uint8_t>;
 
 std::unique_ptr<SerialLine> open_line(const ModemStandIn& modem) {
   EXPECT_TRUE(modem.started()) << "the modem stand-in did not start (is python3-serial "
@@ -128,6 +132,10 @@ TEST(Rfc2217Line, DtrDropReachesTheServerAndTheCarrierLossComesBack) {
   line->set_modem_control(true, true);
   EXPECT_TRUE(modem.wait_for_log("dtr 1"));
   EXPECT_TRUE(modem.wait_for_log("rts 1"));
+  std::vector<std::string> lines;
+  for (const auto& l : modem.log())
+    if (l.rfind("dtr ", 0) == 0 || l.rfind("rts ", 0) == 0) lines.push_back(l);
+  EXPECT_EQ(lines, (std::vector<std::string>{"dtr 0", "rts 0", "dtr 1", "rts 1"}));
   // Still no carrier: raising DTR does not call anyone. The modem answers commands.
   EXPECT_FALSE(line->carrier());
   send(*line, "ATZ\r");
@@ -194,6 +202,145 @@ TEST(Rfc2217Line, ClosingTheLineDeliversEverythingSentAndSendsNoDtrOff) {
     if (l.rfind("rx ", 0) == 0) received += l.substr(3);
   EXPECT_EQ(received, hex(farewell));
   EXPECT_FALSE(modem.has_log("dtr 0"));
+}
+
+// IAC SB COM-PORT-OPTION SET-CONTROL value IAC SE.
+Bytes set_control(std::uint8_t value) {
+  return {255, 250, 44, 5, value, 255, 240};
+}
+const Bytes kRefusal = {255, 254, 24};  // DONT TERMINAL-TYPE, the answer to each offer
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Opens the line on the raw server and returns where the opening requests end in what the
+// server received (after the modem-state question that closes them), or 0.
+std::size_t open_on(RawComServer& server, std::unique_ptr<SerialLine>& line) {
+  EXPECT_TRUE(server.started());
+  LineOpenResult r = open_rfc2217_line(server.address());
+  EXPECT_TRUE(r.line) << r.error;
+  line = std::move(r.line);
+  if (!line) return 0;
+  const Bytes last = {255, 250, 44, 7, 255, 240};
+  for (int i = 0; i < 1000; ++i) {
+    Bytes got = server.received();
+    auto at = std::search(got.begin(), got.end(), last.begin(), last.end());
+    if (at != got.end()) return static_cast<std::size_t>(at - got.begin()) + last.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ADD_FAILURE() << "the opening requests never reached the server";
+  return 0;
+}
+
+// The server stops reading and offers an option again and again; the line answers each
+// offer until its own queue is full: its socket then takes nothing more, and neither does
+// the server's. The line's send buffer is made small, as a slow server's would be full, so
+// that a few hundred thousand bytes do it. Returns how many offers were made.
+std::size_t fill_the_queue(RawComServer& server, SerialLine& line) {
+  int size = 4096;
+  ::setsockopt(line.poll_fd(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  server.set_reading(false);
+  constexpr std::size_t kBatch = 10000;
+  Bytes batch;
+  for (std::size_t i = 0; i < kBatch; ++i) batch.insert(batch.end(), {255, 251, 24});
+  std::size_t offers = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (server.stalled_for() < std::chrono::milliseconds(100) &&
+         std::chrono::steady_clock::now() < until) {
+    if (server.unsent() < batch.size()) {
+      server.send(batch);
+      offers += kBatch;
+    }
+    line.data_waiting();  // takes in offers and queues their answers
+    pollfd p{line.poll_fd(), POLLIN, 0};
+    ::poll(&p, 1, 1);
+  }
+  EXPECT_GE(server.stalled_for(), std::chrono::milliseconds(100)) << "the queue never filled";
+  return offers;
+}
+
+// The hang-up's two requests on the wire, byte for byte: DTR off, RTS off, then DTR on,
+// RTS on, and nothing else.
+TEST(Rfc2217Line, TheHangUpSendsExactlyFourSetControlCommands) {
+  RawComServer server;
+  std::unique_ptr<SerialLine> line;
+  std::size_t opening = open_on(server, line);
+  ASSERT_TRUE(line);
+  ASSERT_GT(opening, 0u);
+  line->set_modem_control(false, false);
+  line->set_modem_control(true, true);
+  const Bytes expected = set_control(9) + set_control(12) + set_control(8) + set_control(11);
+  ASSERT_TRUE(server.wait_for_bytes(opening + expected.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  line->data_waiting();
+  Bytes got = server.received();
+  EXPECT_EQ(Bytes(got.begin() + static_cast<std::ptrdiff_t>(opening), got.end()), expected);
+  EXPECT_TRUE(line->carrier());  // the server never reported otherwise
+}
+
+// DTR off requested while the line's queue is full of answers the server has not read: the
+// request waits for room, then goes out whole, in its place between the answers, and no
+// answer is lost on either side of it.
+TEST(Rfc2217Line, DtrOffBehindAFullQueueWaitsForRoomAndLosesNothing) {
+  RawComServer server;
+  std::unique_ptr<SerialLine> line;
+  std::size_t opening = open_on(server, line);
+  ASSERT_TRUE(line);
+  const std::size_t offers = fill_the_queue(server, *line);
+
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.set_reading(true);
+  });
+  auto started = std::chrono::steady_clock::now();
+  line->set_modem_control(false, false);
+  auto waited = std::chrono::steady_clock::now() - started;
+  reader.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(150)) << "the queue had room after all";
+  EXPECT_LT(waited, std::chrono::milliseconds(kCommandRoomTimeoutMs));
+
+  const Bytes off = set_control(9) + set_control(12);
+  const std::size_t total = opening + 3 * offers + off.size();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.received_size() < total && std::chrono::steady_clock::now() < until) {
+    line->data_waiting();  // the rest of the offers, answered as they come
+    pollfd p{line->poll_fd(), POLLIN, 0};
+    ::poll(&p, 1, 1);
+  }
+  Bytes got = server.received();
+  ASSERT_EQ(got.size(), total);
+  std::size_t at = opening, before = 0, after = 0;
+  auto is_at = [&](const Bytes& what) {
+    return got.size() - at >= what.size() &&
+           std::equal(what.begin(), what.end(), got.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  for (; is_at(kRefusal); at += kRefusal.size()) ++before;
+  ASSERT_TRUE(is_at(off)) << "after " << before << " answers";
+  at += off.size();
+  for (; is_at(kRefusal); at += kRefusal.size()) ++after;
+  EXPECT_EQ(at, got.size());
+  EXPECT_GT(before, 0u);
+  EXPECT_EQ(before + after, offers);
+  EXPECT_TRUE(line->carrier());
+}
+
+// A server that takes nothing at all: the request gives up after kCommandRoomTimeoutMs and
+// the line counts as gone, so the door finds the carrier lost instead of waiting for ever.
+TEST(Rfc2217Line, DtrOffBehindAQueueThatNeverDrainsEndsTheLine) {
+  RawComServer server;
+  std::unique_ptr<SerialLine> line;
+  open_on(server, line);
+  ASSERT_TRUE(line);
+  fill_the_queue(server, *line);
+  auto started = std::chrono::steady_clock::now();
+  line->set_modem_control(false, false);
+  auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, std::chrono::milliseconds(kCommandRoomTimeoutMs - 100));
+  EXPECT_LT(waited, std::chrono::milliseconds(kCommandRoomTimeoutMs + 1000));
+  EXPECT_FALSE(line->carrier());
+  EXPECT_TRUE(line->can_send());
 }
 
 // A port nobody listens on (bound, then closed again).

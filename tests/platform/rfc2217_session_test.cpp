@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,84 @@ TEST(Rfc2217Session, DtrAndRtsGoOutAsSetControl) {
   EXPECT_EQ(take_output(s), concat({com({5, 9}), com({5, 12})}));
   EXPECT_TRUE(s.set_modem_control(true, true));
   EXPECT_EQ(take_output(s), concat({com({5, 8}), com({5, 11})}));
+}
+
+// The door's hang-up with an output queue the server has not taken yet: DTR and RTS go in
+// whole, after what was queued before, or not at all (the line then waits for room and
+// asks again). Half a command would leave the server's telnet parser mid-subnegotiation.
+TEST(Rfc2217Session, DtrAndRtsBehindANearlyFullQueueGoInWholeOrNotAtAll) {
+  const Bytes off = concat({com({5, 9}), com({5, 12})});
+  ASSERT_EQ(off.size(), Rfc2217Session::kModemControlSize);
+  for (std::size_t room : {0u, 1u, 6u, 7u, 13u, 14u, 15u, 16u}) {
+    Rfc2217Session s = agreed_session();
+    Bytes queued;
+    while (s.output().room() > room) {
+      auto b = static_cast<std::uint8_t>('a' + queued.size() % 26);
+      ASSERT_TRUE(s.send_data(b));
+      queued.push_back(b);
+    }
+    const bool fits = room >= off.size();
+    EXPECT_EQ(s.set_modem_control(false, false), fits) << "room " << room;
+    Bytes expected = fits ? concat({queued, off}) : queued;
+    Bytes out = take_output(s);
+    EXPECT_EQ(out, expected) << "room " << room;
+    // Once the server has taken the queue, the same request goes out exactly.
+    if (!fits) {
+      EXPECT_TRUE(s.set_modem_control(false, false));
+      EXPECT_EQ(take_output(s), off) << "room " << room;
+    }
+    EXPECT_TRUE(s.set_modem_control(true, true));
+    EXPECT_EQ(take_output(s), concat({com({5, 8}), com({5, 11})})) << "room " << room;
+  }
+}
+
+// The carrier is only ever what the server last reported: switching DTR changes nothing by
+// itself, and a report split over reads or among data bytes still counts.
+TEST(Rfc2217Session, TheCarrierFollowsTheServerThroughAHangUp) {
+  Rfc2217Session s = agreed_session();
+  feed(s, com({107, 0x88}));
+  ASSERT_EQ(s.carrier(), true);
+  s.set_modem_control(false, false);
+  EXPECT_EQ(s.carrier(), true);  // not yet reported
+  Bytes report = concat({{'b', 'y', 'e'}, com({107, 0x08}), {'!'}});
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    feed(s, {report[i]});
+    EXPECT_EQ(s.carrier(), i + 2 < report.size()) << "after byte " << i;
+  }
+  s.set_modem_control(true, true);
+  EXPECT_EQ(s.carrier(), false);  // raising DTR calls nobody
+  feed(s, concat({com({107, 0x88}), {'C'}}));
+  EXPECT_EQ(s.carrier(), true);
+  EXPECT_EQ(take_input(s), "bye!C");
+}
+
+// A server that keeps offering options while the door's replies pile up: as long as the
+// door reads no more than receive_room(), every offer is answered whole, whichever way the
+// reads cut the offers apart.
+TEST(Rfc2217Session, ReadingWithinTheReceiveRoomLosesNoReply) {
+  for (std::size_t drain : {1u, 2u, 3u, 100u}) {
+    Rfc2217Session s = agreed_session();
+    const std::size_t offers = 6000;
+    Bytes flood;
+    for (std::size_t i = 0; i < offers; ++i) flood.insert(flood.end(), {255, 251, 24});
+    std::vector<std::uint8_t> raw(flood.begin(), flood.end());
+    Bytes answered;
+    std::size_t at = 0;
+    for (int round = 0; at < raw.size() && round < 1'000'000; ++round) {
+      std::size_t n = std::min({s.receive_room(), raw.size() - at, std::size_t{512}});
+      s.receive(raw.data() + at, n);
+      at += n;
+      for (std::size_t k = 0; k < drain && !s.output().empty(); ++k)
+        answered.push_back(s.output().pop());
+    }
+    Bytes rest = take_output(s);
+    answered.insert(answered.end(), rest.begin(), rest.end());
+    ASSERT_EQ(at, raw.size()) << "drain " << drain;
+    ASSERT_EQ(answered.size(), 3 * offers) << "drain " << drain;
+    for (std::size_t i = 0; i < answered.size(); i += 3)
+      ASSERT_EQ((Bytes{answered[i], answered[i + 1], answered[i + 2]}), (Bytes{255, 254, 24}))
+          << "drain " << drain << ", reply " << i / 3;
+  }
 }
 
 TEST(Rfc2217Session, PurgeDropsBufferedInputAndWhatArrivesBeforeTheServerConfirms) {

@@ -101,14 +101,14 @@ class Rfc2217Line : public SerialLine {
   void purge_input() override {
     // Bytes already in the socket arrived before the purge: take them in and drop them.
     pump();
-    make_room(16);
+    make_room(Rfc2217Session::kCommandSize);
     session_.purge_input();
     purge_deadline_ = steady_ms() + kPurgeConfirmTimeoutMs;
     flush();
   }
 
   void set_modem_control(bool dtr, bool rts) override {
-    make_room(16);
+    make_room(Rfc2217Session::kModemControlSize);
     session_.set_modem_control(dtr, rts);
     flush();
   }
@@ -145,10 +145,8 @@ class Rfc2217Line : public SerialLine {
   void take_input() {
     std::uint8_t chunk[512];
     while (!closed_) {
-      // Replies are never longer than what they answer, so reading no more than both
-      // buffers can take keeps everything in bounds.
-      std::size_t room = session_.input().room();
-      if (session_.output().room() < room) room = session_.output().room();
+      // Reading no more than the session can answer and keep loses no reply and no data.
+      std::size_t room = session_.receive_room();
       if (room > sizeof chunk) room = sizeof chunk;
       if (room == 0) return;
       ssize_t n = ::recv(fd_, chunk, room, MSG_DONTWAIT);
@@ -189,7 +187,7 @@ class Rfc2217Line : public SerialLine {
   // Commands must not be lost behind a full queue: wait (bounded) for the server to take
   // some; a server that takes nothing for that long counts as gone.
   void make_room(std::size_t bytes) {
-    std::int64_t deadline = steady_ms() + 2000;
+    std::int64_t deadline = steady_ms() + kCommandRoomTimeoutMs;
     while (!closed_ && session_.output().room() < bytes) {
       if (ms_left(deadline) == 0) {
         closed_ = true;

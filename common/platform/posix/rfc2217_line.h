@@ -23,6 +23,9 @@ inline constexpr int kFirstStateTimeoutMs = 1000;
 // A server that never confirms a purge of its receive buffer: received data flows again
 // after this long.
 inline constexpr int kPurgeConfirmTimeoutMs = 1000;
+// A command (DTR and RTS, a purge) behind a queue the server does not take: how long the
+// door waits for room before it counts the server as gone.
+inline constexpr int kCommandRoomTimeoutMs = 2000;
 // Closing: how long the door waits for the server to take what was sent and close its end.
 inline constexpr int kCloseTimeoutMs = 2000;
 

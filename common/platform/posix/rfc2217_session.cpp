@@ -41,8 +41,17 @@ bool Rfc2217Session::send_data(std::uint8_t byte) {
   return queue(encode_data(byte, binary_send()));
 }
 
+std::size_t Rfc2217Session::receive_room() const {
+  // An unfinished negotiation (IAC, or IAC and its command) waits in the decoder: its
+  // three-byte reply comes with the byte that ends it.
+  constexpr std::size_t kUnfinishedNegotiation = 2;
+  std::size_t replies =
+      output_.room() > kUnfinishedNegotiation ? output_.room() - kUnfinishedNegotiation : 0;
+  return replies < input_.room() ? replies : input_.room();
+}
+
 bool Rfc2217Session::set_modem_control(bool dtr, bool rts) {
-  if (output_.room() < 16) return false;
+  if (output_.room() < kModemControlSize) return false;
   queue_command(rfc2217::kSetControl, dtr ? rfc2217::kDtrOn : rfc2217::kDtrOff);
   queue_command(rfc2217::kSetControl, rts ? rfc2217::kRtsOn : rfc2217::kRtsOff);
   return true;

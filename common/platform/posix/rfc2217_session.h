@@ -36,6 +36,10 @@ class Rfc2217Session {
  public:
   static constexpr std::size_t kInputCapacity = 4096;
   static constexpr std::size_t kOutputCapacity = 4096;
+  // Queued bytes of one COM-port command with a one-byte value (IAC SB 44 command value
+  // IAC SE), and of the two that switch DTR and RTS.
+  static constexpr std::size_t kCommandSize = 7;
+  static constexpr std::size_t kModemControlSize = 2 * kCommandSize;
   using Input = ByteRing<kInputCapacity>;
   using Output = ByteRing<kOutputCapacity>;
 
@@ -43,13 +47,19 @@ class Rfc2217Session {
 
   // Queues the opening requests.
   void begin();
-  // Bytes from the server. Replies are queued in output(); data goes to input() (bytes
-  // that find no room there are dropped, so callers give no more than input().room()).
+  // Bytes from the server. Replies are queued in output(); data goes to input(). A reply or
+  // data byte that finds no room is dropped, so callers give no more than receive_room().
   void receive(const std::uint8_t* bytes, std::size_t n);
+  // How many bytes receive() takes now with room for all they cause: one data byte each in
+  // input(), and in output() a reply no longer than what it answers, plus the reply to a
+  // negotiation whose first bytes came in an earlier call. (The settings queued when the
+  // server agrees to COM-port control are longer, but go out once, at the opening.)
+  std::size_t receive_room() const;
 
   // One data byte for the modem; false when output() has no room for it.
   bool send_data(std::uint8_t byte);
-  // DTR and RTS on or off; false when output() has no room.
+  // DTR and RTS on or off: both commands queued, DTR first, or (false) neither when output()
+  // has less than kModemControlSize of room.
   bool set_modem_control(bool dtr, bool rts);
   // Drops buffered input and asks the server to purge its receive buffer. Data that
   // arrives before the server confirms was received before the purge and is dropped too.
