@@ -12,112 +12,33 @@ port. The stand-in plays the caller's terminal and records what reaches it.
 """
 import os
 import re
-import struct
-import subprocess
 import sys
 import tempfile
 import time
 
+from door_run import StandIn, check, colour, config_record, drop_file, failures, show_run, \
+    start_door, user_record, wait_for, write_files
+
 BIN = os.path.abspath(sys.argv[1])
-HERE = os.path.dirname(os.path.abspath(__file__))
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        failures.append(what)
 
 
 def node_files(d, log_path):
-    cfg = bytearray(652)
-    struct.pack_into("<H", cfg, 524, 1)  # COM port 1
-    cfg[528:528 + len(log_path)] = log_path.encode()
-    open(os.path.join(d, "RELLAVOX.CFG"), "wb").write(cfg)
-    drop = bytearray(702)
-    struct.pack_into("<H", drop, 0, 2400)  # caller's speed
-    user = 241
-
-    def pstr(off, text, size):
-        drop[off] = len(text)
-        drop[off + 1:off + 1 + len(text)] = text.encode()[: size - 1]
-
-    pstr(user + 0, "Ada Caller", 36)
-    pstr(user + 36, "Springfield", 26)
-    pstr(user + 78, "555-123-4567", 13)
-    pstr(user + 91, "555-123-4567", 13)
-    drop[user + 119] = 0x08  # ANSI terminal
-    struct.pack_into("<H", drop, user + 132, 10)
-    # Logged in just now with an hour to go, so the run waits for the caller's choice.
-    drop[421:426] = time.strftime("%H:%M").encode()
-    struct.pack_into("<H", drop, 435, 60)
-    open(os.path.join(d, "EXITINFO.BBS"), "wb").write(drop)
-    # The checks after the banner read the user file and the local list.
-    open(os.path.join(d, "USERS.BBS"), "wb").write(b"")
-    open(os.path.join(d, "LOCAL.LST"), "wb").write(b"555\r\n123\r\n")
-
-
-class StandIn:
-    def __init__(self, d, *args):
-        self.record = os.path.join(d, "caller.bin")
-        self.proc = subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "modem_standin.py"), "--mode", "caller",
-             "--record", self.record, "--log", os.path.join(d, "standin.log"),
-             "--timeout", "40", *args],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        line = self.proc.stdout.readline().decode()
-        assert line.startswith("PORT "), "the stand-in did not start: %r" % line
-        self.port = int(line.split()[1])
-
-    def control(self, text):
-        self.proc.stdin.write((text + "\n").encode())
-        self.proc.stdin.flush()
-
-    def received(self):
-        try:
-            return open(self.record, "rb").read()
-        except FileNotFoundError:
-            return b""
-
-    def stop(self):
-        self.proc.kill()  # by its own pid
-        self.proc.wait()
-
-
-def start_door(d, port):
-    env = dict(os.environ, RELLAVOX_COM1="rfc2217://127.0.0.1:%d" % port, TERM="dumb")
-    return subprocess.Popen([os.path.join(BIN, "rellavox")], cwd=d, env=env,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT)
-
-
-def wait_for(pred, seconds):
-    until = time.monotonic() + seconds
-    while time.monotonic() < until:
-        if pred():
-            return True
-        time.sleep(0.02)
-    return pred()
-
-
-def show_run(d, out):
-    """What the door printed and logged and what the stand-in saw, to tell a failure's cause."""
-    print("door output: %r" % out[-400:])
-    for name in ("door.log", "standin.log"):
-        path = os.path.join(d, name)
-        text = open(path, "rb").read() if os.path.exists(path) else b"(none)"
-        print("%s: %r" % (name, text[-800:]))
-
-
-def colour(fg):
-    return b"\x1b[1m\x1b[%dm\x1b[40m" % fg
+    caller = user_record("Ada Caller", "Springfield", "555-123-4567", "555-123-4567",
+                         attributes=0x08, security=10)  # an ANSI terminal
+    write_files(d, {
+        "RELLAVOX.CFG": config_record(port=1, log_file=log_path),
+        "EXITINFO.BBS": drop_file(caller),
+        # The checks after the banner read the user file and the local list.
+        "USERS.BBS": b"",
+        "LOCAL.LST": b"555\r\n123\r\n",
+    })
 
 
 def run_with_carrier():
     with tempfile.TemporaryDirectory() as d:
         node_files(d, os.path.join(d, "door.log"))
-        modem = StandIn(d)
-        door = start_door(d, modem.port)
+        modem = StandIn(d, "--mode", "caller")
+        door = start_door(BIN, d, modem.port)
         try:
             tail = b"(Write it down!  You'll need it to validate)\r\n\r\n\n\r"
             got_banner = wait_for(lambda: tail in modem.received() or door.poll() is not None, 15)
@@ -154,8 +75,8 @@ def run_without_carrier():
     with tempfile.TemporaryDirectory() as d:
         log = os.path.join(d, "door.log")
         node_files(d, log)
-        modem = StandIn(d, "--carrier", "0")
-        door = start_door(d, modem.port)
+        modem = StandIn(d, "--mode", "caller", "--carrier", "0")
+        door = start_door(BIN, d, modem.port)
         try:
             check(wait_for(lambda: door.poll() is not None, 15), "the run ended")
             check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)

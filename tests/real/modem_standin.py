@@ -10,12 +10,19 @@ a modem:
   - DTR falling drops the carrier;
   - in command mode a line starting with AT (ended by CR) is answered "\\r\\nOK\\r\\n"
     (ATD... with "\\r\\nCONNECT 2400\\r\\n" and carrier up, ATH drops the carrier).
+In --mode callback the caller plays a whole callback validation: it reads the password from
+the door's banner (the letters between "PASSWORD -------->" and "<--------"), answers the
+selection prompt ("Q to Quit)") with --choice, is gone when DTR falls, and once called back
+(ATD... gets carrier up and "\\r\\nCONNECT 2400\\r\\n" after --connect-delay seconds)
+answers each "Please enter the PASSWORD? " with the password and CR.
 Control lines on stdin:  send <hex>   carrier 0|1   close   quit
-Every event is appended to the --log file as one line ("dtr 0", "purge in", "rx <hex>").
+Every event is appended to the --log file as one line ("dtr 0", "purge in", "rx <hex>",
+"password ABCD", "answer <hex>").
 The process ends when stdin closes, on "quit", or after --timeout seconds.
 """
 import argparse
 import os
+import re
 import socket
 import sys
 import threading
@@ -35,12 +42,56 @@ class Log:
                 self.f.write(text + "\n")
 
 
+class Caller:
+    """The caller of --mode callback: hears what the door sends and answers its prompts."""
+
+    PASSWORD_BOX = re.compile(rb"PASSWORD -------->(?:\x1b\[[0-9;]*m)* ([A-Z]{4}) "
+                              rb"(?:\x1b\[[0-9;]*m)*<--------")
+    CHOICE_PROMPT = b"Q to Quit)"
+    PASSWORD_PROMPT = b"Please enter the PASSWORD? "
+    HEARD_LIMIT = 8192  # what is kept to search in; prompts and the box are far shorter
+
+    def __init__(self, log, choice):
+        self.log = log
+        self.choice = choice.encode()
+        self.password = None
+        self.heard = bytearray()
+
+    def hear(self, data):
+        """What the caller types in answer to data (possibly nothing)."""
+        self.heard += data
+        if self.password is None:
+            box = self.PASSWORD_BOX.search(self.heard)
+            if box:
+                self.password = box.group(1)
+                self.log("password " + self.password.decode())
+        answer = b""
+        while True:
+            found = [(self.heard.find(p), p) for p in (self.CHOICE_PROMPT, self.PASSWORD_PROMPT)]
+            found = [(at, p) for at, p in found if at >= 0]
+            if not found:
+                break
+            at, prompt = min(found)
+            del self.heard[:at + len(prompt)]
+            if prompt == self.CHOICE_PROMPT:
+                answer += self.choice
+            else:
+                answer += (self.password or b"????") + b"\r"
+        if len(self.heard) > self.HEARD_LIMIT:
+            del self.heard[:-256]
+        if answer:
+            self.log("answer " + answer.hex())
+        return answer
+
+
 class ModemPort:
     """The serial port the server sees: settings, modem lines and the modem behind it."""
 
-    def __init__(self, log, carrier, mode, record):
+    def __init__(self, log, carrier, mode, record, caller=None, connect_delay=0.0):
         self.log = log
         self.mode = mode
+        self.caller = caller
+        self.connect_delay = connect_delay
         self.record = open(record, "ab", buffering=0) if record else None
         self.name = "modem-standin"
         self._baudrate = 2400
@@ -117,11 +168,13 @@ class ModemPort:
         self.log("rx " + data.hex())
         if self.record:
             self.record.write(data)
+        heard = bytearray()  # this chunk's bytes for the caller, heard at once
         for b in data:
             if self.online:
                 self.escape = self.escape + 1 if b == ord("+") else 0
                 if self.mode == "echo":
                     self.send_to_client(bytes([b]))
+                heard.append(b)
                 if self.escape == 3:
                     self.escape = 0
                     self.online = False
@@ -135,10 +188,16 @@ class ModemPort:
                     self.at_command(text)
             elif len(self.line) < 200:
                 self.line.append(b)
+        if self.caller and heard:
+            answer = self.caller.hear(bytes(heard))
+            if answer:
+                self.send_to_client(answer)
 
     def at_command(self, text):
         self.log("at " + text.decode("latin-1"))
-        if text.startswith(b"ATD"):
+        if text.startswith(b"ATD") and self.caller:
+            threading.Timer(self.connect_delay, self.called_back).start()
+        elif text.startswith(b"ATD"):
             self.send_to_client(b"\r\nCONNECT 2400\r\n")
             self.set_carrier(True)
         elif text.startswith(b"ATH"):
@@ -149,6 +208,14 @@ class ModemPort:
             self.online = True
         else:
             self.send_to_client(b"\r\nOK\r\n")
+
+
+    def called_back(self):
+        """The caller's modem answers: carrier first (reported within the server's next look
+        at the lines), then the connect message."""
+        self.set_carrier(True)
+        time.sleep(0.1)
+        self.send_to_client(b"\r\nCONNECT 2400\r\n")
 
 
 class Connection:
@@ -172,12 +239,17 @@ def main():
     ap.add_argument("--log", default="")
     ap.add_argument("--record", default="", help="file that receives every byte from the client")
     ap.add_argument("--carrier", type=int, default=1)
-    ap.add_argument("--mode", choices=["echo", "caller"], default="echo")
+    ap.add_argument("--mode", choices=["echo", "caller", "callback"], default="echo")
+    ap.add_argument("--choice", default="1", help="callback: the key for the selection prompt")
+    ap.add_argument("--connect-delay", type=float, default=1.0,
+                    help="callback: seconds from the dial command to carrier and CONNECT")
     ap.add_argument("--timeout", type=float, default=60)
     args = ap.parse_args()
 
     log = Log(args.log)
-    port = ModemPort(log, bool(args.carrier), args.mode, args.record)
+    caller = Caller(log, args.choice) if args.mode == "callback" else None
+    port = ModemPort(log, bool(args.carrier), args.mode, args.record, caller,
+                     args.connect_delay)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", args.port))

@@ -1,0 +1,152 @@
+"""What the real-process door tests share: the node directory's files built byte by byte
+from their layouts, the modem stand-in process, starting build/bin/rellavox on it, and the
+checks' report.
+
+The configuration record is 652 bytes (texts NUL-terminated in fixed fields, 16-bit numbers
+little-endian); a user record is 158 bytes (texts with a length byte); the drop file
+EXITINFO.BBS holds the caller's user record at offset 241, and every byte the door has no
+business with gets a recognisable filler so that a test can see it is left alone.
+"""
+import os
+import struct
+import subprocess
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+# Offsets and sizes of the configuration record's fields.
+CONFIG_SIZE = 652
+CONFIG_TEXTS = {"init": (44, 80), "dial": (124, 80), "hang": (204, 80), "special": (284, 80),
+                "ld_string": (364, 80), "off": (444, 80), "log_file": (528, 80),
+                "in_dial": (610, 14), "pcp_account": (624, 14), "pcp_pass": (638, 14)}
+CONFIG_WORDS = {"val_sec": 40, "dupe": 42, "port": 524, "ld": 526, "pcp": 608}
+
+
+def config_record(val_flags=(), **fields):
+    """The record with the given fields; val_flags are the masks of flag sets A to D."""
+    cfg = bytearray(CONFIG_SIZE)
+    for i, mask in enumerate(val_flags):
+        cfg[i * 10:i * 10 + len(mask)] = mask.encode()[:9]
+    for name, value in fields.items():
+        if name in CONFIG_WORDS:
+            struct.pack_into("<h", cfg, CONFIG_WORDS[name], value)
+        else:
+            off, size = CONFIG_TEXTS[name]
+            text = value.encode()
+            assert len(text) < size, "%s does not fit its field" % name
+            cfg[off:off + len(text)] = text
+    return bytes(cfg)
+
+
+USER_SIZE = 158
+USER_IN_DROP = 241
+FLAGS_IN_DROP = USER_IN_DROP + 120
+SECURITY_IN_DROP = USER_IN_DROP + 132
+
+
+def user_record(name, city, home, data, attributes=0, flags=(0, 0, 0, 0), security=0):
+    rec = bytearray(USER_SIZE)
+
+    def pstr(off, text, size):
+        raw = text.encode()[:size - 1]
+        rec[off] = len(raw)
+        rec[off + 1:off + 1 + len(raw)] = raw
+
+    pstr(0, name, 36)
+    pstr(36, city, 26)
+    pstr(78, home, 13)
+    pstr(91, data, 13)
+    rec[119] = attributes
+    rec[120:124] = bytes(flags)
+    struct.pack_into("<H", rec, 132, security)
+    return bytes(rec)
+
+
+def drop_file(user, baud=2400, time_limit=60):
+    """EXITINFO.BBS of a caller logged in this minute, so the door waits for their keys."""
+    drop = bytearray((0xA5 ^ (i & 0x3F)) for i in range(702))
+    struct.pack_into("<H", drop, 0, baud)
+    drop[USER_IN_DROP:USER_IN_DROP + USER_SIZE] = user
+    drop[421:426] = time.strftime("%H:%M").encode()
+    struct.pack_into("<H", drop, 435, time_limit)
+    return bytes(drop)
+
+
+def write_files(d, files):
+    for name, content in files.items():
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(content)
+
+
+def colour(fg):
+    """The door's colour sequence: bold, the foreground, black background."""
+    return b"\x1b[1m\x1b[%dm\x1b[40m" % fg
+
+
+class StandIn:
+    """tests/real/modem_standin.py in its own process, recording what reaches the caller."""
+
+    def __init__(self, d, *args, timeout=40):
+        self.record = os.path.join(d, "caller.bin")
+        self.log_path = os.path.join(d, "standin.log")
+        self.proc = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "modem_standin.py"), "--record", self.record,
+             "--log", self.log_path, "--timeout", str(timeout), *args],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self.proc.stdout.readline().decode()
+        assert line.startswith("PORT "), "the stand-in did not start: %r" % line
+        self.port = int(line.split()[1])
+
+    def control(self, text):
+        self.proc.stdin.write((text + "\n").encode())
+        self.proc.stdin.flush()
+
+    def received(self):
+        try:
+            return open(self.record, "rb").read()
+        except FileNotFoundError:
+            return b""
+
+    def log(self):
+        try:
+            return open(self.log_path, encoding="latin-1").read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def stop(self):
+        self.proc.kill()  # by its own pid
+        self.proc.wait()
+
+
+def start_door(bin_dir, d, port):
+    env = dict(os.environ, RELLAVOX_COM1="rfc2217://127.0.0.1:%d" % port, TERM="dumb")
+    return subprocess.Popen([os.path.join(bin_dir, "rellavox")], cwd=d, env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
+
+
+def wait_for(pred, seconds):
+    until = time.monotonic() + seconds
+    while time.monotonic() < until:
+        if pred():
+            return True
+        time.sleep(0.02)
+    return pred()
+
+
+def show_run(d, out):
+    """What the door printed and logged and what the stand-in saw, to tell a failure's cause."""
+    print("door output: %r" % out[-400:])
+    for name in ("door.log", "standin.log"):
+        path = os.path.join(d, name)
+        text = open(path, "rb").read() if os.path.exists(path) else b"(none)"
+        print("%s: %r" % (name, text[-800:]))
