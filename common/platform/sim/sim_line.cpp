@@ -51,7 +51,8 @@ std::uint8_t SimLine::receive() {
 void SimLine::send(std::uint8_t byte) {
   clock_.run_due();
   sent_.push_back(static_cast<char>(byte));
-  if (actions_.empty() || actions_.back().kind != Action::Kind::send)
+  if (actions_.empty() || actions_.back().kind != Action::Kind::send ||
+      actions_.back().at_ms != clock_.now())
     actions_.push_back({Action::Kind::send, clock_.now(), {}});
   actions_.back().bytes.push_back(static_cast<char>(byte));
   if (peer_) peer_->on_byte(*this, byte);

@@ -40,7 +40,7 @@ class SimLine : public SerialLine, public LinePort {
   struct Action {
     enum class Kind { send, control, purge } kind;
     std::int64_t at_ms;
-    std::string bytes;  // send: consecutive bytes sent, the time is the first one's
+    std::string bytes;  // send: bytes sent one after the other at the same virtual time
     bool dtr = false, rts = false;
   };
   const std::vector<Action>& actions() const { return actions_; }
