@@ -1,7 +1,7 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
-#include <cstdio>
 
 #include "door/caller/drop_file_fields.h"
 #include "door/core/door.h"

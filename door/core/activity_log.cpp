@@ -14,7 +14,9 @@ namespace rv {
 // file opened for appending, so nodes sharing one log never interleave their entries. The
 // file holds DOS text: every line feed is stored as CR LF, as the BBS's tools expect. A
 // log that cannot be written does not stop the run; the sysop is told once.
-void Door::update_log() { write_log_entry(text_of(eline)); }
+void Door::update_log() {
+  write_log_entry(text_of(eline));
+}
 
 // Text from outside goes into the log with its control bytes made visible, and whole,
 // however long it is.

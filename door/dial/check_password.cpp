@@ -52,8 +52,7 @@ void Door::check_password() {
       std::string why;
       if (!update_external(&why)) {
         log_text("Validation successful, but EXITINFO.BBS could not be updated: %s", why.c_str());
-        send_text(
-            "\n\rYour access could not be updated.  Please contact the sysop.\n\r");
+        send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
         close_out(EndReason::upgrade_not_written);
       }
       log_text("Validation successful, access upgraded.");
@@ -78,7 +77,8 @@ void Door::flag_up() {
       const char mask = config.val_flag[set][bit];
       const auto value = static_cast<std::uint8_t>(1u << bit);
       if (mask == '-') flag_in[set] = static_cast<std::uint8_t>(flag_in[set] & ~value);
-      if (mask == 'X' || mask == 'x') flag_in[set] = static_cast<std::uint8_t>(flag_in[set] | value);
+      if (mask == 'X' || mask == 'x')
+        flag_in[set] = static_cast<std::uint8_t>(flag_in[set] | value);
     }
   }
 }

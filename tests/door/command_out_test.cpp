@@ -48,17 +48,17 @@ TEST_P(Exchange, SendsUntilAFinalWordOrTheFourthRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(
     ResultWords, Exchange,
-    ::testing::Values(
-        ExchangeCase{"OkAtOnce", {"OK"}, 1, false},
-        ExchangeCase{"BusyIsFinal", {"BUSY"}, 1, false},
-        ExchangeCase{"NoDialToneIsFinal", {"NO DIALTONE"}, 1, false},
-        ExchangeCase{"ConnectWithSpeed", {"CONNECT 2400"}, 1, false},
-        ExchangeCase{"NoCarrierIsFinal", {"NO CARRIER"}, 1, false},
-        ExchangeCase{"ThreeRefusalsThenOk", {"ERROR", "ERROR", "ERROR", "OK"}, 4, false},
-        ExchangeCase{"RefusalThenNoWord", {"ERROR", "RING"}, 2, false},
-        ExchangeCase{"ErrorAndOkIsFinal", {"ERROR OK"}, 1, false},
-        ExchangeCase{"LowerCaseOkIsNoWord", {"ok"}, 1, false},
-        ExchangeCase{"FourRefusals", {"ERROR", "ERROR", "ERROR", "ERROR"}, 4, true}),
+    ::testing::Values(ExchangeCase{"OkAtOnce", {"OK"}, 1, false},
+                      ExchangeCase{"BusyIsFinal", {"BUSY"}, 1, false},
+                      ExchangeCase{"NoDialToneIsFinal", {"NO DIALTONE"}, 1, false},
+                      ExchangeCase{"ConnectWithSpeed", {"CONNECT 2400"}, 1, false},
+                      ExchangeCase{"NoCarrierIsFinal", {"NO CARRIER"}, 1, false},
+                      ExchangeCase{
+                          "ThreeRefusalsThenOk", {"ERROR", "ERROR", "ERROR", "OK"}, 4, false},
+                      ExchangeCase{"RefusalThenNoWord", {"ERROR", "RING"}, 2, false},
+                      ExchangeCase{"ErrorAndOkIsFinal", {"ERROR OK"}, 1, false},
+                      ExchangeCase{"LowerCaseOkIsNoWord", {"ok"}, 1, false},
+                      ExchangeCase{"FourRefusals", {"ERROR", "ERROR", "ERROR", "ERROR"}, 4, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(CommandOut, FourRefusalsLogAndLogOffOnce) {
@@ -83,8 +83,8 @@ TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
   auto end = end_of([&] { m.door.pcp_logoff(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::modem_refused);
-  EXPECT_EQ(m.script.lines(), (std::vector<std::string>{"@", "D", "hang", "+++", "ATH0", "ATH0",
-                                                        "ATH0", "ATH0"}));
+  EXPECT_EQ(m.script.lines(),
+            (std::vector<std::string>{"@", "D", "hang", "+++", "ATH0", "ATH0", "ATH0", "ATH0"}));
   EXPECT_EQ(m.log(), "\\r\\nERROR\\r\\n\r\nModem would not accept command\r\n");
 }
 

@@ -14,7 +14,8 @@ namespace rv::test {
 
 class AnswerScript : public LinePeer {
  public:
-  explicit AnswerScript(std::vector<std::string> answers = {}) : answers_(answers.begin(), answers.end()) {}
+  explicit AnswerScript(std::vector<std::string> answers = {})
+      : answers_(answers.begin(), answers.end()) {}
 
   void on_byte(LinePort& port, std::uint8_t byte) override {
     if (byte == '\n' && current_.empty()) return;
