@@ -24,6 +24,10 @@ inline std::string_view text_of(std::span<const char> buf) {
   return {buf.data(), len};
 }
 
+// The text as a string of its own, for formatting with %s: a fixed field read from a file
+// need not hold a NUL.
+inline std::string str(std::span<const char> buf) { return std::string(text_of(buf)); }
+
 // Copies src, cut to capacity - 1 bytes, and terminates it. Returns the length stored.
 inline std::size_t set_text(std::span<char> dst, std::string_view src) {
   if (dst.empty()) return 0;

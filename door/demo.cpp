@@ -22,7 +22,7 @@
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/core/door.h"
-#include "door/sim/demo_files.h"
+#include "door/sim/node_files.h"
 #include "door/sim/scripted_caller.h"
 
 namespace {
@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::filesystem::path dir = rv::demo::make_node_dir(!plain);
+  std::filesystem::path dir = rv::sim::make_temp_dir("rellavox-demo");
+  rv::sim::NodeFiles node = rv::sim::NodeFiles::sample();
+  if (plain) node.drop.user.attributes = 0;
+  node.write_to(dir);
 
   // A Tuesday evening: outside the outdial network's peak hours.
   rv::VirtualClock clock(rv::VirtualClock::at(2026, 12, 22, 20, 5));

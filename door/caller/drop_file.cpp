@@ -1,4 +1,7 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "door/caller/drop_file_fields.h"
 #include "door/core/door.h"
@@ -63,13 +66,18 @@ void Door::extract() {
 
 // Writes the flags and the level back where the BBS reads them, and nothing else. The
 // file never grows: one too short to hold both fields is left alone. False when the BBS
-// will not see the new access.
-bool Door::update_external() {
+// will not see the new access; `why` then says what failed.
+bool Door::update_external(std::string* why) {
+  auto fail = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
   std::FILE* file = std::fopen(node_file(kDropFileName).c_str(), "r+b");
-  if (!file) return false;
+  if (!file) return fail(std::strerror(errno));
   FileCloser closer{file};
 
-  if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < kWriteBackEnd) return false;
+  if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < kWriteBackEnd)
+    return fail("the file is too short to hold the flags and the level");
   bool ok = true;
   for (std::size_t n = 0; n < 4 && ok; ++n) {
     ok = std::fseek(file, kFlags + static_cast<long>(n), SEEK_SET) == 0 &&
@@ -78,9 +86,15 @@ bool Door::update_external() {
   const unsigned char level[2] = {static_cast<unsigned char>(secure & 0xFF),
                                   static_cast<unsigned char>(secure >> 8)};
   ok = ok && std::fseek(file, kSecurity, SEEK_SET) == 0 && std::fwrite(level, 1, 2, file) == 2;
+  int error = ok ? 0 : errno;
   std::FILE* closing = file;
   file = nullptr;
-  return (std::fclose(closing) == 0) && ok;
+  if (std::fclose(closing) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) return fail(error ? std::strerror(error) : "write failed");
+  return true;
 }
 
 }  // namespace rv

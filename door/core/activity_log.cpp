@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/visible_text.h"
 #include "door/core/door.h"
 
 namespace rv {
@@ -14,18 +15,28 @@ namespace rv {
 // file holds DOS text: every line feed is stored as CR LF, as the BBS's tools expect. A
 // log that cannot be written does not stop the run; the sysop is told once.
 void Door::update_log() {
+  write_log_entry(text_of(eline));
+}
+
+// Text from outside goes into the log with its control bytes made visible, and whole,
+// however long it is.
+void Door::log_outside_text(std::string_view lead, std::string_view raw) {
+  write_log_entry(std::string(lead) + visible_text(raw));
+}
+
+void Door::write_log_entry(std::string_view text) {
   std::string_view path_text = text_of(config.log_file);
   if (path_text.empty() || path_text[0] == ' ' || path_text[0] == '\r') return;
 
-  // eline is at most 199 bytes; every LF may double, plus the closing CR LF.
-  char entry[2 * sizeof eline + 2];
-  std::size_t len = 0;
+  std::string entry;
+  entry.reserve(text.size() + 2);
   auto put = [&](char c) {
-    if (c == '\n') entry[len++] = '\r';
-    entry[len++] = c;
+    if (c == '\n') entry.push_back('\r');
+    entry.push_back(c);
   };
-  for (char c : text_of(eline)) put(c);
+  for (char c : text) put(c);
   put('\n');
+  const std::size_t len = entry.size();
 
   std::filesystem::path path = p.node_dir / std::filesystem::path(std::string(path_text));
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -33,7 +44,7 @@ void Door::update_log() {
   if (fd < 0) {
     error = errno;
   } else {
-    ssize_t written = ::write(fd, entry, len);
+    ssize_t written = ::write(fd, entry.data(), len);
     if (written < 0) {
       error = errno;
     } else if (static_cast<std::size_t>(written) != len) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
@@ -63,6 +64,8 @@ class Door {
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
   void sysop();
   void update_log();
+  void log_outside_text(std::string_view lead, std::string_view raw);
+  void write_log_entry(std::string_view text);
 
   // --- the idiom of the dialing half: format eline, then send it to the caller, log it, or
   //     command it to the modem (core/eline_forms.cpp); and the colour prefix in aline
@@ -73,7 +76,7 @@ class Door {
 
   // --- caller records and number classification (caller/)
   void extract();
-  bool update_external();  // false when the drop file could not be written
+  bool update_external(std::string* why = nullptr);  // false when the drop file was not written
   void load_phone();
   void get_phone();
   void auth_check();
@@ -157,6 +160,7 @@ class Door {
   std::int16_t sel = 0;
 
   // dialing
+  std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
   Text<101> password_entry{};  // the caller's password entry, apart from eline
 

@@ -190,17 +190,36 @@ void Door::string_in() {
 }
 
 // Sends eline, then collects whatever comes back, exactly as received, until the line has
-// been silent for 3.5 seconds or 198 bytes have arrived. Every byte is echoed locally.
+// been silent for 3.5 seconds or 198 bytes have arrived. Every byte is echoed locally,
+// except that the outdial password never reaches the screen: a network that echoes it
+// shows asterisks (bytes that may begin it are held back until that is known).
 void Door::long_line_in() {
   clear_text(aline);
   eline_out();
+  const std::string_view secret = text_of(config.pcp_pass);
+  std::string held;
+  auto echo = [&](std::uint8_t byte) {
+    if (secret.empty()) {
+      p.screen.put_char(byte);
+      return;
+    }
+    held.push_back(static_cast<char>(byte));
+    if (held == secret) {
+      for (std::size_t n = 0; n < held.size(); ++n) p.screen.put_char('*');
+      held.clear();
+    }
+    while (!held.empty() && !secret.starts_with(held)) {
+      p.screen.put_char(static_cast<std::uint8_t>(held.front()));
+      held.erase(0, 1);
+    }
+  };
   std::size_t length = 0;
   std::int64_t silence_ends = p.clock.now_ms() + kReplySilenceMs;
   WaitPacer pacer(p.clock);
   while (length < kReplyLimit) {
     if (line && line->data_waiting()) {
       const std::uint8_t byte = line->receive();
-      p.screen.put_char(byte);
+      echo(byte);
       eline[length++] = static_cast<char>(byte);
       silence_ends = p.clock.now_ms() + kReplySilenceMs;
       continue;
@@ -208,6 +227,8 @@ void Door::long_line_in() {
     if (p.clock.now_ms() >= silence_ends) break;
     pacer.wait(silence_ends, {line.get()});
   }
+  // A reply cut inside what may be the password shows asterisks for that part.
+  for (std::size_t n = 0; n < held.size(); ++n) p.screen.put_char('*');
   eline[length] = '\0';
 }
 

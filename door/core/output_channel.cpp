@@ -46,7 +46,7 @@ void Door::o_module() {
   if (carrier() || callback_mode == 1) return;
   set_text(eline, "Carrier dropped during transmit cycle.");
   update_log();
-  end_run(0, EndReason::carrier_lost_sending);
+  end_run(0, farewell_reason.value_or(EndReason::carrier_lost_sending));
 }
 
 // Mirrors the colour prefix in aline on the local screen: at every 'm' the two bytes in

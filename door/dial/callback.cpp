@@ -1,8 +1,75 @@
+// The callback: tell the caller what happens, drop the line and make sure the caller is
+// gone, prepare the modem, dial the chosen number back (directly or through the outdial
+// network) and, with a carrier, ask for the password. Every path ends the run.
 #include "door/core/door.h"
 
 namespace rv {
 
+namespace {
+
+constexpr int kDisconnectWarnings = 4;
+constexpr int kWarningGapS = 2;
+constexpr int kCallbackDelayS = 35;  // the caller was told "approximately 30 seconds"
+constexpr char kLineFeed = '\n';
+
+}  // namespace
+
 void Door::callback() {
+  const auto n = static_cast<std::size_t>(sel);
+  send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
+  send_text("Calling %s-%s\r\n", u_prefix[n].data(), u_suffix[n].data());
+  send_text("\r\nIf everything works correctly, the BBS will call \n\r");
+  send_text("your computer back in approximately 30 seconds\n\r");
+  send_text("at the number above.\n\r");
+  send_text("\r\nPlease have the password ready. <%s>\n\r", password.data());
+  send_text("\r\n");
+
+  callback_mode = 1;  // from here a missing carrier does not end the run by itself
+  clear_text(aline);
+  hang_up();
+
+  if (!carrier()) {
+    log_text("Carrier dropped properly.");
+  } else {
+    for (int warnings = 0; carrier() && warnings < kDisconnectWarnings; ++warnings) {
+      send_text("\n\r%c%cERROR disconnecting, please hang up your modem!\n\r", '\a', '\a');
+      p.clock.sleep_s(kWarningGapS);
+    }
+    if (carrier()) {
+      log_text("Could not disconnect user.");
+      end_run(0, EndReason::could_not_disconnect);
+    }
+  }
+  purge_in();
+
+  command_text("%s\r\n", str(config.init_string).c_str());
+  if (baud == 2400 && config.special_string[0] != '\0' && config.special_string[0] != kLineFeed)
+    command_text("%s\r\n", str(config.special_string).c_str());
+  command_text("%s\r\n", str(config.off_string).c_str());
+
+  if (config.pcp == 1 && go4it[n] == 1 && local[n] == -1) pcp_dialer();
+
+  p.clock.sleep_s(kCallbackDelayS);  // nothing is read meanwhile
+  command_text("%s\r\n", str(config.hang_string).c_str());
+  p.clock.sleep_s(3);
+
+  if (local[n] == 2) {
+    command_text("%s%s-%s\r\n", str(config.dial_string).c_str(), u_prefix[n].data(),
+                 u_suffix[n].data());
+  } else if (config.ld == 1) {
+    const std::string dial_prefix =
+        config.ld_string[0] != '\0' ? str(config.ld_string) : str(config.dial_string);
+    Text<20> templine{};
+    if (local[n] == 0) format_text(templine, "%d-", static_cast<int>(u_area[n]));
+    command_text("%s1-%s%s-%s\r\n", dial_prefix.c_str(), templine.data(), u_prefix[n].data(),
+                 u_suffix[n].data());
+  }
+
+  if (carrier()) {
+    callback_mode = 0;  // the caller is back: a lost carrier ends the run again
+    check_password();
+  }
+  log_text("No carrier present on callback.\n");
   end_run(0, EndReason::no_carrier_on_callback);
 }
 

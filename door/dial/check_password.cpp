@@ -1,10 +1,86 @@
+// The called-back caller proves they are at the number dialed: three tries at the
+// password shown before the hang-up. On success the level and flags go up and back into
+// the drop file.
+#include <string>
+
 #include "door/core/door.h"
 
 namespace rv {
 
+namespace {
+
+constexpr int kTries = 3;
+constexpr std::size_t kEntryLimit = 100;
+constexpr std::size_t kCompared = 4;  // only the first four characters decide
+constexpr std::int64_t kPcpCallSeconds = 65;
+
+}  // namespace
+
 void Door::check_password() {
-  end_run(0, EndReason::password_failed);
+  purge_in();
+  const bool outdial = local[static_cast<std::size_t>(sel)] == -1;
+  if (outdial) {
+    const auto left = static_cast<long>(static_cast<std::int32_t>(kPcpCallSeconds - (ti3 - ti2)));
+    send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
+  }
+  callback_mode = 0;
+  clear_text(eline);
+
+  for (int k = 0; k < kTries; ++k) {
+    purge_in();
+    send_text("\n\r\n\r   Please enter the PASSWORD? ");
+    // The entry has a buffer of its own: the inactivity warning goes through eline.
+    std::size_t length = 0;
+    data_in = 0xFF;
+    password_entry[0] = '\0';
+    while (data_in != '\r' && length < kEntryLimit) {
+      i_module();
+      password_entry[length++] = static_cast<char>(data_in);
+      password_entry[length] = '\0';
+    }
+    // Cut after the fourth character; a shorter entry keeps its CR and never matches.
+    password_entry[kCompared] = '\0';
+    if (equal_ignore_case(text_of(password_entry), text_of(password))) {
+      send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
+      if (outdial) {
+        send_text("\n\rCall Back Anytime!  Bye!\n\r");
+        pcp_logoff();
+      }
+      if (secure < static_cast<std::uint16_t>(config.val_sec))
+        secure = static_cast<std::uint16_t>(config.val_sec);
+      flag_up();
+      std::string why;
+      if (!update_external(&why)) {
+        log_text("Validation successful, but EXITINFO.BBS could not be updated: %s", why.c_str());
+        send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
+        close_out(EndReason::upgrade_not_written);
+      }
+      log_text("Validation successful, access upgraded.");
+      close_out(EndReason::validated);
+    }
+    log_text("Password Error Try #%d", k);
+  }
+
+  log_text("Password failure.");
+  if (outdial) {
+    pcp_logoff();
+    end_run(0, EndReason::password_failed);
+  }
+  close_out(EndReason::password_failed);
 }
-void Door::flag_up() {}
+
+// Each set's mask governs its eight bits, first byte lowest: X or x sets, - clears, any
+// other byte (NUL included) leaves the bit alone. All eight bytes are looked at.
+void Door::flag_up() {
+  for (std::size_t set = 0; set < flag_in.size(); ++set) {
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      const char mask = config.val_flag[set][bit];
+      const auto value = static_cast<std::uint8_t>(1u << bit);
+      if (mask == '-') flag_in[set] = static_cast<std::uint8_t>(flag_in[set] & ~value);
+      if (mask == 'X' || mask == 'x')
+        flag_in[set] = static_cast<std::uint8_t>(flag_in[set] | value);
+    }
+  }
+}
 
 }  // namespace rv

@@ -1,8 +1,18 @@
+// The farewell: back to the BBS, or, for a call the BBS pays for, hung up.
 #include "door/core/door.h"
 
 namespace rv {
 
 void Door::close_out(EndReason why) {
+  farewell_reason = why;  // a farewell to a line already down still ends the run for this reason
+  if (config.ld == 0 || (config.ld == 1 && local[static_cast<std::size_t>(sel)] == 2)) {
+    send_text("\n\rReturning you to the BBS......\n\r");
+    end_run(0, why);
+  }
+  if (config.ld == 1) {
+    send_text("\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated.");
+    hang_up();
+  }
   end_run(0, why);
 }
 

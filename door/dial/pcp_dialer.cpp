@@ -1,8 +1,78 @@
+// The callback through the outdial network: the BBS's modem dials the network's local
+// indial, logs in, connects to the outdial modem of the caller's city, which dials the
+// caller's seven-digit number. From the outdial connection on, the call has 65 seconds.
+#include <string_view>
+
+#include "common/visible_text.h"
 #include "door/core/door.h"
 
 namespace rv {
 
+namespace {
+
+constexpr int kMaxExtraRingLines = 3;
+
+bool has(const Text<200>& eline, std::string_view word) {
+  return text_of(eline).find(word) != std::string_view::npos;
+}
+
+}  // namespace
+
 void Door::pcp_dialer() {
+  const auto n = static_cast<std::size_t>(sel);
+  p.clock.sleep_s(3);
+  clear_text(aline);
+  command_text("%s\r\n", str(config.hang_string).c_str());
+  if (carrier()) end_run(0, EndReason::pcp_carrier_after_hang_up);
+
+  callback_mode = 1;
+  command_text("%s%s\r\n", str(config.dial_string).c_str(), str(config.in_dial).c_str());
+  if (!carrier()) {
+    log_text("Error calling PC Pursuit Indial");
+    end_run(0, EndReason::pcp_indial_failed);
+  }
+
+  callback_mode = 0;  // on line with the network: a lost carrier ends the run
+  p.clock.sleep_s(4);
+  send_text("@");
+  p.clock.sleep_s(1);
+
+  purge_in();
+  set_text(eline, "D\r\n");
+  long_line_in();
+  if (!has(eline, "TERMINAL")) end_run(0, EndReason::pcp_no_terminal);
+
+  purge_in();
+  set_text(eline, "D1\r");
+  long_line_in();
+  if (!has(eline, "@")) end_run(0, EndReason::pcp_no_prompt);
+
+  format_text(eline, "\n\r%s\n\r", pcp_node[n].data());
+  long_line_in();
+  if (!has(eline, "=")) {
+    hang_up();
+    end_run(0, EndReason::pcp_no_connect_prompt);
+  }
+
+  purge_in();
+  no_display = 1;  // the password line is never shown locally
+  format_text(eline, "%s\r\n", str(config.pcp_pass).c_str());
+  long_line_in();
+  no_display = 0;
+  if (!has(eline, "CONNECT")) {
+    log_outside_text("", mask_secret(text_of(eline), text_of(config.pcp_pass)));
+    pcp_logoff();
+    end_run(0, EndReason::pcp_refused);
+  }
+
+  ti2 = p.clock.time();  // the outdial call's clock starts
+  command_text("ATZ\r\n");
+  command_text("%s%s-%s\r\n", pcp_prefix[n].data(), u_prefix[n].data(), u_suffix[n].data());
+  for (int ring_count = 0; has(eline, "RING") && ring_count < kMaxExtraRingLines; ++ring_count)
+    string_in();
+
+  if (has(eline, "CONNECT")) check_password();
+  pcp_logoff();
   end_run(0, EndReason::pcp_no_answer);
 }
 

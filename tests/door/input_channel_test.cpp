@@ -10,24 +10,7 @@ namespace {
 
 constexpr std::int64_t kStart = 0;  // ms on the virtual clock when a test begins
 
-// A remote caller who logged in at 20:00 with an hour's limit; the clock reads 20:00:00
-// unless a test starts it elsewhere.
-struct Remote : DoorHarness {
-  explicit Remote(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0)) : DoorHarness(start) {
-    attach_line();
-    door.baud = 2400;
-    door.log_hour = 20;
-    door.log_min = 0;
-    door.limit_hour = 1;
-    door.limit_min = 0;
-    set_text(door.config.log_file, "door.log");
-  }
-  std::string screen_text() const {
-    std::string s;
-    for (int y = 1; y <= 25; ++y) s += screen.row_text(y);
-    return s;
-  }
-};
+using Remote = RemoteCaller;
 
 // --- timer
 
@@ -266,7 +249,9 @@ TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
   const std::int64_t started = h.door.ti2;
   h.line->deliver("1", 70000);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
-  EXPECT_EQ(h.clock.now_ms(), 66000);  // "more than 65": the first whole second past
+  // "More than 65": the log-off starts at the first whole second past.
+  EXPECT_TRUE(h.line->journal(true).starts_with("66000 send @\r\n\n69500 send D\r\n\n"))
+      << h.line->journal(true);
   EXPECT_EQ(h.door.ti3, started + 66);
   EXPECT_EQ(h.door.ti2, 0);  // logged off
 }
@@ -364,8 +349,9 @@ TEST(StringIn, OutdialClockEndsTheWait) {
   late.line->deliver("\r\nRING\r\n", 20000);
   late.door.string_in();
   EXPECT_EQ(std::string(text_of(late.door.eline)), "\nRING\r");
+  late.line->clear_sent();
   EXPECT_EQ(late.call([&] { late.door.string_in(); }), 0);
-  EXPECT_EQ(late.clock.now_ms(), 36000);
+  EXPECT_TRUE(late.line->journal(true).starts_with("36000 send @\r\n")) << late.line->journal(true);
   EXPECT_EQ(late.door.ti2, 0);
 }
 

@@ -5,13 +5,7 @@
 namespace rv::test {
 namespace {
 
-// A remote caller on the simulated line, logging to door.log in the node directory.
-struct Remote : DoorHarness {
-  Remote() {
-    attach_line();
-    door.baud = 2400;
-    set_text(door.config.log_file, "door.log");
-  }
+struct Remote : RemoteCaller {
   std::optional<int> send(const char* text, const char* prefix = "") {
     set_text(door.eline, text);
     set_text(door.aline, prefix);

@@ -195,10 +195,32 @@ TEST(Selection, NoUsableNumberOffersOnlyQuitAndEveryChoiceEnds) {
 TEST(Selection, EscapeOnTheLocalKeyboardEndsThroughTheFarewell) {
   TwoLocal s;
   s.h.keyboard.type("\x1b", 500);
-  EXPECT_EQ(s.h.call([&] { s.h.door.select_number(); }), 0);
+  auto end = end_of([&] { s.h.door.select_number(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::local_esc);
   EXPECT_LT(s.h.clock.now_ms(), 1000);  // at the key, not at a time-out
   EXPECT_EQ(s.h.door.sel, 0);
-  EXPECT_EQ(s.sent(), TwoLocal::screen_text());
+  EXPECT_EQ(s.sent(), TwoLocal::screen_text() + "\n\rReturning you to the BBS......\n\r");
+  EXPECT_TRUE(s.h.line->control_changes().empty()) << "a local caller stays on line";
+}
+
+// The farewell follows the first number's class while nothing is chosen yet: with
+// long-distance callbacks allowed and a first number that is not local, the call is
+// ended and the line dropped.
+TEST(Selection, EscapeWithALongDistanceFirstNumberHangsUp) {
+  TwoLocal s;
+  s.h.door.config.ld = 1;
+  s.h.door.local = {0, 2};
+  s.h.keyboard.type("\x1b", 500);
+  s.h.line->set_carrier_at(false, 600);  // the caller's modem goes with DTR
+  auto end = end_of([&] { s.h.door.select_number(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::local_esc);
+  EXPECT_TRUE(s.sent().ends_with(
+      "\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated."));
+  EXPECT_EQ(s.h.line->journal(true).substr(s.h.line->journal(true).find("500 dtr")),
+            "500 dtr off rts off\n3500 dtr on rts on\n");
+  EXPECT_EQ(s.h.clock.now_ms(), 6500) << "6 s of hang-up, no escape: the carrier went";
 }
 
 TEST(Selection, LocalCallerChoosesAtTheKeyboard) {

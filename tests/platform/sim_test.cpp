@@ -102,6 +102,18 @@ TEST(SimLine, JournalKeepsSendsPurgesAndControlChangesInOrder) {
   EXPECT_EQ(line.control_changes().size(), 2u);
 }
 
+TEST(SimLine, ALineSpeedKeepsTheTransmitterBusyForEachByte) {
+  VirtualClock clock;
+  SimLine line(clock);
+  line.set_speed(2400);  // 4.17 ms a byte
+  for (int n = 0; n < 240; ++n) {
+    while (!line.can_send()) clock.wait_until(std::nullopt, {&line.transmit_ready()});
+    line.send('x');
+  }
+  while (!line.can_send()) clock.wait_until(std::nullopt, {&line.transmit_ready()});
+  EXPECT_EQ(clock.now_ms(), 1000) << "240 bytes take a second at 2400 bps";
+}
+
 TEST(SimLine, StalledTransmitterCanBeWaitedFor) {
   VirtualClock clock;
   SimLine line(clock);

@@ -1,5 +1,7 @@
 #include "common/platform/sim/sim_line.h"
 
+#include <algorithm>
+
 namespace rv {
 
 SimLine::SimLine(VirtualClock& clock, LinePeer* peer, bool carrier)
@@ -32,7 +34,7 @@ bool SimLine::data_waiting() {
 bool SimLine::can_send() {
   clock_.run_due();
   update_stall();
-  return !stalled_;
+  return !stalled_ && clock_.now() * 1000 >= transmitter_free_us_;
 }
 
 bool SimLine::carrier() {
@@ -50,8 +52,19 @@ std::uint8_t SimLine::receive() {
 
 void SimLine::send(std::uint8_t byte) {
   clock_.run_due();
+  if (bits_per_second_ > 0) {
+    // A byte sent right behind the last one starts when that one ended, so the speed holds
+    // on average although the clock counts whole milliseconds.
+    const std::int64_t per_byte = 10'000'000 / bits_per_second_;
+    const std::int64_t now_us = clock_.now() * 1000;
+    const std::int64_t start = now_us - transmitter_free_us_ < 1000
+                                   ? std::max(transmitter_free_us_, now_us - 999)
+                                   : now_us;
+    transmitter_free_us_ = start + per_byte;
+  }
   sent_.push_back(static_cast<char>(byte));
-  if (actions_.empty() || actions_.back().kind != Action::Kind::send)
+  if (actions_.empty() || actions_.back().kind != Action::Kind::send ||
+      actions_.back().at_ms != clock_.now())
     actions_.push_back({Action::Kind::send, clock_.now(), {}});
   actions_.back().bytes.push_back(static_cast<char>(byte));
   if (peer_) peer_->on_byte(*this, byte);
@@ -106,6 +119,8 @@ int SimLine::purges() const {
 
 std::optional<std::int64_t> SimLine::TransmitSource::next_event_ms() const {
   if (line->stalled_) return line->stall_until_;
+  if (line->transmitter_free_us_ > line->clock_.now() * 1000)
+    return (line->transmitter_free_us_ + 999) / 1000;
   return std::nullopt;
 }
 

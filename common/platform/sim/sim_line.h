@@ -35,12 +35,16 @@ class SimLine : public SerialLine, public LinePort {
   // The transmitter reports no room until the given virtual time (nullopt: from now on,
   // for ever), to exercise transmit time-outs.
   void stall_transmit(std::optional<std::int64_t> until_ms);
+  // Each byte sent keeps the transmitter busy for its time on a line of this speed (ten
+  // bits a byte), so a paced demo shows text arriving as a caller would see it. 0 (the
+  // default) sends in no time.
+  void set_speed(int bits_per_second) { bits_per_second_ = bits_per_second; }
 
   // What the door did, in order.
   struct Action {
     enum class Kind { send, control, purge } kind;
     std::int64_t at_ms;
-    std::string bytes;  // send: consecutive bytes sent, the time is the first one's
+    std::string bytes;  // send: bytes sent one after the other at the same virtual time
     bool dtr = false, rts = false;
   };
   const std::vector<Action>& actions() const { return actions_; }
@@ -87,6 +91,8 @@ class SimLine : public SerialLine, public LinePort {
   bool dtr_ = true, rts_ = true;
   std::vector<Action> actions_;
   bool stalled_ = false;
+  int bits_per_second_ = 0;
+  std::int64_t transmitter_free_us_ = 0;
   std::optional<std::int64_t> stall_until_;
   TransmitSource tx_{this};
 };

@@ -1,8 +1,11 @@
 #include "common/platform/sim/virtual_clock.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace rv {
 
@@ -59,14 +62,58 @@ std::optional<std::int64_t> VirtualClock::next_timer_ms() const {
 }
 
 void VirtualClock::step_to(std::int64_t t) {
-  if (t <= now_) return;
-  std::int64_t ms = t - now_;
-  now_ = t;
-  waited_ += ms;
-  if (pace_ > 0) {
-    auto real = static_cast<std::int64_t>(static_cast<double>(ms) * pace_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(real, max_pace_step_)));
+  paced_step_to(t, {});
+}
+
+// With pacing, the real time a step takes is spent watching the sources that have a
+// descriptor (a real keyboard in the demo): a key typed meanwhile ends the step early, at
+// the virtual moment it corresponds to.
+bool VirtualClock::paced_step_to(std::int64_t t, std::initializer_list<WaitSource*> sources) {
+  if (t <= now_) return false;
+  const std::int64_t ms = t - now_;
+  auto move = [&](std::int64_t by) {
+    now_ += by;
+    waited_ += by;
+  };
+  if (pace_ <= 0) {
+    move(ms);
+    return false;
   }
+  using steady = std::chrono::steady_clock;
+  const auto real_ms =
+      std::min(static_cast<std::int64_t>(static_cast<double>(ms) * pace_), max_pace_step_);
+  const auto start = steady::now();
+  auto elapsed_ms = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count();
+  };
+  std::vector<pollfd> fds;
+  for (;;) {
+    const std::int64_t left = real_ms - elapsed_ms();
+    if (left <= 0) break;
+    fds.clear();
+    int limit = static_cast<int>(left);
+    for (WaitSource* s : sources) {
+      if (!s || s->poll_fd() < 0) continue;
+      fds.push_back({s->poll_fd(), POLLIN, 0});
+      if (int m = s->max_block_ms(); m >= 0 && m < limit) limit = m;
+    }
+    if (fds.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(left));
+      break;
+    }
+    ::poll(fds.data(), fds.size(), limit);
+    bool ready = false;
+    for (WaitSource* s : sources) ready = ready || (s && s->poll_fd() >= 0 && s->ready());
+    if (ready) {
+      const double share =
+          real_ms > 0 ? static_cast<double>(elapsed_ms()) / static_cast<double>(real_ms) : 1.0;
+      move(std::clamp<std::int64_t>(static_cast<std::int64_t>(static_cast<double>(ms) * share), 0,
+                                    ms));
+      return true;
+    }
+  }
+  move(ms);
+  return false;
 }
 
 bool VirtualClock::fire_next(std::int64_t limit) {
@@ -114,15 +161,15 @@ bool VirtualClock::wait_until(std::optional<std::int64_t> deadline_ms,
   // A timer due before the wake-up ends the wait at its own time: it may have changed
   // anything the waiting routine watches.
   auto timer = next_timer_ms();
-  if (timer && (!wake || *timer <= *wake)) {
-    fire_next(*timer);
-    // Everything else due at the same moment happens at once.
+  const bool timer_first = timer && (!wake || *timer <= *wake);
+  if (timer_first) wake = timer;
+  if (!wake) throw EndlessWait();
+  if (paced_step_to(*wake, sources)) return true;
+  if (timer_first) {
+    // It and everything else due at the same moment happen at once.
     while (fire_next(now_)) {
     }
-    return any_ready();
   }
-  if (!wake) throw EndlessWait();
-  step_to(*wake);
   return any_ready();
 }
 

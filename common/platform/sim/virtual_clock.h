@@ -55,7 +55,7 @@ class VirtualClock : public Clock {
   // Moves virtual time forward, firing every timer on the way (tests, the demo).
   void advance(std::int64_t ms);
   // Demo pacing: each virtual millisecond also takes `factor` real milliseconds (0 = none;
-  // one step sleeps at most max_step_ms).
+  // one step sleeps at most max_step_ms). A wait watches its real sources meanwhile.
   void set_pace(double factor, std::int64_t max_step_ms = 1500) {
     pace_ = factor;
     max_pace_step_ = max_step_ms;
@@ -67,6 +67,8 @@ class VirtualClock : public Clock {
   // Timers keyed by (time, sequence): time order, then scheduling order.
   using Key = std::pair<std::int64_t, TimerId>;
   void step_to(std::int64_t t);
+  // Moves to t; true when a source with a descriptor became ready on the way (pacing only).
+  bool paced_step_to(std::int64_t t, std::initializer_list<WaitSource*> sources);
   // Fires the earliest timer if it is due at or before `limit`; true if one fired.
   bool fire_next(std::int64_t limit);
 

@@ -83,4 +83,26 @@ struct DoorHarness {
   Door door;
 };
 
+// A remote caller at 2400 bps on the simulated line, who logged in at 20:00 with an hour's
+// limit; the clock reads 20:00:00 unless a test starts it elsewhere. The door logs to
+// door.log in the node directory. For tests of single routines.
+struct RemoteCaller : DoorHarness {
+  explicit RemoteCaller(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0))
+      : DoorHarness(start) {
+    attach_line();
+    door.baud = 2400;
+    door.log_hour = 20;
+    door.log_min = 0;
+    door.limit_hour = 1;
+    door.limit_min = 0;
+    set_text(door.config.log_file, "door.log");
+  }
+  std::string screen_text() const {
+    std::string s;
+    for (int y = 1; y <= Screen::kRows; ++y) s += screen.row_text(y);
+    return s;
+  }
+  std::string log() const { return dir.exists("door.log") ? dir.read("door.log") : ""; }
+};
+
 }  // namespace rv::test

@@ -1,0 +1,50 @@
+#include "common/visible_text.h"
+
+#include <cstdio>
+
+namespace rv {
+
+std::string visible_text(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (char ch : raw) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0x1B:
+        out += "\\e";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        if (c < 32 || c == 127) {
+          char hex[5];
+          std::snprintf(hex, sizeof hex, "\\x%02X", c);
+          out += hex;
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  return out;
+}
+
+std::string mask_secret(std::string_view text, std::string_view secret) {
+  std::string out(text);
+  if (secret.empty()) return out;
+  for (std::size_t at = out.find(secret); at != std::string::npos;
+       at = out.find(secret, at + secret.size()))
+    out.replace(at, secret.size(), secret.size(), '*');
+  return out;
+}
+
+}  // namespace rv

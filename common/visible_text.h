@@ -1,0 +1,18 @@
+// Text from outside (modem answers, network replies) made safe for a log that a sysop
+// types out: every control byte (0 to 31 and 127) is shown as an escape, so it can neither
+// start a line of its own nor drive the sysop's terminal. The form: \r \n \t \e for CR,
+// LF, TAB and ESC, \xNN (two upper-case hex digits) for the others, and a backslash as \\.
+// Every other byte is kept as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rv {
+
+std::string visible_text(std::string_view raw);
+
+// Every occurrence of `secret` in `text` replaced by asterisks of the same length.
+std::string mask_secret(std::string_view text, std::string_view secret);
+
+}  // namespace rv

@@ -1,0 +1,72 @@
+#include "door/sim/node_files.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+
+namespace rv::sim {
+namespace {
+
+void write(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+void write(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+  write(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+void NodeFiles::write_to(const std::filesystem::path& dir) const {
+  auto cfg = encode_config(config);
+  write(dir / "RELLAVOX.CFG", std::vector<std::uint8_t>(cfg.begin(), cfg.end()));
+  write(dir / "EXITINFO.BBS", drop_file_bytes(drop));
+  std::vector<UserRecord> all = users;
+  all.push_back(drop.user);
+  write(dir / "USERS.BBS", users_bbs(all));
+  write(dir / "LOCAL.LST", local_list);
+  if (pcp_dat) write(dir / "PCP.DAT", *pcp_dat);
+}
+
+NodeFiles NodeFiles::sample() {
+  NodeFiles n;
+  DoorConfig& c = n.config;
+  set_text(c.val_flag[0], "X???????");
+  set_text(c.val_flag[1], "????????");
+  set_text(c.val_flag[2], "????????");
+  set_text(c.val_flag[3], "????????");
+  c.val_sec = 50;
+  c.dupe = 0;
+  set_text(c.init_string, "ATZ");
+  set_text(c.dial_string, "ATDT");
+  set_text(c.hang_string, "ATH0");
+  set_text(c.off_string, "ATM0H1");
+  c.port = 1;
+  c.ld = 0;
+  set_text(c.log_file, "rellavox.log");
+  c.pcp = 0;
+
+  n.drop.baud = 2400;
+  n.drop.user = {
+      "Ada Lovelace", "Springfield, IL", "217-555-1234", "312-555-9876", 0x08, {0x00, 0, 0, 0}, 10};
+  n.drop.login_time = "20:01";
+  n.drop.time_limit = 60;
+  n.users = {{"Sysop", "Springfield, IL", "217-555-0001", "", 0x08, {0xFF, 0, 0, 0}, 255},
+             {"Grace Hopper", "Arlington, VA", "703-555-9876", "", 0x08, {0x01, 0, 0, 0}, 50}};
+  n.local_list = "Local exchanges of the BBS\r\n217\r\n555\r\n556\r\n";
+  return n;
+}
+
+std::filesystem::path make_temp_dir(const char* stem) {
+  std::string tmpl =
+      (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make a directory in " + tmpl);
+  return std::filesystem::path(name.data());
+}
+
+}  // namespace rv::sim

@@ -1,0 +1,35 @@
+// A whole node directory as the door finds it: its configuration, the caller's drop file,
+// the user file, the local exchange list and the outdial node list. One builder for the
+// tests and the demo.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "door/sim/bbs_files.h"
+
+namespace rv::sim {
+
+struct NodeFiles {
+  DoorConfig config;
+  DropFile drop;
+  std::vector<UserRecord> users;       // the caller's own record is added by write_to
+  std::string local_list;              // LOCAL.LST
+  std::optional<std::string> pcp_dat;  // PCP.DAT, when the node has one
+
+  void write_to(const std::filesystem::path& dir) const;
+
+  // A Hayes-compatible modem (ATZ, ATM0H1 off hook, ATH0, ATDT), callbacks in the home
+  // area only, level 50 and flag A1 on validation, the log in rellavox.log; the caller Ada
+  // Lovelace at 2400 bps, home number 217-555-1234 (local), data number 312-555-9876 (long
+  // distance), level 10.
+  static NodeFiles sample();
+};
+
+// A fresh directory under the system's temporary directory.
+std::filesystem::path make_temp_dir(const char* stem);
+
+}  // namespace rv::sim

@@ -1,0 +1,157 @@
+// The modem command exchange and the hang-up, on virtual time, against scripted answers.
+#include <gtest/gtest.h>
+
+#include "support/answer_script.h"
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+struct Modem : RemoteCaller {
+  explicit Modem(std::vector<std::string> answers) : script(std::move(answers)) {
+    line->set_peer(&script);
+  }
+  std::optional<RunEnd> command(const std::string& text) {
+    set_text(door.eline, text);
+    return end_of([&] { door.command_out(); });
+  }
+  AnswerScript script;
+};
+
+struct ExchangeCase {
+  const char* name;
+  std::vector<std::string> answers;
+  std::size_t sends;
+  bool ends_run;
+};
+
+class Exchange : public ::testing::TestWithParam<ExchangeCase> {};
+
+TEST_P(Exchange, SendsUntilAFinalWordOrTheFourthRefusal) {
+  const ExchangeCase& c = GetParam();
+  Modem m(c.answers);
+  m.script.fallback = "";  // past the script: no result word at all
+  auto end = m.command("ATZ\r\n");
+  std::vector<std::string> lines = m.script.lines();
+  if (c.ends_run) lines.resize(c.sends);  // the log-off's lines follow
+  EXPECT_EQ(lines, std::vector<std::string>(c.sends, "ATZ"));
+  if (c.ends_run) {
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(end->why, EndReason::modem_refused);
+    return;
+  }
+  EXPECT_FALSE(end);
+  EXPECT_EQ(text_of(m.door.eline), "\n" + c.answers[c.sends - 1] + "\r") << "the last answer";
+  EXPECT_EQ(m.log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResultWords, Exchange,
+    ::testing::Values(ExchangeCase{"OkAtOnce", {"OK"}, 1, false},
+                      ExchangeCase{"BusyIsFinal", {"BUSY"}, 1, false},
+                      ExchangeCase{"NoDialToneIsFinal", {"NO DIALTONE"}, 1, false},
+                      ExchangeCase{"ConnectWithSpeed", {"CONNECT 2400"}, 1, false},
+                      ExchangeCase{"NoCarrierIsFinal", {"NO CARRIER"}, 1, false},
+                      ExchangeCase{
+                          "ThreeRefusalsThenOk", {"ERROR", "ERROR", "ERROR", "OK"}, 4, false},
+                      ExchangeCase{"RefusalThenNoWord", {"ERROR", "RING"}, 2, false},
+                      ExchangeCase{"ErrorAndOkIsFinal", {"ERROR OK"}, 1, false},
+                      ExchangeCase{"LowerCaseOkIsNoWord", {"ok"}, 1, false},
+                      ExchangeCase{"FourRefusals", {"ERROR", "ERROR", "ERROR", "ERROR"}, 4, true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(CommandOut, FourRefusalsLogAndLogOffOnce) {
+  Modem m({"ERROR", "ERROR", "ERROR", "ERROR"});
+  m.script.fallback = "ERROR";  // and the log-off's own lines are refused as well
+  auto end = m.command("ATH0\r\n");
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::modem_refused);
+  EXPECT_EQ(m.script.lines(),
+            (std::vector<std::string>{"ATH0", "ATH0", "ATH0", "ATH0", "@", "D", "hang"}));
+  EXPECT_EQ(m.log(), "Modem would not accept command\r\n\\r\\nERROR\\r\\n\r\n");
+}
+
+// The log-off drops the line when the carrier stays; a modem that refuses the hang-up
+// command there ends the run after that one log-off instead of starting it again.
+TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
+  Modem m({});
+  m.script.fallback = "ERROR";
+  m.script.drops_with_dtr = false;
+  m.door.ti2 = m.clock.time();
+  set_text(m.door.config.hang_string, "ATH0");
+  auto end = end_of([&] { m.door.pcp_logoff(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::modem_refused);
+  EXPECT_EQ(m.script.lines(),
+            (std::vector<std::string>{"@", "D", "hang", "+++", "ATH0", "ATH0", "ATH0", "ATH0"}));
+  EXPECT_EQ(m.log(), "\\r\\nERROR\\r\\n\r\nModem would not accept command\r\n");
+}
+
+TEST(CommandOut, LocalCallerExchangesNothing) {
+  Modem m({});
+  m.door.baud = 0;
+  set_text(m.door.aline, "\033[1m");
+  EXPECT_FALSE(m.command("ATZ\r\n"));
+  EXPECT_EQ(m.line->sent(), "");
+  EXPECT_EQ(m.clock.now_ms(), 0);
+  EXPECT_EQ(text_of(m.door.eline), "ATZ\r\n");
+  EXPECT_EQ(text_of(m.door.aline), "");
+}
+
+// A command longer than 79 characters is resent whole.
+TEST(CommandOut, LongCommandIsResentWhole) {
+  Modem m({"ERROR", "OK"});
+  const std::string dial = "AT" + std::string(79, 'X') + "DT" + std::string(60, '9');
+  m.command(dial + "\r\n");
+  EXPECT_EQ(m.script.lines(), (std::vector<std::string>{dial, dial}));
+}
+
+TEST(CommandOut, SilentModemTimesOut) {
+  Modem m({});
+  m.script.silent = true;
+  auto end = m.command("ATZ\r\n");
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::command_timeout);
+  EXPECT_EQ(m.clock.now_ms(), 60000);
+  EXPECT_EQ(m.log(), "Command time out, waiting for input\r\n");
+}
+
+// --- hang_up
+
+TEST(HangUp, CarrierGoneWithDtrTakesSixSecondsAndNoEscape) {
+  Modem m({});
+  set_text(m.door.config.hang_string, "ATH0");
+  m.door.hang_up();
+  EXPECT_EQ(m.line->journal(true), "0 dtr off rts off\n3000 dtr on rts on\n");
+  EXPECT_EQ(m.clock.now_ms(), 6000);
+  EXPECT_EQ(m.line->sent(), "") << "the DTR lines are for the local screen only";
+  EXPECT_NE(m.screen_text().find("Dropping DTR"), std::string::npos);
+  EXPECT_NE(m.screen_text().find("Dropped"), std::string::npos);
+}
+
+TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
+  Modem m({"OK"});
+  m.script.drops_with_dtr = false;
+  set_text(m.door.config.hang_string, "ATH0");
+  m.door.callback_mode = 1;
+  m.door.hang_up();
+  // 3 s of DTR off, "+++" alone, 3 s, the command and its answer (100 ms, then the
+  // 250 ms purge), 3 s, 3 s.
+  EXPECT_EQ(m.line->journal(true),
+            "0 dtr off rts off\n3000 dtr on rts on\n3000 send +++\n6000 send ATH0\r\n\n"
+            "6350 purge\n");
+  EXPECT_EQ(m.clock.now_ms(), 12350);
+  EXPECT_EQ(m.script.lines(), (std::vector<std::string>{"+++", "ATH0"}));
+}
+
+TEST(HangUp, LocalCallerStillDropsDtrAndWaits) {
+  Modem m({});
+  m.door.baud = 0;
+  m.door.hang_up();
+  EXPECT_EQ(m.line->control_changes().size(), 2u);
+  EXPECT_EQ(m.clock.now_ms(), 6000);
+}
+
+}  // namespace
+}  // namespace rv::test
