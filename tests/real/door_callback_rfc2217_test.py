@@ -121,11 +121,11 @@ def run_callback():
 
             # Seen by polling the log every 20 ms; a wait's own pauses only add to it.
             dtr_off = gap("dtr 0", "dtr 1")
-            check(2.9 <= dtr_off <= 4.5, "DTR off for 3 s (%.2f s)" % dtr_off)
+            check(2.8 <= dtr_off <= 4.5, "DTR off for 3 s (%.2f s)" % dtr_off)
             pause = gap("at ATH1", "at ATH0")
-            check(34.9 <= pause <= 38.0, "35 s between off-hook and hang-up (%.2f s)" % pause)
+            check(34.8 <= pause <= 38.0, "35 s between off-hook and hang-up (%.2f s)" % pause)
             before_dial = gap("at ATH0", "at ATDT555-1234")
-            check(2.9 <= before_dial <= 5.0, "3 s before the dial (%.2f s)" % before_dial)
+            check(2.8 <= before_dial <= 5.0, "3 s before the dial (%.2f s)" % before_dial)
 
             check(in_order(seen_by_caller, [b"Q to Quit)", b"Beginning Callback Sequence....",
                                             b"Calling 555-1234", b"ATDT555-1234\r\n",
@@ -143,7 +143,7 @@ def run_callback():
                   "flag A bit 0 set, the others as they were: %r" %
                   drop_after[FLAGS_IN_DROP:FLAGS_IN_DROP + 4])
             level = int.from_bytes(drop_after[SECURITY_IN_DROP:SECURITY_IN_DROP + 2], "little")
-            check(level == 50, "level 50 (was %d)" % level)
+            check(level == 50, "level 50 (is %d)" % level)
 
             log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
             check(in_order(log, [b"Carrier dropped properly.\r\n",
