@@ -39,6 +39,9 @@ class LinePeer {
   virtual void on_byte(LinePort& port, std::uint8_t byte) = 0;
   // Every change of the other side's DTR or RTS.
   virtual void on_modem_control(LinePort& /*port*/, bool /*dtr*/, bool /*rts*/) {}
+  // The call this port stood for is over (a modem hung up, or the far side did): nothing
+  // more goes through the port, and what was still on its way is dropped.
+  virtual void on_call_end(LinePort& /*port*/) {}
 };
 
 }  // namespace rv

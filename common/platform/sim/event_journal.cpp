@@ -1,0 +1,58 @@
+#include "common/platform/sim/event_journal.h"
+
+namespace rv {
+
+std::string printable(std::string_view bytes) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b == '\r') {
+      out += "\\r";
+    } else if (b == '\n') {
+      out += "\\n";
+    } else if (b == 0x1B) {
+      out += "\\e";
+    } else if (b == '\\') {
+      out += "\\\\";
+    } else if (b < 0x20 || b >= 0x7F) {
+      out += "\\x";
+      out.push_back(hex[b >> 4]);
+      out.push_back(hex[b & 0x0F]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void EventJournal::add(std::int64_t at_ms, std::string text) {
+  if (entries_.size() >= kCapacity) {
+    ++dropped_;
+    return;
+  }
+  entries_.push_back({at_ms, std::move(text)});
+}
+
+std::string EventJournal::text(bool with_times, std::string_view indent) const {
+  std::string out;
+  for (const Entry& e : entries_) {
+    out += indent;
+    if (with_times) out += std::to_string(e.at_ms) + " ";
+    out += e.text;
+    out += "\n";
+  }
+  if (dropped_ > 0) {
+    out += indent;
+    out += "(" + std::to_string(dropped_) + " more entries not kept)\n";
+  }
+  return out;
+}
+
+bool EventJournal::contains(std::string_view part) const {
+  for (const Entry& e : entries_)
+    if (e.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace rv
