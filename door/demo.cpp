@@ -1,29 +1,26 @@
-// rellavox-demo: the door over the built-in simulated line. It makes a temporary node
-// directory with a sample configuration and BBS files, runs the door with a scripted
-// caller, shows the local screen (live when standard output is a terminal), and prints what
-// the run did. Options: --plain (a caller without ANSI), --fast (no pacing), --keep (keep
-// the node directory).
+// rellavox-demo: the door over the built-in simulated line, against an emulated Hayes modem,
+// phone network and PC Pursuit outdial network. It makes a temporary node directory with a
+// sample configuration and BBS files, runs the door for one scenario, shows the local
+// screen (live when standard output is a terminal, paced so a person can follow it), and
+// prints what the run did.
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/config_record.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/screen.h"
 #include "common/platform/sim/sim_line.h"
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
+#include "common/visible_text.h"
 #include "door/core/door.h"
-#include "door/sim/node_files.h"
-#include "door/sim/scripted_caller.h"
+#include "door/sim/demo_scenario.h"
 
 namespace {
 
@@ -32,26 +29,16 @@ std::string read_file(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Control bytes made visible, for the summary of what the caller received.
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (char raw : bytes) {
-    auto c = static_cast<unsigned char>(raw);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == 0x1B) {
-      out += "\\e";
-    } else if (c < 32 || c >= 127) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
+void usage(std::FILE* to, const char* program) {
+  std::fprintf(to,
+               "usage: %s [SCENARIO] [--plain] [--fast] [--keep]\n"
+               "Runs the door against an emulated modem and phone network.\n"
+               "  --plain  a caller without ANSI colours\n"
+               "  --fast   no pacing: the run takes milliseconds\n"
+               "  --keep   keep the node directory\n"
+               "Scenarios:\n",
+               program);
+  for (const auto& s : rv::sim::scenarios()) std::fprintf(to, "  %-15s %s\n", s.name, s.what);
 }
 
 void print_screen(const rv::Screen& screen) {
@@ -65,10 +52,34 @@ void print_screen(const rv::Screen& screen) {
   std::printf("+%s+\n", std::string(80, '-').c_str());
 }
 
+// The log as the sysop would read it: one entry a line, without the CR of the file's
+// line ends, control bytes made visible.
+void print_log(const std::string& log) {
+  if (log.empty()) {
+    std::printf("  (empty)\n");
+    return;
+  }
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find("\r\n", start);
+    if (end == std::string::npos) end = log.size();
+    std::printf("  %s\n",
+                rv::visible_text(std::string_view(log).substr(start, end - start)).c_str());
+    start = end + 2;
+  }
+}
+
+void print_lines(const char* title, const std::vector<std::string>& lines) {
+  std::printf("%s\n", title);
+  if (lines.empty()) std::printf("  (none)\n");
+  for (const std::string& l : lines) std::printf("  %s\n", rv::visible_text(l).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool plain = false, fast = false, keep = false;
+  std::string scenario_name = rv::sim::scenarios().front().name;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--plain") {
@@ -77,65 +88,86 @@ int main(int argc, char** argv) {
       fast = true;
     } else if (a == "--keep") {
       keep = true;
+    } else if (a == "--help" || a == "-h") {
+      usage(stdout, argv[0]);
+      return 0;
+    } else if (!a.empty() && a[0] != '-') {
+      scenario_name = a;
     } else {
-      std::fprintf(stderr, "usage: %s [--plain] [--fast] [--keep]\n", argv[0]);
+      usage(stderr, argv[0]);
       return 2;
     }
   }
 
-  std::filesystem::path dir = rv::sim::make_temp_dir("rellavox-demo");
-  rv::sim::NodeFiles node = rv::sim::NodeFiles::sample();
-  if (plain) node.drop.user.attributes = 0;
-  node.write_to(dir);
-
   // A Tuesday evening: outside the outdial network's peak hours.
   rv::VirtualClock clock(rv::VirtualClock::at(2026, 12, 22, 20, 5));
-  if (!fast) clock.set_pace(0.25, 1200);
+  auto scenario = rv::sim::Scenario::make(scenario_name, clock, !plain);
+  if (!scenario) {
+    std::fprintf(stderr, "%s: no scenario '%s'\n", argv[0], scenario_name.c_str());
+    usage(stderr, argv[0]);
+    return 2;
+  }
+  std::filesystem::path dir = rv::sim::make_temp_dir("rellavox-demo");
+
   rv::Screen screen;
   // Shows the local screen live when standard output is a terminal; it is also the sysop's
-  // keyboard (ESC ends the call) when standard input is one.
+  // keyboard (ESC ends the call with the farewell) when standard input is one.
   rv::Terminal terminal(screen);
   rv::StringStdOut std_out;
+  auto line = std::make_unique<rv::SimLine>(clock, nullptr, false);
+  rv::SimLine& sim_line = *line;
+  if (!fast && terminal.drawing()) {
+    clock.set_pace(1.0, 1500);  // long waits are cut to a second and a half
+    sim_line.set_speed(scenario->node.drop.baud);
+  }
+  scenario->start(dir, sim_line);
+  const std::string drop_before = read_file(dir / "EXITINFO.BBS");
 
-  rv::ScriptedCaller caller;
-  caller.on("Select number for callback?", "1", 2500);
-  caller.on("Please enter the PASSWORD?", "{password}\r", 3000);
-
-  auto line = std::make_unique<rv::SimLine>(clock, &caller);
   rv::Door door(rv::Platform{screen, terminal, clock, std_out,
                              [&](int) {
                                return rv::LineOpenResult{std::move(line), ""};
                              },
                              dir});
-  int code = door.run();
+  const int code = door.run();
 
   const bool live = terminal.drawing();
   if (live && !fast) {  // a last look at the local screen
     clock.set_pace(1.0, 3000);
     clock.delay_ms(3000);
   }
+  terminal.discard_typeahead();
   terminal.restore();
   if (!live) print_screen(screen);
-  std::printf("\n== What the run did\n");
-  std::printf("exit code      %d\n", code);
+
+  std::printf("\n== What the run did (scenario %s)\n", scenario_name.c_str());
+  std::printf("exit code      %d (%s)\n", code,
+              door.ended ? std::string(rv::to_string(door.ended->why)).c_str() : "");
   std::printf("virtual time   %.1f s\n", static_cast<double>(clock.now_ms()) / 1000.0);
   std::printf("node directory %s%s\n", dir.c_str(), keep ? "" : " (removed)");
-  if (!std_out.text.empty()) std::printf("standard out   %s\n", visible(std_out.text).c_str());
-  std::string log = read_file(dir / "rellavox.log");
-  std::printf("activity log   %s\n", log.empty() ? "(empty)" : "");
-  std::size_t start = 0;
-  while (start < log.size()) {
-    std::size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::printf("  | %s\n", visible(std::string_view(log).substr(start, end - start)).c_str());
-    start = end + 1;
+  if (!std_out.text.empty())
+    std::printf("standard out   %s\n", rv::visible_text(std_out.text).c_str());
+  print_lines("BBS modem received", scenario->world.modem().command_lines());
+  for (std::size_t n = 0; n < scenario->world.pcp_count(); ++n) {
+    rv::PcpNetwork& pcp = scenario->world.pcp(n);
+    print_lines("outdial network received", pcp.lines());
+    for (const auto& node : pcp.nodes())
+      print_lines(("outdial modem " + node->name() + " received").c_str(),
+                  node->modem().command_lines());
   }
-  if (caller.cues_left() < 2)
-    std::printf(
-        "chosen number  %d (%s)\n", door.sel + 1,
-        std::string(rv::text_of(door.user_phone[static_cast<std::size_t>(door.sel)])).c_str());
-  std::printf("caller got     %zu bytes%s\n", caller.received().size(),
-              caller.password().empty() ? "" : (", password " + caller.password()).c_str());
+  print_lines("numbers dialed", scenario->world.phone().dialed());
+  std::printf("activity log\n");
+  print_log(read_file(dir / std::string(rv::text_of(scenario->node.config.log_file))));
+  const std::string drop_after = read_file(dir / "EXITINFO.BBS");
+  std::printf("EXITINFO.BBS   ");
+  bool changed = false;
+  for (std::size_t i = 0; i < drop_before.size() && i < drop_after.size(); ++i) {
+    if (drop_before[i] == drop_after[i]) continue;
+    if (!changed) std::printf("changed bytes (offset: before -> after)\n");
+    changed = true;
+    std::printf("  %4zu: %3u -> %3u\n", i, static_cast<unsigned char>(drop_before[i]),
+                static_cast<unsigned char>(drop_after[i]));
+  }
+  if (!changed) std::printf("unchanged\n");
   if (!keep) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -40,7 +40,7 @@ NodeFiles NodeFiles::sample() {
   set_text(c.val_flag[3], "????????");
   c.val_sec = 50;
   c.dupe = 0;
-  set_text(c.init_string, "ATZ");
+  set_text(c.init_string, "AT&FE0V1X4&C1&D2");
   set_text(c.dial_string, "ATDT");
   set_text(c.hang_string, "ATH0");
   set_text(c.off_string, "ATM0H1");
@@ -55,7 +55,7 @@ NodeFiles NodeFiles::sample() {
   n.drop.login_time = "20:01";
   n.drop.time_limit = 60;
   n.users = {{"Sysop", "Springfield, IL", "217-555-0001", "", 0x08, {0xFF, 0, 0, 0}, 255},
-             {"Grace Hopper", "Arlington, VA", "703-555-9876", "", 0x08, {0x01, 0, 0, 0}, 50}};
+             {"Grace Hopper", "Arlington, VA", "703-555-4321", "", 0x08, {0x01, 0, 0, 0}, 50}};
   n.local_list = "Local exchanges of the BBS\r\n217\r\n555\r\n556\r\n";
   return n;
 }

@@ -22,8 +22,9 @@ struct NodeFiles {
 
   void write_to(const std::filesystem::path& dir) const;
 
-  // A Hayes-compatible modem (ATZ, ATM0H1 off hook, ATH0, ATDT), callbacks in the home
-  // area only, level 50 and flag A1 on validation, the log in rellavox.log; the caller Ada
+  // A Hayes-compatible modem (AT&FE0V1X4&C1&D2: factory settings, no echo, verbose results,
+  // carrier detect follows the call, DTR drop hangs up; ATM0H1 off hook, ATH0, ATDT), callbacks in
+  // the home area only, level 50 and flag A1 on validation, the log in rellavox.log; the caller Ada
   // Lovelace at 2400 bps, home number 217-555-1234 (local), data number 312-555-9876 (long
   // distance), level 10.
   static NodeFiles sample();

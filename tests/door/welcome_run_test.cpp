@@ -1,9 +1,13 @@
-// Whole runs of the welcome screen and the selection over the simulated line, one per
-// policy: the caller's byte stream after the banner, the activity log, the choice.
+// Whole runs of the welcome screen and the selection over the emulated modem world, one per
+// policy: the caller's byte stream from the banner to the callback's announcement, the
+// activity log of the checks, the choice. The callback that follows meets nobody at the
+// number chosen.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/platform/sim/modem_world.h"
+#include "door/sim/scripted_caller.h"
 #include "support/bbs_files.h"
 #include "support/door_harness.h"
 
@@ -15,6 +19,7 @@ std::string colour(int fg) {
 }
 
 const std::string kBannerEnd = "(Write it down!  You'll need it to validate)\r\n\r\n\n\r";
+const std::string kAnnouncement = "\r\n\r\nBeginning Callback Sequence....";
 
 struct Policy {
   std::int16_t ld = 0, pcp = 0, dupe = 0;
@@ -23,13 +28,20 @@ struct Policy {
 // Grace's home number 703-555-0100 is a local call, her data number 212-555-0199 is long
 // distance; a node of PC Pursuit reaches 212-555.
 struct WelcomeRun {
-  WelcomeRun(Policy policy, std::int64_t start, std::string login = "20:00") : h(start) {
+  WelcomeRun(Policy policy, std::int64_t start, std::string login = "20:00")
+      : h(start), world(h.clock) {
+    world.attach(*h.line);
+    world.modem().start_connected(caller, 2400);
     DoorConfig c = DoorHarness::basic_config();
     c.ld = policy.ld;
     c.pcp = policy.pcp;
     c.dupe = policy.dupe;
     set_text(c.log_file, "door.log");
     set_text(c.pcp_account, "ACCT");
+    set_text(c.init_string, "ATE0V1");
+    set_text(c.off_string, "ATH1");
+    set_text(c.hang_string, "ATH0");
+    set_text(c.dial_string, "ATDT");
     h.write_config(c);
     DropFile f;
     f.user = me;
@@ -46,17 +58,24 @@ struct WelcomeRun {
     h.line->deliver(keys, 100);
     return h.door.run();
   }
-  // What the caller received after the banner.
+  // What the caller received after the banner, up to the callback's announcement.
   std::string after_banner() const {
     const std::string& all = h.line->sent();
     std::size_t at = all.find(kBannerEnd);
-    return at == std::string::npos ? all : all.substr(at + kBannerEnd.size());
+    std::string rest = at == std::string::npos ? all : all.substr(at + kBannerEnd.size());
+    return rest.substr(0, rest.find(kAnnouncement));
   }
-  std::string log() const { return h.dir.exists("door.log") ? h.dir.read("door.log") : ""; }
+  // The log of the checks, without the callback's lines.
+  std::string log() const {
+    std::string all = h.dir.exists("door.log") ? h.dir.read("door.log") : "";
+    return all.substr(0, all.find("Carrier dropped properly."));
+  }
 
   UserRecord me{"Grace Hopper", "Arlington", "703-555-0100", "212-555-0199", 0, {}, 20};
   std::vector<UserRecord> users;
   DoorHarness h;
+  ScriptedCaller caller;  // types nothing: the keys are delivered by the tests
+  ModemWorld world;
 };
 
 const std::int64_t kTuesdayEvening = VirtualClock::at(2026, 12, 22, 20, 0);
@@ -83,7 +102,10 @@ TEST(WelcomeRun, LocalOnlyPolicyOffersTheLocalNumber) {
   EXPECT_EQ(r.h.door.sel, 0);
   EXPECT_EQ(r.h.door.go4it, (std::array<std::int16_t, 2>{1, 0}));
   EXPECT_EQ(r.log(), "");
-  EXPECT_FALSE(r.h.dir.exists("door.log"));
+  // The callback follows and meets nobody at the number.
+  ASSERT_TRUE(r.h.door.ended);
+  EXPECT_EQ(r.h.door.ended->why, EndReason::no_carrier_on_callback);
+  EXPECT_EQ(r.world.phone().dialed(), std::vector<std::string>{"5550100"});
 }
 
 TEST(WelcomeRun, PickingTheRefusedNumberEndsTheRunWithoutCallback) {
@@ -169,6 +191,8 @@ TEST(WelcomeRun, PcPursuitPeakHoursWithoutLongDistance) {
 TEST(WelcomeRun, MissingNodeListLeavesTheNumberLongDistance) {
   WelcomeRun r({1, 1, 0}, kTuesdayEvening);
   std::filesystem::remove(r.h.dir / "PCP.DAT");
+  std::string at_the_prompt;  // the local screen while the door waits for the choice
+  r.h.clock.schedule_at(50, [&] { at_the_prompt = r.h.screen.text(1, 1, 80, 23); });
   EXPECT_EQ(r.run("2"), 0);
   EXPECT_EQ(r.after_banner(),
             line1_local() +
@@ -176,7 +200,7 @@ TEST(WelcomeRun, MissingNodeListLeavesTheNumberLongDistance) {
                 prompt("1, 2, "));
   EXPECT_EQ(r.h.door.local[1], 0);
   EXPECT_EQ(r.h.door.sel, 1);
-  EXPECT_NE(r.h.screen.text(1, 1, 80, 23).find("PCP.DAT file not found"), std::string::npos);
+  EXPECT_NE(at_the_prompt.find("PCP.DAT file not found"), std::string::npos);
 }
 
 TEST(WelcomeRun, NodeListIsNotReadWhenPcPursuitIsOff) {

@@ -43,20 +43,20 @@ TEST_P(HayesCommandParse, SplitsTheLineIntoCommands) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, HayesCommandParse,
     ::testing::Values(ParseCase{"", ""}, ParseCase{"Z", "Z"}, ParseCase{"E0V1", "E0 V1"},
-                      ParseCase{"e0v1", "E0 V1"}, ParseCase{"M0H1", "M0 H1"},
-                      ParseCase{"H", "H"}, ParseCase{"S0=0", "S0=0"},
-                      ParseCase{"&C1&D2S7=45", "&C1 &D2 S7=45"}, ParseCase{"S7?", "S7?"},
-                      ParseCase{"S0=", "S0=0"}, ParseCase{" E1 Q0 ", "E1 Q0"},
+                      ParseCase{"e0v1", "E0 V1"}, ParseCase{"M0H1", "M0 H1"}, ParseCase{"H", "H"},
+                      ParseCase{"S0=0", "S0=0"}, ParseCase{"&C1&D2S7=45", "&C1 &D2 S7=45"},
+                      ParseCase{"S7?", "S7?"}, ParseCase{"S0=", "S0=0"},
+                      ParseCase{" E1 Q0 ", "E1 Q0"},
                       // D takes the rest of the line, whatever it holds.
                       ParseCase{"X4DT555-1234", "X4 D[T555-1234]"},
                       ParseCase{"DT1-404-555-1234", "D[T1-404-555-1234]"},
-                      ParseCase{"DP 9,W555 1234;E0", "D[P 9,W555 1234;E0]"},
-                      ParseCase{"D", "D[]"}, ParseCase{"\\N3%C0", "\\N3 %C0"},
+                      ParseCase{"DP 9,W555 1234;E0", "D[P 9,W555 1234;E0]"}, ParseCase{"D", "D[]"},
+                      ParseCase{"\\N3%C0", "\\N3 %C0"},
                       // Not commands.
                       ParseCase{"S7", "error"}, ParseCase{"S=45", "error"},
                       ParseCase{"S7=1000", "error"}, ParseCase{"E1234", "error"},
-                      ParseCase{"&", "error"}, ParseCase{"1", "error"},
-                      ParseCase{"E0+", "error"}, ParseCase{"&1", "error"}));
+                      ParseCase{"&", "error"}, ParseCase{"1", "error"}, ParseCase{"E0+", "error"},
+                      ParseCase{"&1", "error"}));
 
 }  // namespace
 }  // namespace rv

@@ -60,12 +60,11 @@ TEST_P(HayesCommandLine, IsAnsweredWithOneResult) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, HayesCommandLine,
     ::testing::Values(
-        LineCase{"ATZ", kOk + "\n"} /* echo is back for the LF */, LineCase{"AT", kOk}, LineCase{"at&c1&d2s7=45", kOk},
-        LineCase{"ATE0V1", kOk}, LineCase{"ATM0H1", kOk}, LineCase{"ATS0=0", kOk},
-        LineCase{"ATL3M2X4B0", kOk}, LineCase{"AT&K3&W", kOk}, LineCase{"ATH0", kOk},
-        LineCase{"ATS7?", "\r\n050\r\n" + kOk},
-        LineCase{"ATS12=25 S12?", "\r\n025\r\n" + kOk},
-        LineCase{"ATV0S7?", "050\r\n0\r"},
+        LineCase{"ATZ", kOk + "\n"} /* echo is back for the LF */, LineCase{"AT", kOk},
+        LineCase{"at&c1&d2s7=45", kOk}, LineCase{"ATE0V1", kOk}, LineCase{"ATM0H1", kOk},
+        LineCase{"ATS0=0", kOk}, LineCase{"ATL3M2X4B0", kOk}, LineCase{"AT&K3&W", kOk},
+        LineCase{"ATH0", kOk}, LineCase{"ATS7?", "\r\n050\r\n" + kOk},
+        LineCase{"ATS12=25 S12?", "\r\n025\r\n" + kOk}, LineCase{"ATV0S7?", "050\r\n0\r"},
         // Unknown commands and values out of range.
         LineCase{"ATG", kError}, LineCase{"ATE2", kError}, LineCase{"ATX5", kError},
         LineCase{"ATH2", kError}, LineCase{"ATS100=1", kError}, LineCase{"ATS7=256", kError},
@@ -165,27 +164,42 @@ INSTANTIATE_TEST_SUITE_P(
         DialCase{"AnswersAfterTwoRings", answers(2), "", "ATDT555-1234", "\r\nCONNECT 2400\r\n",
                  12000},
         DialCase{"AnswersAtOnce", answers(0), "", "ATDT555-1234", "\r\nCONNECT 2400\r\n", 0},
-        DialCase{"CommasPause", answers(1), "", "ATDT9,,555-1234", "\r\nCONNECT 2400\r\n",
-                 10000},
-        DialCase{"PulseAndX4Prefix", answers(1), "", "ATX4DP1-404-555-1234",
-                 "\r\nCONNECT 2400\r\n", 6000},
+        DialCase{"CommasPause", answers(1), "", "ATDT9,,555-1234", "\r\nCONNECT 2400\r\n", 10000},
+        DialCase{"PulseAndX4Prefix", answers(1), "", "ATX4DP1-404-555-1234", "\r\nCONNECT 2400\r\n",
+                 6000},
         DialCase{"X0HasNoSpeed", answers(2), "X0", "ATDT5551234", "\r\nCONNECT\r\n", 12000},
         DialCase{"Numeric", answers(2), "V0", "ATDT5551234", "10\r", 12000},
         DialCase{"AnswersTooLate", answers(9), "", "ATDT5551234", kNoCarrier, 50000},
-        DialCase{"NeverAnswers", {DialPlan::Kind::no_answer, 0}, "", "ATDT5551234", kNoCarrier,
-                 50000},
-        DialCase{"S7Shortens", {DialPlan::Kind::no_answer, 0}, "S7=30", "ATDT5551234", kNoCarrier,
+        DialCase{
+            "NeverAnswers", {DialPlan::Kind::no_answer, 0}, "", "ATDT5551234", kNoCarrier, 50000},
+        DialCase{"S7Shortens",
+                 {DialPlan::Kind::no_answer, 0},
+                 "S7=30",
+                 "ATDT5551234",
+                 kNoCarrier,
                  30000},
         DialCase{"Busy", {DialPlan::Kind::busy, 0}, "", "ATDT5551234", "\r\nBUSY\r\n", 2000},
         DialCase{"BusyNumeric", {DialPlan::Kind::busy, 0}, "V0", "ATDT5551234", "7\r", 2000},
-        DialCase{"BusyUnseenAtX2", {DialPlan::Kind::busy, 0}, "X2", "ATDT5551234", kNoCarrier,
-                 50000},
-        DialCase{"NoDialTone", {DialPlan::Kind::no_dial_tone, 0}, "", "ATDT5551234",
-                 "\r\nNO DIAL TONE\r\n", 2000},
-        DialCase{"NoDialToneWaitsS6", {DialPlan::Kind::no_dial_tone, 0}, "S6=5", "ATDT5551234",
-                 "\r\nNO DIAL TONE\r\n", 5000},
-        DialCase{"BlindDialAtX3", {DialPlan::Kind::no_dial_tone, 0}, "X3", "ATDT5551234",
-                 kNoCarrier, 50000}),
+        DialCase{
+            "BusyUnseenAtX2", {DialPlan::Kind::busy, 0}, "X2", "ATDT5551234", kNoCarrier, 50000},
+        DialCase{"NoDialTone",
+                 {DialPlan::Kind::no_dial_tone, 0},
+                 "",
+                 "ATDT5551234",
+                 "\r\nNO DIAL TONE\r\n",
+                 2000},
+        DialCase{"NoDialToneWaitsS6",
+                 {DialPlan::Kind::no_dial_tone, 0},
+                 "S6=5",
+                 "ATDT5551234",
+                 "\r\nNO DIAL TONE\r\n",
+                 5000},
+        DialCase{"BlindDialAtX3",
+                 {DialPlan::Kind::no_dial_tone, 0},
+                 "X3",
+                 "ATDT5551234",
+                 kNoCarrier,
+                 50000}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(HayesCore, DialLooksUpTheDigitsOnly) {
@@ -371,14 +385,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1000, 'x'}, {2000, '+'}, {2000, '+'}, {2000, '+'}},
                    3000},
         EscapeCase{"ShortS12", 25, {{600, '+'}, {600, '+'}, {600, '+'}}, 1100},
-        EscapeCase{
-            "NoSilenceBefore", 50, {{1500, 'x'}, {2000, '+'}, {2000, '+'}, {2000, '+'}}, {}},
+        EscapeCase{"NoSilenceBefore", 50, {{1500, 'x'}, {2000, '+'}, {2000, '+'}, {2000, '+'}}, {}},
         EscapeCase{"ByteWithinTheGuardAfter",
                    50,
                    {{2000, '+'}, {2000, '+'}, {2000, '+'}, {2500, 'y'}},
                    {}},
-        EscapeCase{
-            "FourPluses", 50, {{2000, '+'}, {2000, '+'}, {2000, '+'}, {2000, '+'}}, {}},
+        EscapeCase{"FourPluses", 50, {{2000, '+'}, {2000, '+'}, {2000, '+'}, {2000, '+'}}, {}},
         EscapeCase{"PlusesTooFarApart", 50, {{2000, '+'}, {3500, '+'}, {3600, '+'}}, {}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -442,7 +454,7 @@ TEST(HayesCore, ErrorFaultAnswersTheNextLinesWithoutRunningThem) {
   d.type("ATE0\r", 0);
   d.take_dte();
   d.core.error_next(2);
-  d.type("hang\r", 5) ;
+  d.type("hang\r", 5);
   d.type("ATS7=45\r", 10);
   d.type("ATS7=45\r", 20);
   EXPECT_EQ(d.take_dte(), kError + kError) << "lines without AT do not use the fault up";

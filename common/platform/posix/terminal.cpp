@@ -335,6 +335,10 @@ void Terminal::restore() {
   write_kept_now();
 }
 
+void Terminal::discard_typeahead() {
+  if (keyboard_) ::tcflush(0, TCIFLUSH);
+}
+
 void Terminal::keep_for_exit(std::string_view utf8) {
   std::size_t len = g_kept_len.load();
   if (len >= kKeptBytes) return;

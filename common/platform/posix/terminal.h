@@ -49,6 +49,8 @@ class Terminal final : public ScreenObserver, public Keyboard {
   // Puts the terminal back as it was found (the destructor does it too); afterwards the
   // model is no longer drawn and no keys are read.
   void restore();
+  // Throws away keys typed but not read, so they do not reach the shell after the restore.
+  void discard_typeahead();
   // Text to write to standard output once the terminal is restored (bounded; more is lost).
   void keep_for_exit(std::string_view utf8);
 

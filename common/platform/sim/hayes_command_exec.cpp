@@ -211,6 +211,7 @@ HayesCore::Step HayesCore::dial(const std::string& text, std::int64_t now) {
   outcome_ = Outcome::no_carrier;
   outcome_at_ = give_up;
   ring_at_.reset();
+  rings_out_ = 0;
   switch (plan.kind) {
     case DialPlan::Kind::no_dial_tone:
       if (profile_.detects_dial_tone()) {

@@ -11,9 +11,9 @@
 namespace rv {
 
 struct AtCommand {
-  char prefix = 0;   // 0, or '&', '\\', '%' for the extended sets
-  char letter = 0;   // upper case
-  int value = 0;     // the number after the letter, 0 when none was given
+  char prefix = 0;  // 0, or '&', '\\', '%' for the extended sets
+  char letter = 0;  // upper case
+  int value = 0;    // the number after the letter, 0 when none was given
   bool has_value = false;
   // S registers: "S7?" reads (query), "S7=45" sets value.
   bool query = false;

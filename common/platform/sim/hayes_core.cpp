@@ -211,7 +211,7 @@ void HayesCore::fire(std::int64_t at) {
   if (outcome_at_ == at) {
     fire_outcome(at);
   } else if (ring_at_ == at) {
-    note(at, "ringing");
+    note(at, "ring " + std::to_string(++rings_out_));
     if (options_.report_ringing) result(HayesResult::ringing, at);
     ring_at_ = at + kRingMs;
     if (!outcome_at_ || *ring_at_ >= *outcome_at_) ring_at_.reset();
@@ -316,7 +316,8 @@ void HayesCore::record_line(std::string line) {
 
 void HayesCore::result(HayesResult r, std::int64_t now, int speed) {
   const bool shown = !silent_ && !profile_.quiet;
-  note(now, "result " + result_text(r, speed, profile_.shows_speed()) + (shown ? "" : " (not sent)"));
+  note(now,
+       "result " + result_text(r, speed, profile_.shows_speed()) + (shown ? "" : " (not sent)"));
   if (!shown) return;
   to_dte(format_result(r, speed, profile_.shows_speed(), profile_.verbose, profile_.cr(),
                        profile_.lf()));

@@ -157,13 +157,14 @@ class HayesCore {
 
   std::string line_;
   bool line_too_long_ = false;
-  bool swallow_lf_ = false;     // the LF right after a command's CR is not a key
-  bool ignoring_noted_ = false; // "bytes ignored while DTR is off" said once per drop
+  bool swallow_lf_ = false;      // the LF right after a command's CR is not a key
+  bool ignoring_noted_ = false;  // "bytes ignored while DTR is off" said once per drop
 
   // Dialing or answering: the outcome and, while ringing, the next ring.
   std::optional<std::int64_t> outcome_at_;
   Outcome outcome_ = Outcome::no_carrier;
   std::optional<std::int64_t> ring_at_;
+  int rings_out_ = 0;
   std::string dialed_;
 
   // On line: escape detection.

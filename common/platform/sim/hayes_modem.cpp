@@ -41,6 +41,7 @@ void HayesModem::ring_in(LinePeer& party, int max_rings) {
 }
 
 void HayesModem::lose_carrier_at(std::int64_t at_ms) {
+  std::erase_if(fault_timers_, [this](TimerId id) { return !clock_.pending(id); });
   fault_timers_.push_back(clock_.schedule_at(at_ms, [this, g = guard()] {
     if (g.expired()) return;
     core_.call_dropped(now(), "carrier lost");
@@ -120,12 +121,12 @@ TimerId HayesModem::CallPort::deliver(std::string_view bytes, std::int64_t delay
 }
 
 TimerId HayesModem::CallPort::set_carrier_at(bool on, std::int64_t delay_ms) {
-  return clock().schedule_in(delay_ms, [&m = modem_, on, serial = modem_.call_serial_,
-                                        g = modem_.guard()] {
-    if (on || g.expired() || serial != m.call_serial_) return;
-    m.core_.call_dropped(m.now(), "party hung up");
-    m.apply();
-  });
+  return clock().schedule_in(delay_ms,
+                             [&m = modem_, on, serial = modem_.call_serial_, g = modem_.guard()] {
+                               if (on || g.expired() || serial != m.call_serial_) return;
+                               m.core_.call_dropped(m.now(), "party hung up");
+                               m.apply();
+                             });
 }
 
 }  // namespace rv

@@ -11,7 +11,17 @@
 
 namespace rv {
 
-enum class HayesResult { ok, connect, ring, no_carrier, error, no_dial_tone, busy, no_answer, ringing };
+enum class HayesResult {
+  ok,
+  connect,
+  ring,
+  no_carrier,
+  error,
+  no_dial_tone,
+  busy,
+  no_answer,
+  ringing
+};
 
 // The verbose text of a result: "OK", "CONNECT 2400".
 std::string result_text(HayesResult r, int speed, bool with_speed);

@@ -5,8 +5,8 @@ namespace rv {
 ModemWorld::ModemWorld(VirtualClock& clock, HayesCore::Options options)
     : clock_(clock), modem_(clock, phone_, options) {}
 
-PcpNetwork& ModemWorld::add_pcp(std::string_view indial, std::string account,
-                                std::string password, int rings) {
+PcpNetwork& ModemWorld::add_pcp(std::string_view indial, std::string account, std::string password,
+                                int rings) {
   auto network = std::make_unique<PcpNetwork>(clock_, std::move(account), std::move(password));
   phone_.add(indial, Answer::after_rings(rings, *network));
   pcps_.push_back({PhoneNetwork::digits(indial), std::move(network)});

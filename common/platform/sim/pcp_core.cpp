@@ -77,6 +77,7 @@ void PcpCore::line_byte(char c, std::int64_t now) {
   if (c == '\n') return;
   if (c == '\r') {
     end_line(now);
+    swallow_lf_ = true;
     return;
   }
   if (c == '\b') {
@@ -87,10 +88,14 @@ void PcpCore::line_byte(char c, std::int64_t now) {
 }
 
 void PcpCore::online_byte(char c, std::int64_t now) {
+  const bool line_end_lf = swallow_lf_ && c == '\n';
+  swallow_lf_ = false;
+  if (line_end_lf) return;
   if (held_at_) {
     held_at_ = false;
     if (c == '\r') {
       state_ = State::prompt;
+      if (lines_.size() < kMaxRecordedLines) lines_.push_back("@");
       journal_.add(now, "escape to the prompt, session " + session_ + " kept");
       reply("\r\n@", now);
       return;

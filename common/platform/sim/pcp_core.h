@@ -97,7 +97,8 @@ class PcpCore {
   std::vector<Node> nodes_;
   State state_ = State::identify;
   std::string line_;
-  bool held_at_ = false;  // on line: an "@" kept back to see whether CR follows
+  bool held_at_ = false;     // on line: an "@" kept back to see whether CR follows
+  bool swallow_lf_ = false;  // the LF ending the line that put the caller on line
   std::string pending_node_;
   std::string session_;
   std::int64_t session_start_ = 0;

@@ -117,7 +117,7 @@ void PcpNetwork::apply() {
 
 std::string PcpNetwork::describe(std::string_view indent) const {
   const std::string in(indent);
-  std::string out = core_.journal().text(true, in + "  ");
+  std::string out = in + "dialogue:\n" + core_.journal().text(true, in + "  ");
   for (const auto& n : nodes_) {
     out += in + "node " + n->name() + " phone:\n";
     out += n->phone_.describe(in + "  ");

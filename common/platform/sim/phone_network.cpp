@@ -7,7 +7,8 @@ namespace {
 std::string behaviour(const Answer& a) {
   switch (a.plan.kind) {
     case DialPlan::Kind::answers:
-      return "answers after " + std::to_string(a.plan.rings) + " rings";
+      return "answers after " + std::to_string(a.plan.rings) +
+             (a.plan.rings == 1 ? " ring" : " rings");
     case DialPlan::Kind::busy:
       return "busy";
     case DialPlan::Kind::no_answer:

@@ -61,8 +61,8 @@ struct CoreDriver {
   std::string take_dte() { return std::exchange(dte, ""); }
 
   HayesCore core;
-  std::string dte;    // everything sent to the DTE
-  std::string party;  // everything sent to the party
+  std::string dte;                                     // everything sent to the DTE
+  std::string party;                                   // everything sent to the party
   std::vector<std::pair<std::int64_t, bool>> carrier;  // carrier changes and their times
   int calls_up = 0, calls_down = 0;
 };

@@ -1,0 +1,240 @@
+// Whole runs through the door's run() against the emulated modem world, one per road a
+// callback can take: what the modem received, what the caller saw, the log and the drop
+// file.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/callback_world.h"
+
+namespace rv::test {
+namespace {
+
+const std::vector<std::size_t> kUpgraded = {361, 373};  // flag A and the level's low byte
+const char* kFarewellLocal = "\n\rReturning you to the BBS......\n\r";
+const char* kFarewellHangUp =
+    "\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated.";
+
+// The sample caller's data number 312-555-9876 is long distance; her home number
+// 217-555-1234 is local.
+void long_distance(CallbackWorld& w, const char* ld_string = "") {
+  w.node.config.ld = 1;
+  set_text(w.node.config.ld_string, ld_string);
+  w.caller_calls_in("2");
+}
+
+// The outdial network reaches 312-555 through its node ILCHI.
+PcpNetwork& pursuit(CallbackWorld& w) {
+  w.node.config.pcp = 1;
+  set_text(w.node.config.in_dial, "555-0000");
+  set_text(w.node.config.pcp_account, "ACCT");
+  set_text(w.node.config.pcp_pass, "SECRET");
+  w.node.pcp_dat = "NODE ILCHI\r\nPREFIX 9,\r\n312 555\r\n";
+  w.caller_calls_in("2");
+  PcpNetwork& pcp = w.world.add_pcp("555-0000", "ACCT", "SECRET");
+  pcp.add_node("ILCHI");
+  return pcp;
+}
+PhoneNetwork& chicago(CallbackWorld& w) {
+  return w.world.pcp().node("ILCHI")->phone();
+}
+
+const char* kPursuitLogOff = "?LOGOFF?\r\n";
+const char* kPursuitRefusal = "?REFUSAL?\r\n";
+
+struct Road {
+  const char* name;
+  std::function<void(CallbackWorld&)> setup;
+  EndReason why;
+  std::vector<std::string> modem_lines;  // what the BBS's modem received
+  std::string log;
+  bool upgraded;
+  std::string caller_saw_last = "";  // the end of what the caller received, when it matters
+};
+
+void PrintTo(const Road& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class Roads : public ::testing::TestWithParam<Road> {};
+
+TEST_P(Roads, ModemLinesLogAndDropFile) {
+  const Road& r = GetParam();
+  CallbackWorld w;
+  r.setup(w);
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), r.why) << to_string(w.why());
+  EXPECT_EQ(w.modem_lines(), r.modem_lines);
+  EXPECT_EQ(w.log(), r.log);
+  EXPECT_EQ(w.changed_drop_bytes(), r.upgraded ? kUpgraded : std::vector<std::size_t>{});
+  if (r.upgraded) {
+    EXPECT_EQ(w.drop_byte(361), 0x01);
+    EXPECT_EQ(w.drop_byte(373), 50);
+    EXPECT_EQ(w.drop_byte(374), 0);
+  }
+  if (!r.caller_saw_last.empty()) {
+    EXPECT_TRUE(w.caller.received().ends_with(r.caller_saw_last)) << w.caller.received();
+  }
+  if (HasFailure()) std::cout << w.world.describe() << "\n" << w.line->journal(true);
+}
+
+const std::vector<std::string> kPrepare = {"AT&FE0V1X4&C1&D2", "ATM0H1", "ATH0"};
+std::vector<std::string> prepare_and(std::vector<std::string> more) {
+  std::vector<std::string> all = kPrepare;
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callback, Roads,
+    ::testing::Values(
+        Road{"LocalSuccess",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
+             kFarewellLocal},
+        Road{"HomeAreaToll",
+             [](CallbackWorld& w) {
+               w.node.drop.user.home_phone = "217-777-1234";
+               w.node.config.ld = 1;
+               w.caller_calls_in("1");
+               w.caller_answers_at("1-777-1234");
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT1-777-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
+             kFarewellHangUp},
+        Road{"OtherAreaWithLdString",
+             [](CallbackWorld& w) {
+               long_distance(w, "ATX4DT9,");
+               w.caller_answers_at("9,1-312-555-9876");
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATX4DT9,1-312-555-9876"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
+             kFarewellHangUp},
+        Road{"OtherAreaWithoutLdString",
+             [](CallbackWorld& w) {
+               long_distance(w);
+               w.caller_answers_at("1-312-555-9876");
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT1-312-555-9876"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
+             kFarewellHangUp},
+        Road{"Busy",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.world.phone().add("555-1234", Answer::busy());
+             },
+             EndReason::no_carrier_on_callback, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nNo carrier present on callback.\r\n\r\n", false},
+        Road{"NoAnswer",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.world.phone().add("555-1234", Answer::never());
+             },
+             EndReason::no_carrier_on_callback, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nNo carrier present on callback.\r\n\r\n", false},
+        Road{"NoDialTone",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.world.phone().set_dial_tone(false);
+             },
+             EndReason::no_carrier_on_callback, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nNo carrier present on callback.\r\n\r\n", false},
+        Road{"CallerWhoDoesNotHangUp",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.world.modem().set_hang_up_fails();
+             },
+             EndReason::could_not_disconnect,
+             {"+++", "ATH0"},
+             "Could not disconnect user.\r\n",
+             false,
+             "\n\r\a\aERROR disconnecting, please hang up your modem!\n\r"},
+        Road{"ThreeWrongPasswordsLocal",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller_types({"AAAA\r", "BBBB\r", "CCCC\r"});
+             },
+             EndReason::password_failed, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nPassword Error Try #0\r\nPassword Error Try #1\r\n"
+             "Password Error Try #2\r\nPassword failure.\r\n",
+             false, kFarewellLocal},
+        Road{"ThreeWrongPasswordsLongDistance",
+             [](CallbackWorld& w) {
+               long_distance(w);
+               w.caller_answers_at("1-312-555-9876");
+               w.caller_types({"AAAA\r", "BBBB\r", "CCCC\r"});
+             },
+             EndReason::password_failed, prepare_and({"ATDT1-312-555-9876"}),
+             "Carrier dropped properly.\r\nPassword Error Try #0\r\nPassword Error Try #1\r\n"
+             "Password Error Try #2\r\nPassword failure.\r\n",
+             false, kFarewellHangUp},
+        Road{"TwoMinutePauseInTheEntry",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller.on("Please enter the PASSWORD? ", "{password}", 1000);
+               // Nothing more for two minutes; the warning comes, then the CR.
+               w.caller.on("Hey!!  Where are you ???", "\r", 5000);
+             },
+             EndReason::validated, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true},
+        Road{"DropFileCannotBeWritten",
+             [](CallbackWorld& w) {
+               // The drop file is cut short while the door dials (it was read at the start).
+               w.clock.schedule_at(20000, [&w] {
+                 std::string drop = w.dir.read("EXITINFO.BBS");
+                 w.dir.write("EXITINFO.BBS", drop.substr(0, 370));
+               });
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+             },
+             EndReason::upgrade_not_written, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, but EXITINFO.BBS could not be "
+             "updated: the file is too short to hold the flags and the level\r\n",
+             false, kFarewellLocal},
+        Road{"PursuitSuccess",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n" + std::string(kPursuitLogOff) +
+                 "Validation successful, access upgraded.\r\n"
+                 "Carrier dropped during transmit cycle.\r\n",
+             true},
+        Road{"PursuitRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); },
+             EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n" + std::string(kPursuitRefusal) +
+                 std::string(kPursuitLogOff),
+             false},
+        Road{"PursuitFourRings",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               chicago(w).add("9,555-9876", Answer::after_rings(6, w.caller));
+             },
+             EndReason::pcp_no_answer, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n" + std::string(kPursuitLogOff), false},
+        Road{"PursuitClockRunsOut",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               w.caller_types({"AAAA\r"});  // then nothing more
+             },
+             EndReason::pcp_clock_expired, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\nPassword Error Try #0\r\n" + std::string(kPursuitLogOff),
+             false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace rv::test

@@ -1,0 +1,47 @@
+// The phone network: numbers by their digits, what dialing them meets, the record of dials.
+#include "common/platform/sim/phone_network.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/modem_test_kit.h"
+
+namespace rv {
+namespace {
+
+TEST(PhoneNetwork, NumbersAreTheirDigits) {
+  test::RecordingParty ada;
+  PhoneNetwork phone;
+  phone.add("555-1234", Answer::after_rings(2, ada));
+  for (const char* dialed : {"5551234", "555-1234", "(555) 12-34", "T555,1234"}) {
+    Answer a = phone.dial(dialed);
+    EXPECT_EQ(a.plan.kind, DialPlan::Kind::answers) << dialed;
+    EXPECT_EQ(a.plan.rings, 2);
+    EXPECT_EQ(a.party, &ada);
+  }
+  EXPECT_EQ(phone.dial("1-555-1234").plan.kind, DialPlan::Kind::no_answer)
+      << "another number: nobody there";
+  EXPECT_EQ(phone.dialed(),
+            (std::vector<std::string>{"5551234", "5551234", "5551234", "5551234", "15551234"}));
+}
+
+TEST(PhoneNetwork, AddingAgainChangesTheNumberAndNoDialToneCoversAll) {
+  test::RecordingParty ada;
+  PhoneNetwork phone;
+  phone.add("555-2222", Answer::after_rings(1, ada));
+  phone.add("5552222", Answer::busy());
+  EXPECT_EQ(phone.dial("555-2222").plan.kind, DialPlan::Kind::busy);
+  phone.add("555-3333", Answer::no_dial_tone());
+  EXPECT_EQ(phone.dial("555-3333").plan.kind, DialPlan::Kind::no_dial_tone);
+  phone.set_dial_tone(false);
+  EXPECT_EQ(phone.dial("555-2222").plan.kind, DialPlan::Kind::no_dial_tone);
+  phone.set_dial_tone(true);
+  EXPECT_TRUE(phone.remove("555-2222"));
+  EXPECT_EQ(phone.dial("555-2222").plan.kind, DialPlan::Kind::no_answer);
+  EXPECT_NE(phone.describe().find("5553333: no dial tone"), std::string::npos) << phone.describe();
+}
+
+}  // namespace
+}  // namespace rv
