@@ -39,8 +39,10 @@ PhoneNetwork& chicago(CallbackWorld& w) {
   return w.world.pcp().node("ILCHI")->phone();
 }
 
-const char* kPursuitLogOff = "?LOGOFF?\r\n";
-const char* kPursuitRefusal = "?REFUSAL?\r\n";
+// The network's report of the log-off, with the time the outdial session was open.
+std::string log_off(const char* session) {
+  return std::string("\\r\\nDISCONNECTED ") + session + "\\r\\n@\r\n";
+}
 
 struct Road {
   const char* name;
@@ -209,14 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                w.caller_types_the_password();
              },
              EndReason::validated, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + std::string(kPursuitLogOff) +
+             "Carrier dropped properly.\r\n" + log_off("00:00:25") +
                  "Validation successful, access upgraded.\r\n"
                  "Carrier dropped during transmit cycle.\r\n",
              true},
         Road{"PursuitRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); },
              EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + std::string(kPursuitRefusal) +
-                 std::string(kPursuitLogOff),
+             "Carrier dropped properly.\r\n\\r\\nILCHI REFUSED\\r\\n@\r\n" + log_off("00:00:00"),
              false},
         Road{"PursuitFourRings",
              [](CallbackWorld& w) {
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                chicago(w).add("9,555-9876", Answer::after_rings(6, w.caller));
              },
              EndReason::pcp_no_answer, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + std::string(kPursuitLogOff), false},
+             "Carrier dropped properly.\r\n" + log_off("00:00:27"), false},
         Road{"PursuitClockRunsOut",
              [](CallbackWorld& w) {
                pursuit(w);
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                w.caller_types({"AAAA\r"});  // then nothing more
              },
              EndReason::pcp_clock_expired, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\nPassword Error Try #0\r\n" + std::string(kPursuitLogOff),
+             "Carrier dropped properly.\r\nPassword Error Try #0\r\n" + log_off("00:01:13"),
              false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -47,6 +47,7 @@ namespace rv {
 struct HayesOptions {
   int speed = 2400;             // the speed of its CONNECTs
   bool report_ringing = false;  // RINGING at each ring of an outgoing call
+  HayesProfile stored{};        // the settings it powers on with and ATZ puts back
 };
 
 class HayesCore {
