@@ -63,16 +63,25 @@ void print_log(const std::string& log) {
   while (start < log.size()) {
     std::size_t end = log.find("\r\n", start);
     if (end == std::string::npos) end = log.size();
-    std::printf("  %s\n",
-                rv::visible_text(std::string_view(log).substr(start, end - start)).c_str());
+    // Entries already hold outside text in visible form; only a stray control byte of the
+    // door's own texts needs showing.
+    std::string entry;
+    for (char c : std::string_view(log).substr(start, end - start)) {
+      const auto u = static_cast<unsigned char>(c);
+      entry += (u < 32 || u == 127) ? rv::visible_text(std::string_view(&c, 1)) : std::string(1, c);
+    }
+    std::printf("  %s\n", entry.c_str());
     start = end + 2;
   }
 }
 
-void print_lines(const char* title, const std::vector<std::string>& lines) {
+// The outdial password is never shown, not even as the network received it.
+void print_lines(const char* title, const std::vector<std::string>& lines,
+                 std::string_view secret = {}) {
   std::printf("%s\n", title);
   if (lines.empty()) std::printf("  (none)\n");
-  for (const std::string& l : lines) std::printf("  %s\n", rv::visible_text(l).c_str());
+  for (const std::string& l : lines)
+    std::printf("  %s\n", rv::visible_text(rv::mask_secret(l, secret)).c_str());
 }
 
 }  // namespace
@@ -149,7 +158,8 @@ int main(int argc, char** argv) {
   print_lines("BBS modem received", scenario->world.modem().command_lines());
   for (std::size_t n = 0; n < scenario->world.pcp_count(); ++n) {
     rv::PcpNetwork& pcp = scenario->world.pcp(n);
-    print_lines("outdial network received", pcp.lines());
+    print_lines("outdial network received", pcp.lines(),
+                rv::text_of(scenario->node.config.pcp_pass));
     for (const auto& node : pcp.nodes())
       print_lines(("outdial modem " + node->name() + " received").c_str(),
                   node->modem().command_lines());

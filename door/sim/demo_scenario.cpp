@@ -31,6 +31,7 @@ const std::vector<ScenarioInfo>& scenarios() {
       {"no-answer", "nobody answers at the local number"},
       {"wrong-password", "the caller types three wrong passwords: no upgrade"},
       {"stays-on", "the caller's modem does not hang up: four warnings, no callback"},
+      {"quit", "the caller answers Q at the selection: back to the BBS, no callback"},
   };
   return all;
 }
@@ -73,6 +74,8 @@ std::unique_ptr<Scenario> Scenario::make(std::string_view name, VirtualClock& cl
     picks(*s, "1");
     s->world.modem().set_hang_up_fails();
     s->caller.on("ERROR disconnecting", "", 500);  // she only notices, and does nothing
+  } else if (name == "quit") {
+    picks(*s, "Q");
   } else {
     return nullptr;
   }

@@ -39,8 +39,10 @@ PhoneNetwork& chicago(CallbackWorld& w) {
   return w.world.pcp().node("ILCHI")->phone();
 }
 
-const char* kPursuitLogOff = "?LOGOFF?\r\n";
-const char* kPursuitRefusal = "?REFUSAL?\r\n";
+// The network's report of the log-off, with the time the outdial session was open.
+std::string log_off(const char* session) {
+  return std::string("\\r\\nDISCONNECTED ") + session + "\\r\\n@\r\n";
+}
 
 struct Road {
   const char* name;
@@ -209,14 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                w.caller_types_the_password();
              },
              EndReason::validated, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + std::string(kPursuitLogOff) +
+             "Carrier dropped properly.\r\n" + log_off("00:00:25") +
                  "Validation successful, access upgraded.\r\n"
                  "Carrier dropped during transmit cycle.\r\n",
              true},
         Road{"PursuitRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); },
              EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + std::string(kPursuitRefusal) +
-                 std::string(kPursuitLogOff),
+             "Carrier dropped properly.\r\n\\r\\nILCHI REFUSED\\r\\n@\r\n" + log_off("00:00:00"),
              false},
         Road{"PursuitFourRings",
              [](CallbackWorld& w) {
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                chicago(w).add("9,555-9876", Answer::after_rings(6, w.caller));
              },
              EndReason::pcp_no_answer, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + std::string(kPursuitLogOff), false},
+             "Carrier dropped properly.\r\n" + log_off("00:00:27"), false},
         Road{"PursuitClockRunsOut",
              [](CallbackWorld& w) {
                pursuit(w);
@@ -232,9 +233,98 @@ INSTANTIATE_TEST_SUITE_P(
                w.caller_types({"AAAA\r"});  // then nothing more
              },
              EndReason::pcp_clock_expired, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\nPassword Error Try #0\r\n" + std::string(kPursuitLogOff),
+             "Carrier dropped properly.\r\nPassword Error Try #0\r\n" + log_off("00:01:13"), false},
+        Road{"CallerHangsUpAtThePrompt",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller.on("Please enter the PASSWORD? ", "", 2000, true);
+             },
+             EndReason::carrier_lost, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\n", false},
+        Road{"ModemRefusesThreeTimesThenTakesTheLine",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+               w.world.modem().error_next(3);
+             },
+             EndReason::validated,
+             {"AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2",
+              "ATM0H1", "ATH0", "ATDT555-1234"},
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n",
+             true},
+        Road{"ModemRefusesFourTimes",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.world.modem().error_next(4);
+             },
+             EndReason::modem_refused,
+             {"AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "@",
+              "D", "hang"},
+             "Carrier dropped properly.\r\nModem would not accept command\r\n\r\n",  // the modem
+                                                                                     // ignores D
+             false},
+        Road{"SilentModem",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.clock.schedule_at(8000, [&w] { w.world.modem().set_silent(); });
+             },
+             EndReason::command_timeout,
+             {"AT&FE0V1X4&C1&D2"},
+             "Carrier dropped properly.\r\nCommand time out, waiting for input\r\n",
              false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Records every text the local screen ever showed.
+struct ScreenHistory : ScreenObserver {
+  explicit ScreenHistory(Screen& s) : screen(s) { screen.set_observer(this); }
+  ~ScreenHistory() override { screen.set_observer(nullptr); }
+  void screen_changed() override {
+    std::string now = screen.text(1, 1, 80, 25);
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
+  }
+  bool ever_showed(const std::string& text) const {
+    for (const std::string& s : seen)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+  Screen& screen;
+  std::vector<std::string> seen;
+};
+
+// A network that echoes what it is sent: the password it echoes is shown and logged as
+// asterisks, and the rest of its reply as it came.
+TEST(CallbackRun, EchoedOutdialPasswordNeverReachesTheScreenOrTheLog) {
+  CallbackWorld w;
+  ScreenHistory history(w.screen);
+  PcpNetwork& pcp = pursuit(w);
+  pcp.set_echo_password();
+  pcp.set_refuse();
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), EndReason::pcp_refused);
+  EXPECT_FALSE(history.ever_showed("SECRET"));
+  EXPECT_TRUE(history.ever_showed("******"));
+  EXPECT_EQ(w.log().find("SECRET"), std::string::npos) << w.log();
+  EXPECT_NE(w.log().find("******"), std::string::npos) << w.log();
+  EXPECT_NE(w.log().find("REFUSED"), std::string::npos) << w.log();
+}
+
+// The caller's password box and the outdial's seconds: the caller is told how many of the
+// 65 seconds are left before the first prompt.
+TEST(CallbackRun, OutdialCallerIsToldTheSecondsLeft) {
+  CallbackWorld w;
+  pursuit(w);
+  chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+  w.caller_types_the_password();
+  w.run();
+  const std::string& got = w.caller.received();
+  const auto at = got.find("seconds left!  Hurry!");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(got.substr(got.rfind("You have ", at), at - got.rfind("You have ", at)),
+            "You have 51 ");
+  EXPECT_TRUE(got.find("\n\rCall Back Anytime!  Bye!\n\r") != std::string::npos);
+}
 
 }  // namespace
 }  // namespace rv::test

@@ -89,10 +89,10 @@ TEST_F(World, ACallbackThroughTheOutdialNetwork) {
 
   // Now on line to the outdial modem in the caller's city.
   door.type("ATZ\r\n");
-  EXPECT_EQ(reply(), "ATZ\r\r\nOK\r\n\n") << "the outdial modem echoes";
+  EXPECT_EQ(reply(), "\r\nOK\r\n") << "the outdial modem does not echo, even after ATZ";
   door.type("ATDT555-9876\r\n");
   const std::int64_t dialed_at = clock.now();
-  EXPECT_EQ(door.read(), "ATDT555-9876\r\r\nRINGING\r\n");
+  EXPECT_EQ(door.read(), "\r\nRINGING\r\n");
   EXPECT_EQ(door.read_at(dialed_at + 6000), "\r\nRINGING\r\n");
   EXPECT_EQ(door.read_at(dialed_at + 11999), "");
   EXPECT_EQ(door.read_at(dialed_at + 12000), "\r\nCONNECT 2400\r\n");

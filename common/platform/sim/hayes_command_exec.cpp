@@ -129,7 +129,7 @@ HayesCore::Step HayesCore::run(const AtCommand& cmd, std::int64_t now) {
     case 'Z':
       if (v > 1) return Step::error;
       hang_up_command(now, "ATZ");
-      profile_ = HayesProfile{};
+      profile_ = options_.stored;
       note(now, "settings reset");
       return Step::stop;
     case 'B':

@@ -12,7 +12,7 @@ constexpr std::size_t kMaxPendingBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-HayesCore::HayesCore(Options options) : options_(options) {
+HayesCore::HayesCore(Options options) : options_(options), profile_(options.stored) {
   reported_carrier_ = carrier();
 }
 
@@ -137,7 +137,7 @@ void HayesCore::set_dtr(bool on, std::int64_t now) {
   } else {
     hang_up(now, "DTR");
     if (profile_.dtr_mode == 3) {
-      profile_ = HayesProfile{};
+      profile_ = options_.stored;
       note(now, "DTR off: settings reset");
     }
   }

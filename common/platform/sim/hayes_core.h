@@ -15,10 +15,10 @@
 // S6 s, busy gives BUSY after kBusyDetectMs, an answer after n rings gives CONNECT at
 // n * kRingMs (plus S8 s per comma), with RINGING at the start of each ring if the option
 // is on; whatever has not answered by S7 s gives NO CARRIER. Any DTE byte while dialing
-// or answering (the LF right after the command's CR excepted), a DTR drop or ATZ aborts:
-// nothing that was coming happens. DTR off (&D2) hangs up at once without a result code;
-// &D1 only goes to command mode (OK), &D3 also resets, &D0 ignores DTR. While DTR is off
-// (&D2, &D3) the modem takes no commands.
+// or answering (the LF right after the command's CR excepted) aborts with NO CARRIER, a DTR
+// drop aborts silently: nothing that was coming happens. DTR off (&D2) hangs up at once
+// without a result code; &D1 only goes to command mode (OK), &D3 also resets, &D0 ignores
+// DTR. While DTR is off (&D2, &D3) the modem takes no commands.
 //
 // "+++" on line: kept if S12 (guard time) of silence came before it, its characters came
 // within the guard time of each other, and the guard time passes after it with nothing
@@ -47,6 +47,7 @@ namespace rv {
 struct HayesOptions {
   int speed = 2400;             // the speed of its CONNECTs
   bool report_ringing = false;  // RINGING at each ring of an outgoing call
+  HayesProfile stored{};        // the settings it powers on with and ATZ puts back
 };
 
 class HayesCore {

@@ -5,11 +5,25 @@
 
 namespace rv {
 
+namespace {
+
+// The network's outdial modems are kept for programs: they report each ring and, even
+// after ATZ, do not echo, so the first line after a command is its answer.
+HayesCore::Options outdial_options(int speed) {
+  HayesCore::Options options;
+  options.speed = speed;
+  options.report_ringing = true;
+  options.stored.echo = false;
+  return options;
+}
+
+}  // namespace
+
 PcpNode::PcpNode(PcpNetwork& network, VirtualClock& clock, std::string name, int speed)
     : network_(network),
       clock_(clock),
       name_(std::move(name)),
-      modem_(clock, phone_, HayesCore::Options{speed, true}) {
+      modem_(clock, phone_, outdial_options(speed)) {
   modem_.attach(line_);
 }
 

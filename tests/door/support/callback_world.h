@@ -18,7 +18,7 @@ namespace rv::test {
 struct CallbackWorld : DoorHarness {
   // A Tuesday evening, 20:05: in the outdial network's off-peak window.
   explicit CallbackWorld(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 5))
-      : DoorHarness(start), world(clock), node(sim::NodeFiles::sample()) {
+      : DoorHarness(start), world(clock, quiet_modem()), node(sim::NodeFiles::sample()) {
     world.attach(*line);
   }
 
@@ -35,6 +35,14 @@ struct CallbackWorld : DoorHarness {
   // Her modem answers at this number after the rings.
   void caller_answers_at(const std::string& number, int rings = 2) {
     world.phone().add(number, Answer::after_rings(rings, caller));
+  }
+
+  // The BBS's modem keeps echo off in its stored profile, as a modem set up for the door
+  // is: even a command it refuses is not echoed.
+  static HayesCore::Options quiet_modem() {
+    HayesCore::Options options;
+    options.stored.echo = false;
+    return options;
   }
 
   int run() {
