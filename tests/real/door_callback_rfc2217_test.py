@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""A whole callback validation by build/bin/rellavox in a real process, over a network
-serial port (pyserial's RFC 2217 server with the modem stand-in in --mode callback).
+"""A whole callback validation by the real door in a real process, over a network serial
+port (pyserial's RFC 2217 server with the modem stand-in in --mode callback). The door is
+build/bin/rellavox_time_lapse: the door's own code with the real terminal, port and files,
+but a clock that runs ten times faster, so its 35-second wait takes 3.5 s.
 
 The caller (ANSI, 2400 bps, home number 217-555-1234, a local call by LOCAL.LST) is on line
 at the start, reads the password off the banner and chooses number 1. The door hangs up by
@@ -14,7 +16,7 @@ dropping DTR (the stand-in's carrier falls with it), prepares the modem, waits, 
   - EXITINFO.BBS afterwards: flag set A with bit 0 set (byte 361) and level 50 (373-374),
     no other byte changed; the log: "Carrier dropped properly." then "Validation
     successful, access upgraded.".
-The door's waits are real here, so the run takes about 47 s.
+The run takes about 5 s.
 """
 import os
 import re
@@ -26,7 +28,8 @@ from door_run import FLAGS_IN_DROP, SECURITY_IN_DROP, StandIn, check, colour, co
     drop_file, failures, show_run, start_door, user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
-RUN_LIMIT_S = 100
+LAPSE = 10  # the door's clock runs this many times faster than the wall clock
+RUN_LIMIT_S = 30
 
 
 def node_files(d, log_path):
@@ -80,7 +83,8 @@ def run_callback():
         drop_before = node_files(d, log_path)
         modem = StandIn(d, "--mode", "callback", timeout=RUN_LIMIT_S + 10)
         started = time.monotonic()
-        door = start_door(BIN, d, modem.port)
+        door = start_door(BIN, d, modem.port, "rellavox_time_lapse",
+                          RELLAVOX_TIME_LAPSE=str(LAPSE))
         try:
             seen = watch(modem, door)
             took = time.monotonic() - started
@@ -119,13 +123,14 @@ def run_callback():
                 ta, tb = first(seen, a)[1], first(seen, b)[1]
                 return tb - ta if ta is not None and tb is not None else -1.0
 
-            # Seen by polling the log every 20 ms; a wait's own pauses only add to it.
-            dtr_off = gap("dtr 0", "dtr 1")
-            check(2.8 <= dtr_off <= 4.5, "DTR off for 3 s (%.2f s)" % dtr_off)
-            pause = gap("at ATH1", "at ATH0")
-            check(34.8 <= pause <= 38.0, "35 s between off-hook and hang-up (%.2f s)" % pause)
-            before_dial = gap("at ATH0", "at ATDT555-1234")
-            check(2.8 <= before_dial <= 5.0, "3 s before the dial (%.2f s)" % before_dial)
+            # Door seconds on the wall clock, seen by polling the log every 20 ms; a wait's own
+            # pauses only add to it.
+            dtr_off = gap("dtr 0", "dtr 1") * LAPSE
+            check(2.6 <= dtr_off <= 6.0, "DTR off for 3 s (%.2f door s)" % dtr_off)
+            pause = gap("at ATH1", "at ATH0") * LAPSE
+            check(34.5 <= pause <= 40.0, "35 s between off-hook and hang-up (%.2f door s)" % pause)
+            before_dial = gap("at ATH0", "at ATDT555-1234") * LAPSE
+            check(2.6 <= before_dial <= 7.0, "3 s before the dial (%.2f door s)" % before_dial)
 
             check(in_order(seen_by_caller, [b"Q to Quit)", b"Beginning Callback Sequence....",
                                             b"Calling 555-1234", b"ATDT555-1234\r\n",

@@ -127,9 +127,10 @@ class StandIn:
         self.proc.wait()
 
 
-def start_door(bin_dir, d, port):
-    env = dict(os.environ, RELLAVOX_COM1="rfc2217://127.0.0.1:%d" % port, TERM="dumb")
-    return subprocess.Popen([os.path.join(bin_dir, "rellavox")], cwd=d, env=env,
+def start_door(bin_dir, d, port, program="rellavox", **extra_env):
+    env = dict(os.environ, RELLAVOX_COM1="rfc2217://127.0.0.1:%d" % port, TERM="dumb",
+               **extra_env)
+    return subprocess.Popen([os.path.join(bin_dir, program)], cwd=d, env=env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT)
 

@@ -1,0 +1,18 @@
+// The door exactly as `rellavox` runs it (terminal, ports, files), with the clock in time
+// lapse: RELLAVOX_TIME_LAPSE (default 10) times faster. For real-process tests only.
+#include <cstdlib>
+
+#include "common/platform/posix/port_map.h"
+#include "common/platform/posix/terminal.h"
+#include "door/core/door.h"
+#include "time_lapse_clock.h"
+
+int main() {
+  const char* factor = std::getenv("RELLAVOX_TIME_LAPSE");
+  rv::Screen screen;
+  rv::Terminal terminal(screen);
+  rv::TerminalStdOut out(terminal);
+  rv::TimeLapseClock clock(factor ? std::atoi(factor) : 10);
+  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});
+  return door.run();
+}
