@@ -48,7 +48,12 @@ TEST_P(NoLogPath, NothingIsCreated) {
   EXPECT_TRUE(h.dir.entries().empty());
   EXPECT_EQ(h.screen.row_text(1), std::string(80, ' '));
 }
-INSTANTIATE_TEST_SUITE_P(Paths, NoLogPath, ::testing::Values(" CALLBACK.LOG", "\rx", ""));
+INSTANTIATE_TEST_SUITE_P(Paths, NoLogPath, ::testing::Values(" CALLBACK.LOG", "\rx", ""),
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                           const std::string path = param_info.param;
+                           if (path.empty()) return std::string("Empty");
+                           return std::string(path[0] == ' ' ? "LeadingSpace" : "ControlByte");
+                         });
 
 TEST(UpdateLog, RelativePathIsInsideTheNodeDirectory) {
   DoorHarness h;

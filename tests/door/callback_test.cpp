@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/answer_script.h"
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -61,6 +62,9 @@ struct DialCase {
   const char* ld_string;
   const char* expected;  // the dial line, or "" for none
 };
+void PrintTo(const DialCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DialLine : public ::testing::TestWithParam<DialCase> {};
 

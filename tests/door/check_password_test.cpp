@@ -4,6 +4,7 @@
 
 #include "door/sim/scripted_caller.h"
 #include "support/bbs_files.h"
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -55,6 +56,9 @@ struct EntryCase {
   int errors;  // "Password Error Try #" lines before the outcome
   bool accepted;
 };
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Entries : public ::testing::TestWithParam<EntryCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/answer_script.h"
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -24,6 +25,9 @@ struct ExchangeCase {
   std::size_t sends;
   bool ends_run;
 };
+void PrintTo(const ExchangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Exchange : public ::testing::TestWithParam<ExchangeCase> {};
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/bbs_files.h"
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -81,6 +82,9 @@ struct LimitCase {
   std::uint16_t minutes;
   int hours, rest;
 };
+void PrintTo(const LimitCase& c, std::ostream* os) {
+  *os << c.minutes << " minutes";
+}
 class TimeLimit : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(TimeLimit, SplitsIntoHoursAndMinutes) {
   DoorHarness h;
@@ -93,12 +97,16 @@ TEST_P(TimeLimit, SplitsIntoHoursAndMinutes) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, TimeLimit,
                          ::testing::Values(LimitCase{90, 1, 30}, LimitCase{0, 0, 0},
-                                           LimitCase{1440, 24, 0}, LimitCase{65535, 1092, 15}));
+                                           LimitCase{1440, 24, 0}, LimitCase{65535, 1092, 15}),
+                         PrintedName());
 
 struct LoginCase {
   const char* text;
   int hour, minute;
 };
+void PrintTo(const LoginCase& c, std::ostream* os) {
+  *os << printable(c.text);
+}
 class LoginTime : public ::testing::TestWithParam<LoginCase> {};
 TEST_P(LoginTime, ReadsTwoDigitPairs) {
   DoorHarness h;
@@ -112,7 +120,8 @@ TEST_P(LoginTime, ReadsTwoDigitPairs) {
 INSTANTIATE_TEST_SUITE_P(Cases, LoginTime,
                          ::testing::Values(LoginCase{"07:05", 7, 5}, LoginCase{"23:59", 23, 59},
                                            LoginCase{" 7:5x", 0, 5}, LoginCase{"1a:-3", 1, 0},
-                                           LoginCase{"ab:cd", 0, 0}));
+                                           LoginCase{"ab:cd", 0, 0}),
+                         PrintedName());
 
 TEST(Extract, NameOfLengthZeroAndOfFullLength) {
   DoorHarness h;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/platform/no_keyboard.h"
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -18,6 +19,10 @@ struct TimerCase {
   int log_h, log_m, limit, now_h, now_m, now_s;
   int expected;
 };
+void PrintTo(const TimerCase& c, std::ostream* os) {
+  *os << "login " << c.log_h << ':' << c.log_m << " limit " << c.limit << " at " << c.now_h << ':'
+      << c.now_m << ':' << c.now_s;
+}
 class Timer : public ::testing::TestWithParam<TimerCase> {};
 TEST_P(Timer, MinutesLeftFromLoginAndLimit) {
   const TimerCase& c = GetParam();
@@ -38,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TimerCase{20, 0, 60, 21, 0, 0, 0}, TimerCase{20, 0, 60, 21, 30, 0, -30},
                       TimerCase{7, 5, 90, 8, 0, 0, 35}, TimerCase{0, 0, 1440, 23, 59, 0, 1},
                       // 65535 minutes would wrap 16 bits: kept at the top
-                      TimerCase{20, 0, 65535, 20, 0, 0, 32767}));
+                      TimerCase{20, 0, 65535, 20, 0, 0, 32767}),
+    PrintedName());
 
 TEST(TimerLocal, LocalCallerAlwaysHas35Minutes) {
   Remote h;
@@ -313,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LfOpens", "\nRING\r", "RING\r"},
         LineCase{"FFIsNothing", "\xFF\r\xFFOK\xFF\r", "OK\r"},
         LineCase{"Burst300", "\r" + std::string(300, 'A') + "\rNEXT", std::string(199, 'A')},
-        LineCase{"Exactly199", "\r" + std::string(198, 'B') + "\r", std::string(198, 'B') + "\r"}));
+        LineCase{"Exactly199", "\r" + std::string(198, 'B') + "\r", std::string(198, 'B') + "\r"}),
+    PrintedName());
 
 TEST(StringIn, ShowsTheLineLocally) {
   Remote h;

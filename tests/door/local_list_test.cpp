@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -19,6 +20,9 @@ struct LocalListCase {
   Number home, data;
   std::int16_t want_home, want_data;
 };
+void PrintTo(const LocalListCase& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class LocalListTest : public ::testing::TestWithParam<LocalListCase> {};
 
@@ -125,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       1},
         LocalListCase{"both numbers the same exchange", "415\n555\n", {0, 555}, {415, 555}, 2, 2}),
-    [](const auto& param_info) { return "case" + std::to_string(param_info.index); });
+    PrintedName());
 
 TEST(LocalList, StopsReadingOnceBothNumbersAreLocal) {
   // What lies behind the point where both numbers are local is never looked at: here a

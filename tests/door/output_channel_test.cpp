@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -116,7 +117,7 @@ struct MirrorCase {
   int screen_fg, screen_bg;
 };
 void PrintTo(const MirrorCase& c, std::ostream* os) {
-  for (const char* s = c.prefix; *s; ++s) *os << (*s == '\033' ? '~' : *s);
+  *os << printable(c.prefix) << " from " << c.fore_before;
 }
 
 class AnsiMirror : public ::testing::TestWithParam<MirrorCase> {};
@@ -150,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         MirrorCase{"\033[46m", 7, 0, 7, 3, 7, 3},
         // Not a prefix, or codes outside the table: nothing changes.
         MirrorCase{"x\033[31m", 7, 0, 7, 0, 7, 0}, MirrorCase{"\033[38m\033[49m", 7, 0, 7, 0, 7, 0},
-        MirrorCase{"\033[", 7, 0, 7, 0, 7, 0}, MirrorCase{"\033[m", 7, 0, 7, 0, 7, 0}));
+        MirrorCase{"\033[", 7, 0, 7, 0, 7, 0}, MirrorCase{"\033[m", 7, 0, 7, 0, 7, 0}),
+    PrintedName());
 
 }  // namespace
 }  // namespace rv::test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/caller/offpeak_window.h"
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -231,6 +232,9 @@ struct WindowCase {
   int wday, hour, minute;
   bool open;
 };
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << "day" << c.wday << "_" << c.hour << "h" << c.minute;
+}
 
 class OffPeakWindow : public ::testing::TestWithParam<WindowCase> {};
 

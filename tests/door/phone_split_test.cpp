@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/bbs_files.h"
+#include "support/case_name.h"
 #include "support/door_harness.h"
 
 namespace rv::test {
@@ -17,7 +18,7 @@ struct SplitCase {
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) {
-  *os << '"' << c.typed << '"';
+  *os << printable(c.typed);
 }
 
 constexpr int kKept = -1;
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "5551234\xFF",
                   "5551234", "", "555", "1234", 1, 0, 555, 1234},
         SplitCase{"9999999999999999999", "9999999999999999999", "999", "999", "9999", 1, 999, 999,
-                  9999}));
+                  9999}),
+    PrintedName());
 
 // The caller's numbers go through load_phone while the drop file is read.
 TEST(LoadPhone, FillsTheCallersArraysOnlyForUsableNumbers) {

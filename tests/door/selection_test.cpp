@@ -55,6 +55,9 @@ struct Row {
   bool header;  // the "<1>  number as typed" header opens the line
   std::int16_t go4it;
 };
+void PrintTo(const Row& r, std::ostream* os) {
+  *os << r.name;
+}
 
 const std::string kHeader = "<1>  (703) 555-0100";
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "support/case_name.h"
+
 namespace rv {
 namespace {
 
@@ -33,6 +35,9 @@ struct ParseCase {
   const char* text;
   const char* expected;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << test::printable(c.text);
+}
 
 class HayesCommandParse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -56,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"S7", "error"}, ParseCase{"S=45", "error"},
                       ParseCase{"S7=1000", "error"}, ParseCase{"E1234", "error"},
                       ParseCase{"&", "error"}, ParseCase{"1", "error"}, ParseCase{"E0+", "error"},
-                      ParseCase{"&1", "error"}));
+                      ParseCase{"&1", "error"}),
+    test::PrintedName());
 
 }  // namespace
 }  // namespace rv

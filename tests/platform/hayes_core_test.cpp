@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/modem_test_kit.h"
 
 namespace rv {
@@ -46,6 +47,9 @@ struct LineCase {
   const char* line;
   std::string answer;
 };
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << test::printable(c.line);
+}
 
 class HayesCommandLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -77,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ATO", kNoCarrier},
         // No "AT": no answer at all; what comes before an "AT" is skipped.
         LineCase{"hang", ""}, LineCase{"@D", ""}, LineCase{"C DCWAS/24,ACCOUNT", ""},
-        LineCase{"xxATS7?", "\r\n050\r\n" + kOk}, LineCase{"+++ATH0", kOk}));
+        LineCase{"xxATS7?", "\r\n050\r\n" + kOk}, LineCase{"+++ATH0", kOk}),
+    test::PrintedName());
 
 TEST(HayesCore, EchoesEveryByteInCommandModeUntilE0) {
   CoreDriver d;
@@ -127,6 +132,9 @@ struct DialCase {
   std::string result;
   std::int64_t after_ms;  // from the dial line's CR
 };
+void PrintTo(const DialCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HayesDial : public ::testing::TestWithParam<DialCase> {};
 
@@ -248,6 +256,9 @@ struct CancelCase {
   const char* typed;  // bytes typed while dialing
   std::string answer;
 };
+void PrintTo(const CancelCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HayesPendingConnect : public ::testing::TestWithParam<CancelCase> {};
 
@@ -296,6 +307,9 @@ struct DtrCase {
   HayesCore::Mode mode;
   std::string answer;
 };
+void PrintTo(const DtrCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HayesDtrDuringCall : public ::testing::TestWithParam<DtrCase> {};
 
@@ -348,6 +362,9 @@ struct EscapeCase {
   std::vector<std::pair<std::int64_t, char>> bytes;  // on line, from the connect at 0
   std::optional<std::int64_t> escape_at;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HayesEscape : public ::testing::TestWithParam<EscapeCase> {};
 

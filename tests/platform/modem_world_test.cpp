@@ -10,6 +10,7 @@
 
 #include "common/platform/sim/sim_line.h"
 #include "common/platform/sim/virtual_clock.h"
+#include "support/case_name.h"
 #include "support/modem_test_kit.h"
 
 namespace rv {
@@ -141,6 +142,9 @@ struct Refusal {
   const char* password;
   const char* reply;
 };
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WorldRefusal : public World, public ::testing::WithParamInterface<Refusal> {};
 

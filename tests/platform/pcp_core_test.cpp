@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "common/platform/sim/event_journal.h"
+#include "support/case_name.h"
 
 namespace rv {
 namespace {
@@ -19,13 +21,13 @@ std::string render(std::vector<PcpCore::Action> actions) {
   for (const PcpCore::Action& a : actions) {
     switch (a.kind) {
       case PcpCore::Action::Kind::reply:
-        out += "reply " + printable(a.bytes);
+        out += "reply " + test::printable(a.bytes);
         break;
       case PcpCore::Action::Kind::to_caller:
-        out += "to caller " + printable(a.bytes);
+        out += "to caller " + test::printable(a.bytes);
         break;
       case PcpCore::Action::Kind::to_node:
-        out += "to node " + printable(a.bytes);
+        out += "to node " + test::printable(a.bytes);
         break;
       case PcpCore::Action::Kind::open_session:
         out += "open " + a.bytes;
@@ -98,6 +100,9 @@ struct ConnectCase {
   const char* address_reply;
   const char* password_reply;
 };
+void PrintTo(const ConnectCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PcpConnect : public ::testing::TestWithParam<ConnectCase> {};
 
@@ -192,7 +197,14 @@ TEST_P(PcpLogOff, EndsWithTheLineHungUp) {
   EXPECT_EQ(n.core.state(), PcpCore::State::identify);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, PcpLogOff, ::testing::Values(0, 1, 2, 3, 4));
+// What the caller had typed before the log-off.
+std::string log_off_stage_name(const ::testing::TestParamInfo<int>& param_info) {
+  constexpr std::array<const char*, 5> kStages = {"Fresh", "AfterAtD", "AfterD1", "AfterConnect",
+                                                  "OnLine"};
+  return kStages.at(static_cast<std::size_t>(param_info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, PcpLogOff, ::testing::Values(0, 1, 2, 3, 4), log_off_stage_name);
 
 TEST(PcpCore, TheCallersCallEndingClosesTheSessionAndStartsAfresh) {
   Network n;
