@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "common/atomic_file.h"
 #include "common/node_dir.h"
@@ -62,6 +65,24 @@ TEST(NodeDir, FindsFixedNamesWhateverTheirCase) {
   // An exact match wins over another spelling.
   dir.write("RELLAVOX.CFG", "y");
   EXPECT_EQ(find_file(dir.path(), "RELLAVOX.CFG").filename(), "RELLAVOX.CFG");
+}
+
+// Nodes share one user file through symbolic links in their own directories.
+TEST(NodeDir, FindsASymbolicLinkToASharedFile) {
+  test::TempDir bbs;
+  std::filesystem::create_directory(bbs / "data");
+  std::filesystem::create_directory(bbs / "node1");
+  std::filesystem::create_directory(bbs / "node2");
+  bbs.write("data/USERS.BBS", "shared records");
+  std::filesystem::create_symlink("../data/USERS.BBS", bbs / "node1" / "USERS.BBS");
+  std::filesystem::create_symlink("../data/USERS.BBS", bbs / "node2" / "users.bbs");
+  for (const char* node : {"node1", "node2"}) {
+    std::filesystem::path found = find_file(bbs / node, "USERS.BBS");
+    EXPECT_EQ(found.parent_path(), bbs / node);
+    std::ifstream in(found, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "shared records") << node;
+  }
 }
 
 }  // namespace
