@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/door_harness.h"
@@ -188,6 +189,33 @@ TEST(NoDialFile, MissingFileGivesTheBuiltInListAnUnreadableOneToo) {
 TEST(NoDialFile, TheBuiltInListParsesCleanly) {
   NoDialList list = NoDialList::built_in();
   EXPECT_TRUE(list.notes().empty());
+}
+
+// The README prints the built-in list as a file and shows an example: the printed list is
+// the one in force, and the example is taken whole.
+TEST(NoDialFile, TheReadmesListsAreTheRealOnes) {
+  std::ifstream in(std::string(RELLAVOX_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> blocks;  // the indented blocks after "The built-in list"
+  std::string line, block;
+  bool after = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("list in force and says so")) after = true;
+    if (!after) continue;
+    if (line.starts_with("    ")) {
+      block += line.substr(4) + "\r\n";
+    } else if (!block.empty()) {
+      blocks.push_back(block);
+      block.clear();
+      if (blocks.size() == 2) break;
+    }
+  }
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0], kBuiltInNoDialList);
+  NoDialList example = NoDialList::parse(blocks[1]);
+  EXPECT_TRUE(example.notes().empty());
+  EXPECT_EQ(example.match("555-0123"), "5550");
+  EXPECT_EQ(example.match("1-809-555-1234"), "1809");
+  EXPECT_EQ(example.match("1-212-555-1234"), std::nullopt);
 }
 
 // The sysop learns on the local screen which lines were not taken.
