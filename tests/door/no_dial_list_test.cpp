@@ -39,6 +39,9 @@ struct Case {
   const char* typed;
   const char* entry;  // the entry that denies it; empty when it is allowed
 };
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.typed;
+}
 
 class BuiltInList : public ::testing::TestWithParam<Case> {};
 
