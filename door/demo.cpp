@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
     } else if (a == "--help" || a == "-h") {
       usage(stdout, argv[0]);
       return 0;
+    } else if (a == "--version") {
+      std::puts("rellavox-demo " RELLAVOX_VERSION);
+      return 0;
     } else if (!a.empty() && a[0] != '-') {
       scenario_name = a;
     } else {
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
   // Shows the local screen live when standard output is a terminal; it is also the sysop's
   // keyboard (ESC ends the call with the farewell) when standard input is one.
   rv::Terminal terminal(screen);
+  terminal.show_last_screen_on_exit();  // the screen stays above the summary
   rv::StringStdOut std_out;
   auto line = std::make_unique<rv::SimLine>(clock, nullptr, false);
   rv::SimLine& sim_line = *line;

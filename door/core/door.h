@@ -41,6 +41,9 @@ class Door {
   void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
   std::filesystem::path node_file(const char* name) const;
+  // On standard error: why the node file could not be opened (error_number from the open):
+  // not there in any letter case, or there but refused, with the reason.
+  void report_not_opened(const char* file_name, int error_number, std::string_view advice = {});
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
