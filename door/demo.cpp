@@ -29,15 +29,14 @@ std::string read_file(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void usage(std::FILE* to, const char* program) {
+void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: %s [SCENARIO] [--plain] [--fast] [--keep]\n"
+               "usage: rellavox-demo [SCENARIO] [--plain] [--fast] [--keep]\n"
                "Runs the door against an emulated modem and phone network.\n"
                "  --plain  a caller without ANSI colours\n"
                "  --fast   no pacing: the run takes milliseconds\n"
                "  --keep   keep the node directory\n"
-               "Scenarios:\n",
-               program);
+               "Scenarios:\n");
   for (const auto& s : rv::sim::scenarios()) std::fprintf(to, "  %-15s %s\n", s.name, s.what);
 }
 
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
     } else if (a == "--keep") {
       keep = true;
     } else if (a == "--help" || a == "-h") {
-      usage(stdout, argv[0]);
+      usage(stdout);
       return 0;
     } else if (a == "--version") {
       std::puts("rellavox-demo " RELLAVOX_VERSION);
@@ -106,7 +105,7 @@ int main(int argc, char** argv) {
     } else if (!a.empty() && a[0] != '-') {
       scenario_name = a;
     } else {
-      usage(stderr, argv[0]);
+      usage(stderr);
       return 2;
     }
   }
@@ -116,7 +115,7 @@ int main(int argc, char** argv) {
   auto scenario = rv::sim::Scenario::make(scenario_name, clock, !plain);
   if (!scenario) {
     std::fprintf(stderr, "%s: no scenario '%s'\n", argv[0], scenario_name.c_str());
-    usage(stderr, argv[0]);
+    usage(stderr);
     return 2;
   }
   std::filesystem::path dir = rv::sim::make_temp_dir("rellavox-demo");
