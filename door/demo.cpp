@@ -40,8 +40,9 @@ void usage(std::FILE* to) {
                "  --fast   no pacing: the run takes milliseconds\n"
                "  --keep   keep the node directory\n"
                "  --node DIR  rehearse on a copy of the node directory DIR (its RELLAVOX.CFG,\n"
-               "           EXITINFO.BBS, USERS.BBS, LOCAL.LST, PCP.DAT): the caller of the drop\n"
-               "           file is at number --pick (default 1); DIR is never written\n"
+               "           EXITINFO.BBS, USERS.BBS, LOCAL.LST, PCP.DAT, NODIAL.LST): the\n"
+               "           caller of the drop file is at number --pick (default 1) and does\n"
+               "           what --outcome says; DIR is never written\n"
                "Scenarios:\n");
   for (const auto& s : rv::sim::scenarios()) std::fprintf(to, "  %-15s %s\n", s.name, s.what);
   std::fprintf(to, "Outcomes of a rehearsal:\n");

@@ -53,7 +53,7 @@ const std::vector<RehearsalOutcome>& rehearsal_outcomes() {
 
 const std::vector<const char*>& Rehearsal::node_file_names() {
   static const std::vector<const char*> names = {kConfigFileName, "EXITINFO.BBS", "USERS.BBS",
-                                                 "LOCAL.LST", "PCP.DAT"};
+                                                 "LOCAL.LST",     "PCP.DAT",      "NODIAL.LST"};
   return names;
 }
 

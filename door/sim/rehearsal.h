@@ -30,7 +30,8 @@ const std::vector<RehearsalOutcome>& rehearsal_outcomes();
 class Rehearsal {
  public:
   static constexpr const char* kLogName = "REHEARSAL.LOG";
-  // The node files the door opens, copied when present.
+  // The node files the door opens, copied when present (NODIAL.LST too: its absence means
+  // the built-in list, so a rehearsal must see the same).
   static const std::vector<const char*>& node_file_names();
 
   // Copies the node files of `from` into `to` and sets the world up for the outcome, the
