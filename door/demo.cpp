@@ -299,7 +299,16 @@ int main(int argc, char** argv) {
   }
   if (!std_out.text.empty())
     std::printf("standard out   %s\n", rv::visible_text(std_out.text).c_str());
-  if (!std_out.reports.empty()) std::printf("standard error %s", std_out.reports.c_str());
+  if (!std_out.reports.empty()) {
+    // A rehearsal's reasons name the sysop's directory, not the copy.
+    std::string reports = std_out.reports;
+    const std::string copy = dir.string();
+    for (std::size_t at = 0; rehearsal && (at = reports.find(copy, at)) != std::string::npos;) {
+      reports.replace(at, copy.size(), node_dir);
+      at += node_dir.size();
+    }
+    std::printf("standard error %s", reports.c_str());
+  }
   print_summary(view, dir, drop_before, read_file(drop_file));
   if (!keep) std::filesystem::remove_all(dir);
   return 0;

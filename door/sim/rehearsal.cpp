@@ -1,8 +1,8 @@
 #include "door/sim/rehearsal.h"
 
+#include <cctype>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "common/node_dir.h"
@@ -122,9 +122,14 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
     PcpNetwork& pcp =
         r->world.add_pcp(text_of(r->config->in_dial), std::string(text_of(r->config->pcp_account)),
                          std::string(text_of(r->config->pcp_pass)));
-    std::ifstream list(find_file(to, "PCP.DAT"), std::ios::binary);
-    std::string row;
-    for (int rows = 0; rows < 10000 && std::getline(list, row); ++rows) {
+    // The node list is read up to a bound, as the door reads it piece by piece.
+    const std::string list = read_bytes(find_file(to, "PCP.DAT"), 1 << 20);
+    std::size_t from_at = 0, nodes = 0;
+    while (from_at < list.size() && nodes < 1000) {
+      std::size_t eol = list.find('\n', from_at);
+      if (eol == std::string::npos) eol = list.size();
+      std::string row = list.substr(from_at, eol - from_at);
+      from_at = eol + 1;
       for (char& ch : row) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       std::size_t at = row.find("NODE");
       if (at == std::string::npos) continue;
@@ -134,7 +139,9 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
       if (start == std::string::npos) continue;
       std::size_t end = row.find_first_of(" \r\t", start);
       std::string name = row.substr(start, end == std::string::npos ? end : end - start);
-      if (!name.empty()) pcp.add_node(name).phone().answer_any_ending_in(tail, at_home);
+      if (name.empty()) continue;
+      pcp.add_node(name).phone().answer_any_ending_in(tail, at_home);
+      ++nodes;
     }
   }
 

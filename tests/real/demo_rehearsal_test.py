@@ -113,6 +113,40 @@ def main():
         check(log is not None and log[-1] == "Password failure.", "wrong password: %r" % log)
         check(snapshot(node, shared, logs) == before, "still untouched after three rehearsals")
 
+        # PC Pursuit on: the outdial network at the configured INDIAL, its node from PCP.DAT
+        # calling the caller with the node's prefix; the password never shown.
+        pcp_node = os.path.join(work, "node2")
+        os.mkdir(pcp_node)
+        evening = bytearray(door_run.drop_file(caller))
+        evening[421:426] = b"20:00"  # the rehearsal runs at the login time: off-peak
+        door_run.write_files(pcp_node, {
+            "RELLAVOX.CFG": door_run.config_record(
+                port=1, val_sec=50, init="ATZ", dial="ATDT", hang="ATH0", off="ATM0H1", pcp=1,
+                in_dial="555-0000", pcp_account="BBS4711", pcp_pass="SECRET",
+                log_file="node2.log"),
+            "EXITINFO.BBS": bytes(evening),
+            "LOCAL.LST": b"217\r\n555\r\n",
+            "USERS.BBS": caller,
+            "PCP.DAT": b"NODE ILCHI Chicago\r\nPREFIX 9,\r\n312 555 556\r\n",
+        })
+        pcp_before = snapshot(pcp_node)
+        code, out, _ = rehearse(pcp_node, "--pick", "2")
+        check(section(out, "BBS modem received")[-1:] == ["ATDT555-0000"], "dials the INDIAL")
+        check(section(out, "outdial modem ILCHI received") == ["ATZ", "ATDT9,555-9876"],
+              "the node's modem calls the caller:\n" + out)
+        check("SECRET" not in out, "the outdial password is never shown")
+        log = section(out, "activity log: lines it would append to node2.log") or []
+        check("Validation successful, access upgraded." in log, "validated through PCP: %r" % log)
+        check(snapshot(pcp_node) == pcp_before and not os.path.exists(
+            os.path.join(pcp_node, "node2.log")), "the PCP node is untouched, no log made")
+
+        # A node without its user file: the door's reason names the sysop's directory.
+        os.remove(os.path.join(pcp_node, "USERS.BBS"))
+        code, out, _ = rehearse(pcp_node)
+        check("exit code      2 (user file not found)" in out, "no USERS.BBS: exit code 2")
+        check("standard error rellavox: no USERS.BBS (in any letter case) in %s\n" % pcp_node
+              in out, "the reason names the node directory:\n" + out)
+
         # What cannot be rehearsed is refused with a reason and status 2.
         for args, reason in (([os.path.join(work, "none")], "is not a directory"),
                              ([node, "--outcome", "party"], "no outcome 'party'"),
