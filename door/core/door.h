@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
@@ -41,7 +42,9 @@ class Door {
   void start_up();        // steps up to and including opening the line; ends the run on failure
   void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
-  std::filesystem::path node_file(const char* name) const;
+  // A fixed-name file of the node directory, in any letter case; the first lookup of a
+  // name that has several spellings says on the local screen which one is used.
+  std::filesystem::path node_file(const char* name);
   // On standard error: why the node file could not be opened (error_number from the open):
   // not there in any letter case, or there but refused, with the reason.
   void report_not_opened(const char* file_name, int error_number, std::string_view advice = {});
@@ -130,6 +133,9 @@ class Door {
   static constexpr std::array<std::int16_t, 8> colors = {0, 12, 10, 14, 9, 13, 11, 15};
   std::int16_t fore = 7;
   std::int16_t back = 0;
+
+  // fixed names whose several spellings the local screen has been told of
+  std::vector<std::string> spellings_told;
 
   // input channel
   std::int16_t time_left = 0;
