@@ -1,7 +1,9 @@
 // USERS.BBS, the BBS's user file: fixed 158-byte records, of which the door reads the name,
 // the two telephone numbers and the security level. The file is read in large blocks of
 // whole records, so a user file of tens of thousands of accounts costs little more than
-// reading it once; a piece shorter than a record at the end is never read.
+// reading it once; a piece shorter than a record at the end is never read. The block
+// buffer starts on a page boundary: the kernel copies into such a buffer several times
+// faster than into one at an odd offset, and the scan is bounded by that copy.
 #pragma once
 
 #include <algorithm>
@@ -10,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace rv {
 
@@ -131,10 +133,15 @@ class UserFileBlocks {
 
  private:
   static constexpr std::size_t kBlockRecords = 2048;
+  static constexpr std::size_t kBlockBytes = kBlockRecords * kUserRecordSize;
+  static constexpr std::size_t kPageSize = 4096;
+  struct AlignedFree {
+    void operator()(std::uint8_t* p) const;
+  };
   std::FILE* file_ = nullptr;
   std::uint64_t records_ = 0;
   std::uint64_t handed_out_ = 0;
-  std::vector<std::uint8_t> block_;
+  std::unique_ptr<std::uint8_t, AlignedFree> block_;
 };
 
 }  // namespace rv
