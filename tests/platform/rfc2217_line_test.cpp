@@ -63,11 +63,18 @@ bool wait_briefly(WaitSource&, Pred pred) {
   return pred();
 }
 
+// Sends as the door does: every wait for room, and the wait that follows the last byte,
+// starts by handing the line's queue over (the door's clock does that before each wait).
 void send(SerialLine& line, const std::string& bytes) {
   for (char c : bytes) {
-    ASSERT_TRUE(wait_briefly(line.transmit_ready(), [&] { return line.can_send(); }));
+    ASSERT_TRUE(wait_briefly(line.transmit_ready(), [&] {
+      if (line.can_send()) return true;
+      line.flush_output();
+      return false;
+    }));
     line.send(static_cast<std::uint8_t>(c));
   }
+  line.flush_output();
 }
 
 std::string hex(const std::string& bytes) {
