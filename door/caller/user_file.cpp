@@ -47,8 +47,8 @@ UserFileBlocks::UserFileBlocks(const std::filesystem::path& path)
   std::rewind(file_);
   records_ = size > 0 ? static_cast<std::uint64_t>(size) / kUserRecordSize : 0;
   if (records_ > 0)
-    block_.reset(static_cast<std::uint8_t*>(
-        ::operator new[](kBlockBytes, std::align_val_t{kPageSize})));
+    block_.reset(
+        static_cast<std::uint8_t*>(::operator new[](kBlockBytes, std::align_val_t{kPageSize})));
 }
 
 void UserFileBlocks::AlignedFree::operator()(std::uint8_t* p) const {

@@ -13,7 +13,9 @@ Door::Door(Platform platform) : p(std::move(platform)) {
   });
 }
 
-Door::~Door() { p.clock.set_before_wait(nullptr); }
+Door::~Door() {
+  p.clock.set_before_wait(nullptr);
+}
 
 std::filesystem::path Door::node_file(const char* file_name) const {
   return find_file(p.node_dir, file_name);

@@ -1,11 +1,11 @@
 #include "common/platform/posix/rfc2217_line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -288,7 +288,7 @@ int connect_to(const NetworkAddress& a, std::string* why) {
   ::freeaddrinfo(list);
   if (fd >= 0) {
     // The door hands over what it sent before every wait and times its modem escapes
-  // by those waits; no coalescing delay on top.
+    // by those waits; no coalescing delay on top.
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
