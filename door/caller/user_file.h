@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +58,21 @@ class SevenDigitMatcher {
     if (n > readable) n = readable;
     if (n < 7) return false;
     const std::uint8_t* text = record.data() + off + 1;
-    if (n <= 23) {
+    if (std::endian::native == std::endian::little && n <= 23 && off >= 3 &&
+        off + 24 <= record.size()) {
+      // The same test over a fixed window of three words from the length byte on, so the
+      // loads do not wait for the length: a NUL counts only among the n characters (the
+      // lowest zero byte of a word is always flagged, so none is missed).
+      const std::uint8_t* field = record.data() + off;
+      const std::uint64_t w0 = load(field), w1 = load(field + 8), w2 = load(field + 16);
+      std::uint32_t tail;
+      std::memcpy(&tail, text + n - 4, 4);
+      const std::uint64_t nul = (zero_bytes(w0) & low_bytes(n + 1) & ~std::uint64_t{0xFF}) |
+                                (zero_bytes(w1) & low_bytes(n + 1 - 8)) |
+                                (zero_bytes(w2) & low_bytes(n + 1 < 16 ? 0 : n + 1 - 16));
+      if (four_digits(tail) & (tail != last_four_[0]) & (tail != last_four_[1]) & (nul == 0))
+        return false;
+    } else if (n <= 23) {
       // Three words that together cover exactly the length byte and the n characters: the
       // length byte (at least 7, so never a NUL) and the first seven, the last eight, and
       // the eight after the first seven, or the last eight again when the text is short.
@@ -77,6 +92,11 @@ class SevenDigitMatcher {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
+  }
+
+  // A mask of the low k bytes of a word (k past 8 is all of them).
+  static std::uint64_t low_bytes(std::size_t k) {
+    return k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
   }
 
   // Non-zero when a byte of v is 0 (the classic test; exact for "is there one").
