@@ -16,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
+#include "door/caller/no_dial_list.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
 
@@ -40,7 +42,9 @@ class Door {
   void start_up();        // steps up to and including opening the line; ends the run on failure
   void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
-  std::filesystem::path node_file(const char* name) const;
+  // A fixed-name file of the node directory, in any letter case; the first lookup of a
+  // name that has several spellings says on the local screen which one is used.
+  std::filesystem::path node_file(const char* name);
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
@@ -85,6 +89,13 @@ class Door {
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)
 
+  // --- numbers the door never dials (caller/no_dial_check.cpp)
+  const NoDialList& no_dial_list();  // NODIAL.LST or the built-in list, read once a run
+  void no_dial_check();              // both numbers against every dial line each could produce
+  // The last guard of the dial step: true (and a log line) when the dial line's number
+  // part matches the list and must not be sent.
+  bool no_dial_refuses(std::string_view number);
+
   // --- dialing, callback and validation (dial/)
   void command_out();
   void hang_up();
@@ -120,6 +131,9 @@ class Door {
   std::int16_t fore = 7;
   std::int16_t back = 0;
 
+  // fixed names whose several spellings the local screen has been told of
+  std::vector<std::string> spellings_told;
+
   // input channel
   std::int16_t time_left = 0;
   std::optional<std::uint8_t> pending_scan_code;  // second byte of an extended local key
@@ -154,6 +168,11 @@ class Door {
   std::array<Text<30>, 2> pcp_node{};
   std::array<Text<10>, 2> pcp_prefix{};
   std::int16_t pcp_found = 0, pcp_window = 0;
+
+  // numbers the door never dials: the list, and per number the entry it matched (empty
+  // when none)
+  std::optional<NoDialList> no_dial_list_;
+  std::array<NoDialList::Entry, 2> no_dial{};
 
   // selection
   std::array<std::int16_t, 2> go4it{};

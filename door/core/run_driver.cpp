@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "common/node_dir.h"
@@ -17,8 +18,16 @@ Door::~Door() {
   p.clock.set_before_wait(nullptr);
 }
 
-std::filesystem::path Door::node_file(const char* file_name) const {
-  return find_file(p.node_dir, file_name);
+std::filesystem::path Door::node_file(const char* file_name) {
+  NodeFile file = resolve_node_file(p.node_dir, file_name);
+  std::string notice = spelling_notice(file);
+  if (!notice.empty() &&
+      std::find(spellings_told.begin(), spellings_told.end(), file_name) == spellings_told.end()) {
+    spellings_told.emplace_back(file_name);
+    p.screen.put(notice);
+    p.screen.put("\r\n");
+  }
+  return file.path;
 }
 
 int Door::run() {

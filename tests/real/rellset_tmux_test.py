@@ -4,7 +4,8 @@
 Real key sequences go in (F1, PgUp and the arrows as the terminal sends them), the screen is
 read back with capture-pane, and the configuration file's bytes are checked afterwards. One
 run per way out (ESC, F1, F2 then F1), a terminal that starts too small, a terminal it cannot
-draw on (TERM=dumb), and a start without a terminal. Every wait is bounded.
+draw on (TERM=dumb), a start without a terminal, and a configuration shared through a link beside a second
+spelling. Every wait is bounded.
 """
 import os
 import shutil
@@ -197,8 +198,32 @@ def new_file_edited_and_saved_with_f1(s, workdir):
                   flags=["X+?x"], init="ATZ", hang="ATH0", dial="ATDT", **TWELVE)
     got = read(workdir)
     check(got == want, "file after F1: %r" % got)
-    check(os.stat(os.path.join(workdir, "rellavox.cfg")).st_mode & 0o777 == 0o600,
-          "file is owner-only")
+    # A new file is for owner and group only, less the umask (022 here).
+    mode = os.stat(os.path.join(workdir, "rellavox.cfg")).st_mode & 0o777
+    check(mode == 0o640, "new file is 0640: %o" % mode)
+
+
+def shared_file_through_a_link(s, workdir):
+    """Nodes share one configuration through a link, readable by the BBS's account; a
+    second spelling lies beside it."""
+    rows = s.wait_for(form_up, "the form")
+    notice = "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG"
+    check(rows[23][4:4 + len(notice)] == notice, "second spelling named: %r" % rows[23])
+    check(rows[2][28:30] == "1 ", "the linked file is edited: %r" % rows[2])
+    s.wait_cursor(field_cell(25, 2), "field 1")
+    s.text("2")
+    s.keys("Enter")
+    s.keys("F1")
+    s.wait_for(lambda r: "NEW DATA SAVED... EXITING" in r[12], "the saved message")
+    check(s.exit_status() == 0, "exit status 0")
+    link = os.path.join(workdir, "RELLAVOX.CFG")
+    target = os.path.join(workdir, "shared", "RELLAVOX.CFG")
+    check(os.path.islink(link), "the link is still a link")
+    check(read(workdir, "shared/RELLAVOX.CFG") == record(port=2), "the shared file is saved")
+    mode = os.stat(target).st_mode & 0o777
+    check(mode == 0o644, "the shared file keeps its mode: %o" % mode)
+    check(read(workdir) == record(port=4), "the other spelling is untouched")
+    check(os.listdir(os.path.join(workdir, "shared")) == ["RELLAVOX.CFG"], "no temporary left")
 
 
 def long_file_left_with_esc(s, workdir):
@@ -261,7 +286,19 @@ def main():
     if not os.access(RELLSET, os.X_OK) or shutil.which("tmux") is None:
         print("rellset or tmux missing")
         return 1
+    os.umask(0o022)
     run("new file, F1", new_file_edited_and_saved_with_f1)
+
+    def shared(d):
+        os.mkdir(os.path.join(d, "shared"))
+        target = os.path.join(d, "shared", "RELLAVOX.CFG")
+        with open(target, "wb") as f:
+            f.write(record(port=1))
+        os.chmod(target, 0o644)
+        os.symlink("shared/RELLAVOX.CFG", os.path.join(d, "RELLAVOX.CFG"))
+        with open(os.path.join(d, "rellavox.cfg"), "wb") as f:
+            f.write(record(port=4))
+    run("shared file, two spellings, F1", shared_file_through_a_link, setup=shared)
 
     def long_file(d):
         with open(os.path.join(d, "RELLAVOX.CFG"), "wb") as f:
