@@ -20,6 +20,7 @@
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
+#include "door/caller/drop_file_io.h"
 #include "door/caller/no_dial_list.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
@@ -68,7 +69,9 @@ class Door {
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
   void sysop();
   void update_log();
-  void log_outside_text(std::string_view lead, std::string_view raw);
+  // An entry of the door's own lead and tail around text from outside (a name, a network
+  // reply), the outside text with its control bytes made visible.
+  void log_outside_text(std::string_view lead, std::string_view raw, std::string_view tail = {});
   void write_log_entry(std::string_view text);
 
   // --- the idiom of the dialing half: format eline, then send it to the caller, log it, or
@@ -149,6 +152,7 @@ class Door {
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
+  DropFileIo drop_file_io;         // the write-back's file calls
   long p1 = 0;                     // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own
