@@ -39,7 +39,10 @@ struct FileCloser {
 void Door::extract() {
   exit_info = std::fopen(node_file(kDropFileName).c_str(), "r+b");
   if (!exit_info) {
+    const int error_number = errno;
     p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
+    report_not_opened(kDropFileName, error_number,
+                      "the door reads it and writes the caller's level and flags back");
     end_run(0, EndReason::no_drop_file);
   }
   FileCloser closer{exit_info};

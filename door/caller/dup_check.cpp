@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "door/caller/user_file.h"
@@ -54,7 +55,9 @@ void Door::dup_check() {
   good_phone = {0, 0};
   UserFileBlocks users(node_file("USERS.BBS"));
   if (!users.is_open()) {
+    const int error_number = errno;
     p.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
+    report_not_opened("USERS.BBS", error_number);
     end_run(2, EndReason::no_user_file);
   }
   dupe = {0, 0};

@@ -46,6 +46,9 @@ class Door {
   // A fixed-name file of the node directory, in any letter case; the first lookup of a
   // name that has several spellings says on the local screen which one is used.
   std::filesystem::path node_file(const char* name);
+  // On standard error: why the node file could not be opened (error_number from the open):
+  // not there in any letter case, or there but refused, with the reason.
+  void report_not_opened(const char* file_name, int error_number, std::string_view advice = {});
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();

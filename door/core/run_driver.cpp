@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "common/node_dir.h"
@@ -53,7 +54,9 @@ void Door::start_up() {
 
   std::string why;
   if (!read_config_file(node_file(kConfigFileName), config, &why)) {
+    const int error_number = errno;
     p.std_out.write("\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
+    report_not_opened(kConfigFileName, error_number, "make one with rellset in that directory");
     p.clock.sleep_s(3);
     end_run(0, EndReason::no_config);
   }
@@ -75,9 +78,11 @@ void Door::start_up() {
     end_run(0, EndReason::line_not_opened);
   }
   line = std::move(opened.line);
+  // A notice about the line is soon drawn over by the banner: standard error keeps it.
   line->set_notice_handler([this](const std::string& text) {
     p.screen.put(text);
     p.screen.put("\r\n");
+    p.std_out.report("rellavox: " + text);
   });
 }
 

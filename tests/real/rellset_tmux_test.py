@@ -273,6 +273,59 @@ def too_small_then_enlarged(s, workdir):
     check(read(workdir) == record(port=1), "the dropped key changed nothing")
 
 
+def too_small_left_with(key):
+    """ESC or Ctrl-C gets out of a terminal too small for the form: nothing written, status 1,
+    the main screen back with the reason on it."""
+    def body(s, workdir):
+        rows = s.wait_for(lambda r: "needs a terminal of 80 x 25" in joined(r), "the notice")
+        words = " ".join(r.strip() for r in rows).split()
+        check("resize-window" in words and "80" in words, "says how to get 80 x 25: %r" % rows)
+        for r in rows:  # no word is cut at the narrow width
+            for w in r.split():
+                check(w in NOTICE_WORDS, "word broken at the line end: %r in %r" % (w, r))
+        s.keys("F1")  # does not save unseen, does not leave
+        s.text("q")
+        time.sleep(0.3)
+        check(not os.path.exists(s.status), "F1 and q do not leave")
+        s.keys(key)
+        check(s.exit_status() == 1, "exit status 1 after %s" % key)
+        rows = s.wait_for(lambda r: "left while the terminal was too small" in "".join(
+            x.rstrip() for x in r), "the reason on the main screen")
+        check(not any("needs a terminal" in r for r in rows), "the notice is gone: %r" % rows)
+        check(read(workdir) == record(port=1), "nothing written")
+    return body
+
+
+def joined(rows):
+    return " ".join(r.strip() for r in rows)
+
+
+NOTICE_WORDS = set(
+    "This program needs a terminal of 80 x 25; this one is 30 x 12. Enlarge the window, or "
+    "ask for 80 x 25: in xterm and its kin printf '\\e[8;25;80t' (or resize -s 25 80), in tmux "
+    "tmux resize-window -x 80 -y 25, in screen C-a :height 25. ESC or Ctrl-C leaves rellset "
+    "without saving.".split())
+
+
+def arguments():
+    """--help and --version print and exit 0; any other argument prints the usage and exits 2
+    without creating a file."""
+    d = tempfile.mkdtemp(prefix="rellset-args-")
+    try:
+        for args, status, stream, text in (
+                (["--help"], 0, "stdout", "usage: rellset"),
+                (["--version"], 0, "stdout", "rellset 1.0.0"),
+                (["--bogus"], 2, "stderr", "unknown argument '--bogus'"),
+                (["rellavox.cfg"], 2, "stderr", "usage: rellset")):
+            p = subprocess.run([RELLSET] + args, cwd=d, stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True, timeout=10)
+            check(p.returncode == status, "%s: exit %d, want %d" % (args, p.returncode, status))
+            check(text in getattr(p, stream), "%s: %r on %s" % (args, text, stream))
+        check(os.listdir(d) == [], "arguments never create a file")
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
 def terminal_it_cannot_draw_on(s, workdir):
     rows = s.wait_for(lambda r: "cannot draw" in "\n".join(r), "the refusal")
     check("rellset cannot draw its form on this terminal (TERM=dumb)." in rows[0],
@@ -314,6 +367,10 @@ def main():
         with open(os.path.join(d, "rellavox.cfg"), "wb") as f:
             f.write(record(port=1))
     run("too small", too_small_then_enlarged, cols=60, rows=20, setup=port_only)
+
+    run("too small, ESC", too_small_left_with("Escape"), cols=30, rows=12, setup=port_only)
+    run("too small, Ctrl-C", too_small_left_with("C-c"), cols=30, rows=12, setup=port_only)
+    arguments()
 
     run("TERM=dumb", terminal_it_cannot_draw_on, term="dumb")
 
