@@ -208,8 +208,8 @@ def shared_file_through_a_link(s, workdir):
     second spelling lies beside it."""
     s.wait_for(form_up, "the form")
     notice = "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG"
-    # The form is drawn field by field: wait for the notice and the port's value as well.
-    rows = s.wait_for(lambda r: notice in r[23] and r[2][28:30] == "1 ", "the notice and the port")
+    # The notice is drawn with the form's last row, which may come a moment after the rest.
+    rows = s.wait_for(lambda r: notice in r[23], "the second-spelling notice")
     check(rows[23][4:4 + len(notice)] == notice, "second spelling named: %r" % rows[23])
     check(rows[2][28:30] == "1 ", "the linked file is edited: %r" % rows[2])
     s.wait_cursor(field_cell(25, 2), "field 1")
