@@ -1,0 +1,137 @@
+// The duplicate check over USERS.BBS: whatever the records hold, the scan (which skips,
+// unread, records that cannot match) reaches the same verdicts, writes the same log and
+// leaves the same working state as a plain reader that loads and compares every record.
+#include <array>
+#include <string>
+
+#include "door/caller/user_file.h"
+#include "support/byte_reader.h"
+#include "support/fuzz_check.h"
+#include "support/node_harness.h"
+
+namespace {
+
+struct CallerState {
+  std::array<std::string, 2> numbers;
+  std::string name;
+  std::uint16_t secure = 0;
+  std::array<std::int16_t, 2> dupe_order{};
+};
+
+// The caller as load_phone leaves her: both numbers split into her own arrays.
+void set_caller(rv::Door& d, const CallerState& c) {
+  rv::set_text(d.name, c.name);
+  d.secure = c.secure;
+  d.dupe_order = c.dupe_order;
+  d.good_phone = {0, 0};
+  for (std::size_t n = 0; n < 2; ++n) {
+    rv::set_text(d.phone[n], c.numbers[n]);
+    d.j = static_cast<int>(n);
+    if (rv::text_of(d.phone[n]).size() >= 7) d.get_phone();
+    d.u_good[n] = d.good_phone[n];
+    if (d.u_good[n] != 1) continue;
+    d.u_area[n] = d.area[n];
+    d.u_pref[n] = d.pref[n];
+    d.u_suff[n] = d.suff[n];
+    d.ac_u[n] = d.area_code[n];
+    d.u_prefix[n] = d.prefix[n];
+    d.u_suffix[n] = d.suffix[n];
+  }
+}
+
+// Every whole record, one after the other, loaded and compared.
+void plain_scan(rv::Door& d, const std::string& file) {
+  d.good_phone = {0, 0};
+  d.dupe = {0, 0};
+  const std::size_t records = file.size() / rv::kUserRecordSize;
+  for (std::size_t r = 0; r < records; ++r) {
+    std::span<const std::uint8_t> record(
+        reinterpret_cast<const std::uint8_t*>(file.data()) + r * rv::kUserRecordSize,
+        rv::kUserRecordSize);
+    d.p1 = static_cast<long>(r * rv::kUserRecordSize);
+    rv::copy_counted_text(record, rv::user_offset::name, d.search_name);
+    rv::copy_counted_text(record, rv::user_offset::home_phone, d.phone[0]);
+    rv::copy_counted_text(record, rv::user_offset::data_phone, d.phone[1]);
+    d.search_sec = rv::word_at(record, rv::user_offset::security);
+    for (d.j = 0; d.j < 2; ++d.j) {
+      std::size_t n = static_cast<std::size_t>(d.j);
+      if (rv::text_of(d.phone[n]).size() < 7)
+        d.good_phone[n] = 0;
+      else
+        d.get_phone();
+    }
+    for (std::size_t x = 0; x < 2; ++x) {
+      if (d.u_good[x] != 1 || d.dupe[x] != 0) continue;
+      for (std::size_t n = 0; n < 2; ++n) {
+        if (d.good_phone[n] == 1 && d.pref[n] == d.u_pref[x] && d.suff[n] == d.u_suff[x]) {
+          d.dupe[x] = 1;
+          d.name_check(static_cast<int>(x));
+          break;
+        }
+      }
+    }
+    if (d.dupe[0] == 1 && d.dupe[1] == 1) return;
+  }
+}
+
+struct Outcome {
+  std::array<std::int16_t, 2> dupe, dupe_order, good_phone, pref, suff;
+  std::string search_name, phone0, phone1, log;
+  std::uint16_t search_sec;
+  long p1;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcome_of(rv::Door& d, const std::string& log) {
+  return {d.dupe,
+          d.dupe_order,
+          d.good_phone,
+          d.pref,
+          d.suff,
+          rv::str(d.search_name),
+          rv::str(d.phone[0]),
+          rv::str(d.phone[1]),
+          log,
+          d.search_sec,
+          d.p1};
+}
+
+std::string read_log() {
+  return rv::fuzz::node().dir.exists("door.log") ? rv::fuzz::read_node_file("door.log") : "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  rv::fuzz::ByteReader in(data, size);
+  CallerState caller;
+  caller.numbers[0] = in.piece(19);
+  caller.numbers[1] = in.piece(19);
+  caller.name = in.piece(39);
+  caller.secure = in.word();
+  const std::uint8_t order = in.byte();
+  caller.dupe_order = {static_cast<std::int16_t>(order & 1),
+                       static_cast<std::int16_t>(order >> 1 & 1)};
+  const std::string users = in.rest();
+  if (users.size() > 64 * rv::kUserRecordSize) return 0;
+  rv::fuzz::write_node_file("USERS.BBS", users);
+  rv::Door& door = rv::fuzz::node().door;
+
+  // Zeros in the working state the scan's last record may not overwrite.
+  auto reset = [&] {
+    rv::fuzz::clear_log();
+    door.pref = door.suff = {0, 0};
+    door.p1 = 0;
+    door.search_sec = 0;
+    rv::clear_text(door.search_name);
+    set_caller(door, caller);
+  };
+  reset();
+  FUZZ_CHECK(!rv::test::end_of([&] { door.dup_check(); }));
+  const Outcome scanned = outcome_of(door, read_log());
+  reset();
+  plain_scan(door, users);
+  const Outcome plain = outcome_of(door, read_log());
+  FUZZ_CHECK(scanned == plain);
+  return 0;
+}
