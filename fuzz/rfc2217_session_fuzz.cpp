@@ -74,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3:  // the door reads some of its data
         drain_input(tested, got, in.byte() * 16u);
         break;
-      case 4: {  // the door sends a data byte, where there is room
+      case 4: {  // the door sends data bytes, as many as there is room for
         const std::uint8_t byte = in.byte();
-        if (tested.send_data(byte)) {
+        const std::size_t count = 1 + std::size_t{in.byte()} * 17;
+        for (std::size_t k = 0; k < count && tested.send_data(byte); ++k) {
           FUZZ_CHECK(reference.send_data(byte));
           drain_output(reference, want, SIZE_MAX);
         }
