@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 2:  // the server takes some of the queue
-        drain_output(tested, got, in.byte() * 16u);
+        drain_output(tested, got, in.byte());
         break;
       case 3:  // the door reads some of its data
-        drain_input(tested, got, in.byte() * 16u);
+        drain_input(tested, got, in.byte());
         break;
       case 4: {  // the door sends data bytes, as many as there is room for
         const std::uint8_t byte = in.byte();
