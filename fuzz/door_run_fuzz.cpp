@@ -1,7 +1,8 @@
 // A whole door run over the simulated line against the emulated modem world: the sample
 // node, the BBS's modem with the caller on line, and a caller whose every answer, pause and
 // hang-up (and where the phone network finds her when called back) comes from the input.
-// Whatever she does, the run ends through a known reason, in bounded time, and the drop
+// The node may call long distance through PC Pursuit, and the BBS's modem may fail to hang
+// up. Whatever she does, the run ends through a known reason, in bounded time, and the drop
 // file keeps its size and changes only in the flags (361-364) and the level (373-374),
 // which change only on a validation.
 #include <cstdio>
@@ -44,6 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   w.node.config.dupe = (setup >> 1) & 1;
   w.world.phone().add("555-1234", answer_kind(in.byte(), w.caller));
   w.world.phone().add("1-312-555-9876", answer_kind(in.byte(), w.caller));
+  const std::uint8_t far_end = in.byte();
+  if (setup & 4) {  // the long-distance number through the PC Pursuit outdial network
+    w.node.config.pcp = 1;
+    rv::set_text(w.node.config.in_dial, "555-0000");
+    rv::set_text(w.node.config.pcp_account, "BBS4711");
+    rv::set_text(w.node.config.pcp_pass, "SECRET");
+    w.node.pcp_dat = "NODE ILCHI Chicago\r\nPREFIX 9,\r\n312 555 556\r\n";
+    rv::PcpNetwork& pcp =
+        w.world.add_pcp("555-0000", "BBS4711", (setup & 16) ? "OTHER" : "SECRET", 1 + far_end % 3);
+    pcp.add_node("ILCHI").phone().add("9,555-9876", answer_kind(far_end / 3, w.caller));
+  }
+  if (setup & 8) w.world.modem().set_hang_up_fails();
   while (!in.empty()) {
     const std::uint8_t cue = in.byte();
     const char* trigger = kTriggers[cue % std::size(kTriggers)];
