@@ -2,8 +2,8 @@
 // four, the three before them and, with ten or more digits, the three before those.
 #include <string>
 
-#include "door_harness.h"
 #include "support/fuzz_check.h"
+#include "support/node_harness.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ int value(const std::string& digits) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static rv::test::RemoteCaller* harness = new rv::test::RemoteCaller();
-  rv::Door& door = harness->door;
+  rv::Door& door = rv::fuzz::node().door;
   std::string number(reinterpret_cast<const char*>(data), size);
   const std::size_t j = size > 0 && (data[0] & 1) ? 1 : 0;
   door.j = static_cast<int>(j);

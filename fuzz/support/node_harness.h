@@ -9,9 +9,10 @@
 
 namespace rv::fuzz {
 
+// Destroyed at exit, which removes its node directory.
 inline test::RemoteCaller& node() {
-  static test::RemoteCaller* harness = new test::RemoteCaller();
-  return *harness;
+  static test::RemoteCaller harness;
+  return harness;
 }
 
 inline void write_node_file(const char* name, const std::string& bytes) {
