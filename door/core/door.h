@@ -19,6 +19,7 @@
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
+#include "door/caller/no_dial_list.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
 
@@ -84,6 +85,13 @@ class Door {
   void name_check(int r1);
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)
+
+  // --- numbers the door never dials (caller/no_dial_check.cpp)
+  const NoDialList& no_dial_list();  // NODIAL.LST or the built-in list, read once a run
+  void no_dial_check();              // both numbers against every dial line each could produce
+  // The last guard of the dial step: true (and a log line) when the dial line's number
+  // part matches the list and must not be sent.
+  bool no_dial_refuses(std::string_view number);
 
   // --- dialing, callback and validation (dial/)
   void command_out();
@@ -154,6 +162,11 @@ class Door {
   std::array<Text<30>, 2> pcp_node{};
   std::array<Text<10>, 2> pcp_prefix{};
   std::int16_t pcp_found = 0, pcp_window = 0;
+
+  // numbers the door never dials: the list, and per number the entry it matched (empty
+  // when none)
+  std::optional<NoDialList> no_dial_list_;
+  std::array<NoDialList::Entry, 2> no_dial{};
 
   // selection
   std::array<std::int16_t, 2> go4it{};

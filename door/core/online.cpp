@@ -12,6 +12,7 @@ void Door::online() {
   dup_check();
   auth_check();
   if (config.pcp == 1) pcp_search();
+  no_dial_check();
   select_number();
 }
 

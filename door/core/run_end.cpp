@@ -44,6 +44,8 @@ std::string_view to_string(EndReason why) {
       return "caller's modem did not hang up";
     case EndReason::no_carrier_on_callback:
       return "no carrier on callback";
+    case EndReason::dial_line_on_no_dial_list:
+      return "dial line on the no-dial list, not sent";
     case EndReason::pcp_carrier_after_hang_up:
       return "carrier still up before the indial call";
     case EndReason::pcp_indial_failed:

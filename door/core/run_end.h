@@ -32,6 +32,7 @@ enum class EndReason {
   modem_refused,
   could_not_disconnect,
   no_carrier_on_callback,
+  dial_line_on_no_dial_list,
   pcp_carrier_after_hang_up,
   pcp_indial_failed,
   pcp_no_terminal,

@@ -2,6 +2,7 @@
 // gone, prepare the modem, dial the chosen number back (directly or through the outdial
 // network) and, with a carrier, ask for the password. Every path ends the run.
 #include "door/core/door.h"
+#include "door/dial/dial_number.h"
 
 namespace rv {
 
@@ -53,16 +54,22 @@ void Door::callback() {
   command_text("%s\r\n", str(config.hang_string).c_str());
   p.clock.sleep_s(3);
 
+  // Local numbers go with the dialing prefix; long-distance ones with the long-distance
+  // prefix (or the dialing prefix when that is empty), 1- and, outside the home area, the
+  // area code.
+  std::optional<std::string> dial_prefix;
+  DialForm form = DialForm::local;
   if (local[n] == 2) {
-    command_text("%s%s-%s\r\n", str(config.dial_string).c_str(), u_prefix[n].data(),
-                 u_suffix[n].data());
+    dial_prefix = str(config.dial_string);
   } else if (config.ld == 1) {
-    const std::string dial_prefix =
-        config.ld_string[0] != '\0' ? str(config.ld_string) : str(config.dial_string);
-    Text<20> templine{};
-    if (local[n] == 0) format_text(templine, "%d-", static_cast<int>(u_area[n]));
-    command_text("%s1-%s%s-%s\r\n", dial_prefix.c_str(), templine.data(), u_prefix[n].data(),
-                 u_suffix[n].data());
+    dial_prefix = config.ld_string[0] != '\0' ? str(config.ld_string) : str(config.dial_string);
+    form = local[n] == 0 ? DialForm::toll_other_area : DialForm::toll_home_area;
+  }
+  if (dial_prefix) {
+    const Text<24> number =
+        dial_number(form, u_area[n], text_of(u_prefix[n]), text_of(u_suffix[n]));
+    if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
+    command_text("%s%s\r\n", dial_prefix->c_str(), number.data());
   }
 
   if (carrier()) {

@@ -5,6 +5,7 @@
 
 #include "common/visible_text.h"
 #include "door/core/door.h"
+#include "door/dial/dial_number.h"
 
 namespace rv {
 
@@ -67,7 +68,13 @@ void Door::pcp_dialer() {
 
   ti2 = p.clock.time();  // the outdial call's clock starts
   command_text("ATZ\r\n");
-  command_text("%s%s-%s\r\n", pcp_prefix[n].data(), u_prefix[n].data(), u_suffix[n].data());
+  const Text<24> number =
+      dial_number(DialForm::local, 0, text_of(u_prefix[n]), text_of(u_suffix[n]));
+  if (no_dial_refuses(text_of(number))) {
+    pcp_logoff();
+    end_run(0, EndReason::dial_line_on_no_dial_list);
+  }
+  command_text("%s%s\r\n", pcp_prefix[n].data(), number.data());
   for (int ring_count = 0; has(eline, "RING") && ring_count < kMaxExtraRingLines; ++ring_count)
     string_in();
 

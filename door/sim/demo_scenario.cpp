@@ -32,6 +32,7 @@ const std::vector<ScenarioInfo>& scenarios() {
       {"wrong-password", "the caller types three wrong passwords: no upgrade"},
       {"stays-on", "the caller's modem does not hang up: four warnings, no callback"},
       {"quit", "the caller answers Q at the selection: back to the BBS, no callback"},
+      {"no-dial", "the home number is 911-1234: not offered; the long-distance one is called"},
   };
   return all;
 }
@@ -76,6 +77,12 @@ std::unique_ptr<Scenario> Scenario::make(std::string_view name, VirtualClock& cl
     s->caller.on("ERROR disconnecting", "", 500);  // she only notices, and does nothing
   } else if (name == "quit") {
     picks(*s, "Q");
+  } else if (name == "no-dial") {
+    s->node.drop.user.home_phone = "911-1234";
+    long_distance(*s);
+    picks(*s, "2");
+    phone.add("1-312-555-9876", Answer::after_rings(3, s->caller));
+    types_password(*s);
   } else {
     return nullptr;
   }

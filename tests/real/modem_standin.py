@@ -111,6 +111,7 @@ class ModemPort:
         self.escape = 0
         self.line = bytearray()
         self.send_to_client = None  # set per connection
+        self.before_control = None  # hands on the data received ahead of a line change
 
     # Settings the server changes; each change is logged.
     def _prop(name):
@@ -135,6 +136,8 @@ class ModemPort:
 
     @dtr.setter
     def dtr(self, on):
+        if self.before_control:
+            self.before_control()
         self._dtr = bool(on)
         self.log("dtr %d" % self._dtr)
         if not on and self.cd:
@@ -146,6 +149,8 @@ class ModemPort:
 
     @rts.setter
     def rts(self, on):
+        if self.before_control:
+            self.before_control()
         self._rts = bool(on)
         self.log("rts %d" % self._rts)
 
@@ -156,6 +161,8 @@ class ModemPort:
         self.log("carrier %d" % self.cd)
 
     def reset_input_buffer(self):
+        if self.before_control:
+            self.before_control()
         self.log("purge in")
 
     def reset_output_buffer(self):
@@ -297,9 +304,20 @@ def main():
                     break
                 if not data:
                     break
-                payload = bytes(b"".join(manager.filter(data)))
-                if payload:
-                    port.from_client(payload)
+                # The telnet filter carries out COM-port commands (DTR, RTS, purges) as it
+                # reaches them; the data in front of a command is handed on first, so the
+                # modem sees bytes and line changes in the order the client sent them.
+                pending = bytearray()
+
+                def hand_on():
+                    if pending:
+                        port.from_client(bytes(pending))
+                        pending.clear()
+
+                port.before_control = hand_on
+                for byte in manager.filter(data):
+                    pending += byte
+                hand_on()
             log("disconnected")
             state["manager"] = None
             sock.close()

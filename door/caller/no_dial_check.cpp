@@ -1,0 +1,50 @@
+// The numbers the door never dials, checked twice: when the caller's numbers are judged
+// (a match is not offered), and once more in the dial step itself (a match is never sent).
+#include <string>
+
+#include "common/visible_text.h"
+#include "door/core/door.h"
+#include "door/dial/dial_number.h"
+
+namespace rv {
+
+const NoDialList& Door::no_dial_list() {
+  if (!no_dial_list_) {
+    no_dial_list_ = NoDialList::load(node_file("NODIAL.LST"));
+    for (const std::string& note : no_dial_list_->notes()) p.screen.put("\r\n" + note + "\r\n");
+  }
+  return *no_dial_list_;
+}
+
+// Every dial line a number could produce: the local form (which an outdial modem dials
+// too), and the long-distance forms without and with its area code. The local form is
+// also the number's seven-digit local part.
+void Door::no_dial_check() {
+  const NoDialList& list = no_dial_list();
+  for (std::size_t n = 0; n < 2; ++n) {
+    clear_text(no_dial[n]);
+    if (u_good[n] != 1) continue;
+    const std::string_view exchange = text_of(u_prefix[n]), last_four = text_of(u_suffix[n]);
+    std::optional<std::string_view> hit =
+        list.match(text_of(dial_number(DialForm::local, 0, exchange, last_four)));
+    if (!hit)
+      hit = list.match(text_of(dial_number(DialForm::toll_home_area, 0, exchange, last_four)));
+    if (!hit && u_area[n] != 0)
+      hit = list.match(
+          text_of(dial_number(DialForm::toll_other_area, u_area[n], exchange, last_four)));
+    if (!hit) continue;
+    set_text(no_dial[n], *hit);
+    write_log_entry("Will not call " + visible_text(text_of(user_phone[n])) +
+                    ": matches no-dial entry " + std::string(*hit));
+  }
+}
+
+bool Door::no_dial_refuses(std::string_view number) {
+  std::optional<std::string_view> hit = no_dial_list().match(number);
+  if (!hit) return false;
+  write_log_entry("Dial line not sent: " + visible_text(number) + " matches no-dial entry " +
+                  std::string(*hit));
+  return true;
+}
+
+}  // namespace rv

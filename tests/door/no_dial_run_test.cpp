@@ -1,0 +1,229 @@
+// Whole runs with numbers on the no-dial list, against the emulated modem world: what the
+// caller is offered, what the modem receives (never a dial line on the list), the log.
+// And the last guard of the dial step, called directly as only a fault elsewhere could
+// reach it.
+#include <gtest/gtest.h>
+
+#include "support/callback_world.h"
+
+namespace rv::test {
+namespace {
+
+std::string colour(int fg) {
+  return "\033[1m\033[" + std::to_string(fg) + "m\033[40m";
+}
+
+const std::string kNotCalled = " is not a number the BBS will call.\n\r\n\r";
+
+bool dial_line_sent(const CallbackWorld& w) {
+  for (const std::string& l : w.modem_lines())
+    if (l.starts_with("ATD")) return true;
+  return false;
+}
+
+TEST(NoDialRun, FirstNumberDeniedTheCallerCanChooseOnlyTheSecond) {
+  CallbackWorld w;
+  w.node.drop.user.home_phone = "911-1234";
+  w.node.config.ld = 1;
+  w.caller_calls_in("2");
+  w.caller_answers_at("1-312-555-9876");
+  w.caller_types_the_password();
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), EndReason::validated) << to_string(w.why());
+  const std::string& saw = w.caller.received();
+  EXPECT_NE(saw.find(colour(37) + "<1>  911-1234" + colour(31) + kNotCalled + colour(37) +
+                     "<2>  312-555-9876" + colour(33) +
+                     " is Long Distance & the BBS will hangup after validation.\n\r\n\r" +
+                     colour(37) + "\r\n\rSelect number for callback? (2, Q to Quit)"),
+            std::string::npos)
+      << saw;
+  EXPECT_EQ(w.modem_lines(),
+            (std::vector<std::string>{"AT&FE0V1X4&C1&D2", "ATM0H1", "ATH0", "ATDT1-312-555-9876"}));
+  EXPECT_EQ(w.log(),
+            "Will not call 911-1234: matches no-dial entry 911\r\n"
+            "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n");
+}
+
+TEST(NoDialRun, PickingTheDeniedNumberAnywayEndsWithoutACall) {
+  CallbackWorld w;
+  w.node.drop.user.home_phone = "911-1234";
+  w.caller_calls_in("1");
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), EndReason::number_refused);
+  EXPECT_TRUE(w.modem_lines().empty());
+  EXPECT_TRUE(w.line->control_changes().empty()) << "the caller is not hung up";
+}
+
+TEST(NoDialRun, TwoDeniedNumbersAreNotCalledAtAll) {
+  for (const char* key : {"1", "2", "Q"}) {
+    CallbackWorld w;
+    w.node.drop.user.home_phone = "911-1234";
+    w.node.drop.user.data_phone = "1900-5551234";
+    w.node.config.ld = 1;
+    w.caller_calls_in(key);
+    EXPECT_EQ(w.run(), 0);
+    EXPECT_TRUE(w.caller.received().find(
+                    colour(37) + "<1>  911-1234" + colour(31) + kNotCalled + colour(37) +
+                    "<2>  1900-5551234" + colour(31) + kNotCalled + colour(37) +
+                    "\r\n\rSelect number for callback? (Q to Quit)") != std::string::npos)
+        << w.caller.received();
+    EXPECT_TRUE(w.modem_lines().empty()) << key;
+    EXPECT_TRUE(w.line->control_changes().empty()) << key;
+    EXPECT_EQ(w.log(),
+              "Will not call 911-1234: matches no-dial entry 911\r\n"
+              "Will not call 1900-5551234: matches no-dial entry 1900\r\n");
+  }
+}
+
+// Every denied number, as a local call (its exchange listed), a toll call in the home area
+// and a long-distance call, with long-distance callbacks on: the caller picks it, and the
+// modem never receives a dial line. The user record holds 12 characters of a number, so
+// the long forms are typed without a dash.
+class DeniedNumbers : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DeniedNumbers, NoDialLineEverReachesTheModem) {
+  for (const char* list : {"217\r\n555\r\n", "217\r\n911\r\n411\r\n976\r\n900\r\n555\r\n",
+                           "212\r\n911\r\n976\r\n555\r\n"}) {
+    CallbackWorld w;
+    w.node.drop.user.home_phone = GetParam();
+    w.node.local_list = list;
+    w.node.config.ld = 1;
+    w.caller_calls_in("1");
+    w.caller_answers_at("555-1212");  // a world that would answer, were it dialed
+    EXPECT_EQ(w.run(), 0);
+    EXPECT_EQ(w.why(), EndReason::number_refused) << GetParam() << " " << list;
+    EXPECT_FALSE(dial_line_sent(w)) << GetParam() << " " << list;
+    EXPECT_TRUE(w.world.phone().dialed().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Issue, DeniedNumbers,
+                         ::testing::Values("911-1234", "212-911-1234", "411-5555", "1900-5551234",
+                                           "900-555-1234", "976-1234", "212-976-1234", "555-1212",
+                                           "1212-5551212"));
+
+// A node's own NODIAL.LST (any letter case) replaces the built-in list in a whole run.
+TEST(NoDialRun, TheNodesListReplacesTheBuiltInOne) {
+  CallbackWorld w;
+  w.node.drop.user.home_phone = "911-1234";  // not on this node's list: offered
+  w.node.drop.user.data_phone = "555-1234";
+  w.dir.write("NoDial.Lst", "; a party line\r\n5551\r\n");
+  w.caller_calls_in("1");
+  w.caller_answers_at("911-1234");
+  w.caller_types_the_password();
+  w.node.local_list = "217\r\n911\r\n555\r\n";
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), EndReason::validated) << to_string(w.why());
+  EXPECT_NE(w.caller.received().find(colour(37) + "<1>  911-1234\n\r\n\r" + colour(37) +
+                                     "<2>  555-1234" + colour(31) + kNotCalled),
+            std::string::npos)
+      << w.caller.received();
+  EXPECT_EQ(w.modem_lines().back(), "ATDT911-1234");
+  EXPECT_TRUE(w.log().starts_with("Will not call 555-1234: matches no-dial entry 5551\r\n"))
+      << w.log();
+}
+
+// --- the last guard, in the dial step itself
+
+// The door at the dial step, with the caller's number 1 set as a fault elsewhere could
+// leave it: offered and chosen although it is on the list.
+struct AtTheDialStep : CallbackWorld {
+  AtTheDialStep(const char* exchange, const char* last_four, std::int16_t area, std::int16_t cls) {
+    node.write_to(dir.path());
+    Door& d = door;
+    attach_line();
+    d.config = node.config;
+    d.baud = 2400;
+    d.log_hour = 20;
+    d.limit_hour = 1;
+    d.u_good = {1, 0};
+    set_text(d.u_prefix[0], exchange);
+    set_text(d.u_suffix[0], last_four);
+    d.u_area[0] = area;
+    d.local = {cls, 0};
+    d.go4it = {1, 0};
+    d.sel = 0;
+    caller.on("ERROR", "", 0);  // nothing: she just goes when DTR drops
+    world.modem().start_connected(caller, 2400);
+  }
+  std::optional<RunEnd> dial() {
+    return end_of([&] { door.callback(); });
+  }
+};
+
+TEST(NoDialGuard, ALocalDialLineOnTheListIsNeverSent) {
+  AtTheDialStep w("911", "1234", 0, 2);
+  auto end = w.dial();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::dial_line_on_no_dial_list);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(w.modem_lines(), (std::vector<std::string>{"AT&FE0V1X4&C1&D2", "ATM0H1", "ATH0"}));
+  EXPECT_EQ(w.log(),
+            "Carrier dropped properly.\r\nDial line not sent: 911-1234 matches no-dial entry "
+            "911\r\n");
+}
+
+TEST(NoDialGuard, LongDistanceDialLinesAreCheckedWithTheirOneAndAreaCode) {
+  struct {
+    std::int16_t area, cls;
+    const char* exchange;
+    const char* logged;
+  } cases[] = {
+      {900, 0, "555", "Dial line not sent: 1-900-555-1234 matches no-dial entry 1900\r\n"},
+      {217, 1, "411", "Dial line not sent: 1-411-1234 matches no-dial entry 1411\r\n"},
+  };
+  for (const auto& c : cases) {
+    AtTheDialStep w(c.exchange, "1234", c.area, c.cls);
+    w.door.config.ld = 1;
+    auto end = w.dial();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->why, EndReason::dial_line_on_no_dial_list);
+    EXPECT_FALSE(dial_line_sent(w)) << c.logged;
+    EXPECT_EQ(w.log(), std::string("Carrier dropped properly.\r\n") + c.logged);
+  }
+}
+
+TEST(NoDialGuard, TheNodesListIsTheOneTheGuardUses) {
+  AtTheDialStep w("555", "1234", 0, 2);
+  w.dir.write("nodial.lst", "5551\r\n");
+  auto end = w.dial();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::dial_line_on_no_dial_list);
+  EXPECT_FALSE(dial_line_sent(w));
+
+  AtTheDialStep allowed("911", "1234", 0, 2);
+  allowed.dir.write("NODIAL.LST", "5551\r\n");
+  end = allowed.dial();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::no_carrier_on_callback);  // dialed: the list has no 911
+  EXPECT_EQ(allowed.modem_lines().back(), "ATDT911-1234");
+}
+
+// Through the outdial network: the outdial modem is never told to dial, and the door logs
+// off the network.
+TEST(NoDialGuard, TheOutdialsDialLineIsNeverSent) {
+  AtTheDialStep w("911", "1234", 312, -1);
+  Door& d = w.door;
+  d.config.pcp = 1;
+  set_text(d.config.in_dial, "555-0000");
+  set_text(d.config.pcp_account, "ACCT");
+  set_text(d.config.pcp_pass, "SECRET");
+  set_text(d.pcp_node[0], "C ILCHI/24,ACCT");
+  set_text(d.pcp_prefix[0], "ATDT9,");
+  PcpNetwork& pcp = w.world.add_pcp("555-0000", "ACCT", "SECRET");
+  pcp.add_node("ILCHI");
+  auto end = w.dial();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::dial_line_on_no_dial_list);
+  EXPECT_TRUE(w.world.pcp().node("ILCHI")->phone().dialed().empty()) << w.world.describe();
+  EXPECT_EQ(w.world.describe().find("ATDT9,"), std::string::npos) << w.world.describe();
+  const std::string log = w.log();
+  EXPECT_TRUE(
+      log.starts_with("Carrier dropped properly.\r\nDial line not sent: 911-1234 "
+                      "matches no-dial entry 911\r\n"))
+      << log;
+  EXPECT_NE(log.find("DISCONNECTED"), std::string::npos) << "logged off the network: " << log;
+}
+
+}  // namespace
+}  // namespace rv::test
