@@ -2,6 +2,7 @@
 // unread, records that cannot match) reaches the same verdicts, writes the same log and
 // leaves the same working state as a plain reader that loads and compares every record.
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "door/caller/user_file.h"
@@ -82,7 +83,11 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// A number's exchange and last four count only when it was split (good_phone); otherwise
+// they hold whatever an earlier record left, which nothing reads.
 Outcome outcome_of(rv::Door& d, const std::string& log) {
+  for (std::size_t n = 0; n < 2; ++n)
+    if (d.good_phone[n] != 1) d.pref[n] = d.suff[n] = 0;
   return {d.dupe,
           d.dupe_order,
           d.good_phone,
@@ -94,6 +99,16 @@ Outcome outcome_of(rv::Door& d, const std::string& log) {
           log,
           d.search_sec,
           d.p1};
+}
+
+// For a finding: both outcomes side by side.
+void describe(const char* who, const Outcome& o) {
+  std::fprintf(stderr,
+               "%s: dupe %d %d, order %d %d, good %d %d, pref %d %d, suff %d %d, name \"%s\", "
+               "phones \"%s\" \"%s\", level %u, at %ld, log:\n%s\n",
+               who, o.dupe[0], o.dupe[1], o.dupe_order[0], o.dupe_order[1], o.good_phone[0],
+               o.good_phone[1], o.pref[0], o.pref[1], o.suff[0], o.suff[1], o.search_name.c_str(),
+               o.phone0.c_str(), o.phone1.c_str(), o.search_sec, o.p1, o.log.c_str());
 }
 
 std::string read_log() {
@@ -132,6 +147,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reset();
   plain_scan(door, users);
   const Outcome plain = outcome_of(door, read_log());
+  if (!(scanned == plain)) {
+    describe("scan", scanned);
+    describe("plain", plain);
+  }
   FUZZ_CHECK(scanned == plain);
   return 0;
 }
