@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/node_dir.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/screen.h"
 #include "common/platform/sim/sim_line.h"
@@ -21,6 +22,7 @@
 #include "common/visible_text.h"
 #include "door/core/door.h"
 #include "door/sim/demo_scenario.h"
+#include "door/sim/rehearsal.h"
 
 namespace {
 
@@ -29,16 +31,26 @@ std::string read_file(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void usage(std::FILE* to, const char* program) {
+void usage(std::FILE* to) {
   std::fprintf(to,
-               "usage: %s [SCENARIO] [--plain] [--fast] [--keep]\n"
+               "usage: rellavox-demo [SCENARIO] [--plain] [--fast] [--keep]\n"
+               "       rellavox-demo --node DIR [--pick 1|2] [--outcome OUTCOME] [--fast]\n"
                "Runs the door against an emulated modem and phone network.\n"
                "  --plain  a caller without ANSI colours\n"
                "  --fast   no pacing: the run takes milliseconds\n"
                "  --keep   keep the node directory\n"
-               "Scenarios:\n",
-               program);
+               "  --node DIR  rehearse on a copy of the node directory DIR (its RELLAVOX.CFG,\n"
+               "           EXITINFO.BBS, USERS.BBS, LOCAL.LST, PCP.DAT, NODIAL.LST): the\n"
+               "           caller of the drop file is at number --pick (default 1) and does\n"
+               "           what --outcome says; DIR is never written\n"
+               "Scenarios:\n");
   for (const auto& s : rv::sim::scenarios()) std::fprintf(to, "  %-15s %s\n", s.name, s.what);
+  std::fprintf(to, "Outcomes of a rehearsal:\n");
+  for (const auto& o : rv::sim::rehearsal_outcomes())
+    std::fprintf(to, "  %-15s %s\n", o.name, o.what);
+  std::fprintf(to,
+               "Exit status: 0 after a run (the door's own code is printed), 2 for bad "
+               "arguments or a node directory that cannot be copied.\n");
 }
 
 void print_screen(const rv::Screen& screen) {
@@ -84,13 +96,84 @@ void print_lines(const char* title, const std::vector<std::string>& lines,
     std::printf("  %s\n", rv::visible_text(rv::mask_secret(l, secret)).c_str());
 }
 
+// The verdict lines the caller was sent ("<1>  number" and what the door made of it), without
+// the colour sequences.
+std::vector<std::string> verdicts(const std::string& received) {
+  std::vector<std::string> out;
+  std::string line;
+  auto flush = [&] {
+    if (line.size() > 3 && line[0] == '<' && (line[1] == '1' || line[1] == '2') && line[2] == '>')
+      out.push_back(line);
+    line.clear();
+  };
+  for (std::size_t i = 0; i < received.size() && out.size() < 16; ++i) {
+    const char c = received[i];
+    if (c == '\033') {  // skips a CSI sequence to its final byte
+      ++i;
+      if (i < received.size() && received[i] == '[')
+        while (i + 1 < received.size() && !(received[i + 1] >= 0x40 && received[i + 1] <= 0x7E))
+          ++i;
+      ++i;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      flush();
+    } else if (line.size() < 200) {
+      line += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// What a run has to show afterwards, from either set-up.
+struct RunView {
+  rv::ModemWorld* world = nullptr;
+  rv::ScriptedCaller* caller = nullptr;
+  std::string pcp_pass;
+  std::string log_in_dir;  // the log's name in the node directory; empty: none
+  std::string log_label = "activity log";
+};
+
+void print_summary(const RunView& v, const std::filesystem::path& dir,
+                   const std::string& drop_before, const std::string& drop_after) {
+  print_lines("BBS modem received", v.world->modem().command_lines());
+  for (std::size_t n = 0; n < v.world->pcp_count(); ++n) {
+    rv::PcpNetwork& pcp = v.world->pcp(n);
+    print_lines("outdial network received", pcp.lines(), v.pcp_pass);
+    for (const auto& node : pcp.nodes())
+      print_lines(("outdial modem " + node->name() + " received").c_str(),
+                  node->modem().command_lines());
+  }
+  print_lines("numbers dialed", v.world->phone().dialed());
+  print_lines("verdicts", verdicts(v.caller->received()));
+  std::printf("%s\n", v.log_label.c_str());
+  if (v.log_in_dir.empty())
+    std::printf("  (logging off)\n");
+  else
+    print_log(read_file(dir / v.log_in_dir));
+  std::printf("EXITINFO.BBS   ");
+  bool changed = false;
+  for (std::size_t i = 0; i < drop_before.size() && i < drop_after.size(); ++i) {
+    if (drop_before[i] == drop_after[i]) continue;
+    if (!changed) std::printf("changed bytes (offset: before -> after)\n");
+    changed = true;
+    std::printf("  %4zu: %3u -> %3u\n", i, static_cast<unsigned char>(drop_before[i]),
+                static_cast<unsigned char>(drop_after[i]));
+  }
+  if (!changed) std::printf("unchanged\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool plain = false, fast = false, keep = false;
   std::string scenario_name = rv::sim::scenarios().front().name;
+  std::string node_dir, outcome = rv::sim::rehearsal_outcomes().front().name;
+  int pick = 1;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
+    const bool has_value = i + 1 < argc;
     if (a == "--plain") {
       plain = true;
     } else if (a == "--fast") {
@@ -98,39 +181,88 @@ int main(int argc, char** argv) {
     } else if (a == "--keep") {
       keep = true;
     } else if (a == "--help" || a == "-h") {
-      usage(stdout, argv[0]);
+      usage(stdout);
       return 0;
+    } else if (a == "--version") {
+      std::puts("rellavox-demo " RELLAVOX_VERSION);
+      return 0;
+    } else if (a == "--node" && has_value) {
+      node_dir = argv[++i];
+    } else if (a == "--outcome" && has_value) {
+      outcome = argv[++i];
+    } else if (a == "--pick" && has_value) {
+      std::string_view v = argv[++i];
+      pick = v == "1" ? 1 : v == "2" ? 2 : 0;
     } else if (!a.empty() && a[0] != '-') {
       scenario_name = a;
     } else {
-      usage(stderr, argv[0]);
+      usage(stderr);
       return 2;
     }
   }
 
-  // A Tuesday evening: outside the outdial network's peak hours.
-  rv::VirtualClock clock(rv::VirtualClock::at(2026, 12, 22, 20, 5));
-  auto scenario = rv::sim::Scenario::make(scenario_name, clock, !plain);
-  if (!scenario) {
-    std::fprintf(stderr, "%s: no scenario '%s'\n", argv[0], scenario_name.c_str());
-    usage(stderr, argv[0]);
-    return 2;
+  const bool rehearsing = !node_dir.empty();
+  // A Tuesday evening for the scenarios: outside the outdial network's peak hours. A
+  // rehearsal runs today, at the caller's login time.
+  rv::VirtualClock clock(
+      rehearsing ? rv::sim::rehearsal_start_time(rv::find_file(node_dir, "EXITINFO.BBS"))
+                 : rv::VirtualClock::at(2026, 12, 22, 20, 5));
+  std::unique_ptr<rv::sim::Scenario> scenario;
+  if (!rehearsing) {
+    scenario = rv::sim::Scenario::make(scenario_name, clock, !plain);
+    if (!scenario) {
+      std::fprintf(stderr, "rellavox-demo: no scenario '%s'\n", scenario_name.c_str());
+      usage(stderr);
+      return 2;
+    }
   }
   std::filesystem::path dir = rv::sim::make_temp_dir("rellavox-demo");
+  std::unique_ptr<rv::sim::Rehearsal> rehearsal;
+  RunView view;
+  std::uint16_t baud = 2400;
+  if (rehearsing) {
+    std::string why;
+    rehearsal = rv::sim::Rehearsal::make(node_dir, dir, outcome, pick, clock, &why);
+    if (!rehearsal) {
+      std::filesystem::remove_all(dir);
+      std::fprintf(stderr, "rellavox-demo: cannot rehearse on %s: %s\n", node_dir.c_str(),
+                   why.c_str());
+      return 2;
+    }
+    view.world = &rehearsal->world;
+    view.caller = &rehearsal->caller;
+    if (rehearsal->config) view.pcp_pass = rv::str(rehearsal->config->pcp_pass);
+    if (!rehearsal->log_file.empty()) {
+      view.log_in_dir = rv::sim::Rehearsal::kLogName;
+      view.log_label = "activity log: lines it would append to " + rehearsal->log_file;
+    }
+    baud = rehearsal->baud;
+  } else {
+    view.world = &scenario->world;
+    view.caller = &scenario->caller;
+    view.pcp_pass = rv::str(scenario->node.config.pcp_pass);
+    view.log_in_dir = rv::str(scenario->node.config.log_file);
+    baud = scenario->node.drop.baud;
+  }
 
   rv::Screen screen;
   // Shows the local screen live when standard output is a terminal; it is also the sysop's
   // keyboard (ESC ends the call with the farewell) when standard input is one.
   rv::Terminal terminal(screen);
+  terminal.show_last_screen_on_exit();  // the screen stays above the summary
   rv::StringStdOut std_out;
   auto line = std::make_unique<rv::SimLine>(clock, nullptr, false);
   rv::SimLine& sim_line = *line;
   if (!fast && terminal.drawing()) {
     clock.set_pace(1.0, 1500);  // long waits are cut to a second and a half
-    sim_line.set_speed(scenario->node.drop.baud);
+    sim_line.set_speed(baud);
   }
-  scenario->start(dir, sim_line);
-  const std::string drop_before = read_file(dir / "EXITINFO.BBS");
+  if (rehearsal)
+    rehearsal->start(sim_line);
+  else
+    scenario->start(dir, sim_line);
+  const std::filesystem::path drop_file = rv::find_file(dir, "EXITINFO.BBS");
+  const std::string drop_before = read_file(drop_file);
 
   rv::Door door(rv::Platform{screen, terminal, clock, std_out,
                              [&](int) {
@@ -148,36 +280,36 @@ int main(int argc, char** argv) {
   terminal.restore();
   if (!live) print_screen(screen);
 
-  std::printf("\n== What the run did (scenario %s)\n", scenario_name.c_str());
+  if (rehearsal)
+    std::printf("\n== What the run did (rehearsal on %s, number %d, outcome %s)\n",
+                node_dir.c_str(), pick, outcome.c_str());
+  else
+    std::printf("\n== What the run did (scenario %s)\n", scenario_name.c_str());
   std::printf("exit code      %d (%s)\n", code,
               door.ended ? std::string(rv::to_string(door.ended->why)).c_str() : "");
   std::printf("virtual time   %.1f s\n", static_cast<double>(clock.now_ms()) / 1000.0);
   std::printf("node directory %s%s\n", dir.c_str(), keep ? "" : " (removed)");
+  if (rehearsal) {
+    std::string copied;
+    for (const std::string& n : rehearsal->copied) copied += " " + n;
+    std::printf("copied from    %s:%s\n", node_dir.c_str(),
+                copied.empty() ? " nothing" : copied.c_str());
+    std::printf("caller         number %d %s, %u bps\n", pick,
+                rv::visible_text(rehearsal->number).c_str(), rehearsal->baud);
+  }
   if (!std_out.text.empty())
     std::printf("standard out   %s\n", rv::visible_text(std_out.text).c_str());
-  print_lines("BBS modem received", scenario->world.modem().command_lines());
-  for (std::size_t n = 0; n < scenario->world.pcp_count(); ++n) {
-    rv::PcpNetwork& pcp = scenario->world.pcp(n);
-    print_lines("outdial network received", pcp.lines(),
-                rv::text_of(scenario->node.config.pcp_pass));
-    for (const auto& node : pcp.nodes())
-      print_lines(("outdial modem " + node->name() + " received").c_str(),
-                  node->modem().command_lines());
+  if (!std_out.reports.empty()) {
+    // A rehearsal's reasons name the sysop's directory, not the copy.
+    std::string reports = std_out.reports;
+    const std::string copy = dir.string();
+    for (std::size_t at = 0; rehearsal && (at = reports.find(copy, at)) != std::string::npos;) {
+      reports.replace(at, copy.size(), node_dir);
+      at += node_dir.size();
+    }
+    std::printf("standard error %s", reports.c_str());
   }
-  print_lines("numbers dialed", scenario->world.phone().dialed());
-  std::printf("activity log\n");
-  print_log(read_file(dir / std::string(rv::text_of(scenario->node.config.log_file))));
-  const std::string drop_after = read_file(dir / "EXITINFO.BBS");
-  std::printf("EXITINFO.BBS   ");
-  bool changed = false;
-  for (std::size_t i = 0; i < drop_before.size() && i < drop_after.size(); ++i) {
-    if (drop_before[i] == drop_after[i]) continue;
-    if (!changed) std::printf("changed bytes (offset: before -> after)\n");
-    changed = true;
-    std::printf("  %4zu: %3u -> %3u\n", i, static_cast<unsigned char>(drop_before[i]),
-                static_cast<unsigned char>(drop_after[i]));
-  }
-  if (!changed) std::printf("unchanged\n");
+  print_summary(view, dir, drop_before, read_file(drop_file));
   if (!keep) std::filesystem::remove_all(dir);
   return 0;
 }

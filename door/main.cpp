@@ -1,15 +1,58 @@
 // rellavox: the callback-validation door. Started by the BBS in the node directory, with
-// the caller on line; takes no arguments.
+// the caller on line. --help and --version print and exit; any other argument is ignored,
+// as a BBS may pass some out of habit.
+#include <cstdio>
+#include <string_view>
+
 #include "common/platform/posix/port_map.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "door/core/door.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rellavox [--help | --version]\n"
+    "The callback-validation door. The BBS starts it in the node directory for a caller on\n"
+    "line through the modem: it shows a password, lets the caller pick one of the numbers\n"
+    "in the drop file, hangs up, calls that number back, asks for the password and, on\n"
+    "success, raises the caller's level and flags in the drop file.\n"
+    "\n"
+    "Files (in the current directory, any letter case):\n"
+    "  RELLAVOX.CFG   the configuration, made with rellset\n"
+    "  EXITINFO.BBS   the drop file: read, level and flags written back after a validation\n"
+    "  USERS.BBS      the user file, searched for other accounts with the same number\n"
+    "  LOCAL.LST      the local area code and exchanges\n"
+    "  PCP.DAT        the PC Pursuit outdial nodes (when PC Pursuit is on)\n"
+    "  the activity log named in the configuration, one line appended per outcome\n"
+    "\n"
+    "Environment:\n"
+    "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
+    "                                   /dev/ttyS3), or rfc2217://HOST:PORT\n"
+    "\n"
+    "Exit status: 0 on every way out (the BBS learns the outcome from the drop file and the\n"
+    "log), 2 when USERS.BBS is missing. Arguments other than these two are ignored.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::puts("rellavox " RELLAVOX_VERSION);
+      return 0;
+    }
+  }
   rv::Screen screen;
   // Draws the screen when standard output is a terminal, is the keyboard when standard
-  // input is one, and puts the terminal back on every way out.
+  // input is one, and puts the terminal back on every way out; the door's last screen stays
+  // in the terminal afterwards.
   rv::Terminal terminal(screen);
+  terminal.show_last_screen_on_exit();
   rv::TerminalStdOut out(terminal);
   rv::SystemClock clock;
   rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});

@@ -6,9 +6,22 @@
 
 namespace rv {
 
-std::string Editor::write_config() {
+ReplaceResult Editor::write_config() {
   auto bytes = encode_config(config1);
   return writer_(cfg_path_, bytes);
+}
+
+// A write whose last step failed has put the new file in place, but not safely on disk.
+// A text too long for the row loses the middle of its path, never the reason at its end.
+void Editor::show_write_failure(const ReplaceResult& result) {
+  std::string text = (result.replaced ? "SAVED, NOT FLUSHED: " : "NOT SAVED: ") + result.error;
+  const auto room = static_cast<std::size_t>(right - left);
+  std::size_t reason = text.rfind(": ");
+  if (text.size() > room && reason != std::string::npos && text.size() - reason + 3 < room) {
+    std::string tail = text.substr(reason);
+    text = text.substr(0, room - tail.size() - 3) + "..." + tail;
+  }
+  show_notice(text);
 }
 
 // F1: the log path ends at its first space, then the file is written.
@@ -18,9 +31,9 @@ bool Editor::save_config() {
   load_text(log);
   strip_eline();
   store_text(log, text_of(eline));
-  std::string why = write_config();
-  if (why.empty()) return true;
-  show_notice("NOT SAVED: " + why);
+  ReplaceResult result = write_config();
+  if (result.ok()) return true;
+  show_write_failure(result);
   return false;
 }
 

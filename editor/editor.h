@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/atomic_file.h"
 #include "common/config_record.h"
 #include "common/fixed_text.h"
 #include "common/platform/clock.h"
@@ -31,9 +32,9 @@
 
 namespace rv {
 
-// Replaces a file as a whole; returns "" or the reason it failed (write_file_atomically).
+// Replaces a file as a whole (write_file_atomically).
 using FileWriter =
-    std::function<std::string(const std::filesystem::path&, std::span<const std::uint8_t>)>;
+    std::function<ReplaceResult(const std::filesystem::path&, std::span<const std::uint8_t>)>;
 
 inline constexpr const char* kEditorConfigName = "rellavox.cfg";
 inline constexpr int kElineSize = 300;
@@ -121,8 +122,9 @@ class Editor {
   void show_text(int x, int y, int len, std::span<const char> field);
 
   // File (config_file.cpp).
-  std::string write_config();
+  ReplaceResult write_config();
   bool save_config();
+  void show_write_failure(const ReplaceResult& result);
   void show_notice(std::string_view text);
   void clear_notice();
 
@@ -136,6 +138,8 @@ class Editor {
   std::filesystem::path cfg_path_;
   FileWriter writer_;
   bool notice_shown_ = false;
+  // Shown once on the form's last row: the file has other spellings, which are ignored.
+  std::string spelling_notice_;
 };
 
 // Copies text into a fixed record field, cut to leave its NUL inside the field; bytes

@@ -2,14 +2,21 @@
 // the screen shown as it is now, cursor included, so the operator sees where typing goes
 // (placing the cursor alone changes no cell, and so draws nothing). Keys typed while the
 // terminal is too small to show the form are dropped, so nothing is edited blind; the
-// terminal shows a notice meanwhile and draws the form again once it is large enough.
+// terminal shows a notice meanwhile and draws the form again once it is large enough. ESC
+// or Ctrl-C while it is too small leaves the editor (LeftTooSmall), so a terminal that cannot
+// be enlarged never traps the operator.
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 
 #include "common/platform/keyboard.h"
 
 namespace rv {
+
+struct LeftTooSmall : std::runtime_error {
+  LeftTooSmall() : std::runtime_error("left while the terminal was too small") {}
+};
 
 class FittingKeyboard : public Keyboard {
  public:
@@ -23,12 +30,14 @@ class FittingKeyboard : public Keyboard {
       if (show_) show_();
       Key k = keys_.read_key();
       if (fits_()) return k;
+      if (k == Key::ch(kEsc) || k == Key::ch(kCtrlC)) throw LeftTooSmall();
     }
   }
   int poll_fd() const override { return keys_.poll_fd(); }
   int max_block_ms() const override { return keys_.max_block_ms(); }
 
  private:
+  static constexpr std::uint8_t kCtrlC = 3;
   Keyboard& keys_;
   std::function<bool()> fits_;
   std::function<void()> show_;

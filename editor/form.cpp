@@ -61,6 +61,10 @@ void Editor::edit_config() {
   fground = 15, bground = 0;
   screen();
   recall_config();
+  if (!spelling_notice_.empty()) {
+    show_notice(spelling_notice_);
+    spelling_notice_.clear();
+  }
   select = 1;
   for (;;) {
     run_fields();

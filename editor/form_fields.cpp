@@ -162,13 +162,13 @@ void Editor::pcp_switched(std::int16_t value) {
   store_text(config1.pcp_account, kTwelveSpaces);
   store_text(config1.pcp_pass, kTwelveSpaces);
   if (config.pcp == 1 && config1.pcp == 0) {
-    std::string why = write_config();
-    if (why.empty()) {
-      config.pcp = 0;
+    ReplaceResult result = write_config();
+    // Once the file holds the switched-off state, it is not written again from here.
+    if (result.replaced) config.pcp = 0;
+    if (result.ok())
       clear_notice();
-    } else {
-      show_notice("NOT SAVED: " + why);
-    }
+    else
+      show_write_failure(result);
   }
 }
 

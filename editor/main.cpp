@@ -1,8 +1,9 @@
 // rellset: the full-screen editor of the door's configuration record. Run in the directory
-// that holds the file; takes no arguments.
+// that holds the file; takes no arguments but --help and --version.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
@@ -10,7 +11,37 @@
 #include "editor/editor.h"
 #include "editor/fitting_keyboard.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rellset [--help | --version]\n"
+    "The full-screen editor of the rellavox door's configuration file RELLAVOX.CFG in the\n"
+    "current directory (any letter case); a missing file is created as a blank record.\n"
+    "It needs a terminal of at least 80 x 25. F1 saves and leaves, ESC leaves without saving.\n"
+    "\n"
+    "Environment: TERM (the terminal type), LANG / LC_ALL / LC_CTYPE (UTF-8 glyphs).\n"
+    "\n"
+    "Exit status: 0 when the form was left with F1 or ESC; 1 when there is no usable\n"
+    "terminal, the file can be neither read nor created, or the operator left a terminal too\n"
+    "small for the form (ESC or Ctrl-C); 2 for an unknown argument.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::puts("rellset " RELLAVOX_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "rellset: unknown argument '%s'\n", argv[i]);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   if (!rv::stdio_is_terminal()) {
     std::fputs("rellset needs a terminal: run it from a terminal of at least 80 x 25.\n", stderr);
     return 1;
@@ -27,6 +58,7 @@ int main() {
                  term ? term : "");
     return 1;
   }
+  terminal.set_too_small_hint("ESC or Ctrl-C leaves rellset without saving.");
   rv::TerminalStdOut out(terminal);
   rv::SystemClock clock;
   rv::FittingKeyboard keys(
@@ -35,6 +67,8 @@ int main() {
   rv::Editor editor(screen, keys, clock, out, ".");
   try {
     return editor.run();
+  } catch (const rv::LeftTooSmall&) {
+    terminal.keep_for_exit("rellset: left while the terminal was too small; nothing was saved.\n");
   } catch (const rv::KeyboardGone&) {
     terminal.keep_for_exit("rellset: the terminal went away; the form was left without saving.\n");
   } catch (const std::exception& e) {

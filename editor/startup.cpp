@@ -16,7 +16,9 @@ Editor::Editor(Screen& screen, Keyboard& keyboard, Clock& clock, StdOut& out,
       clock_(clock),
       out_(out),
       dir_(std::move(dir)),
-      writer_(write_file_atomically) {}
+      writer_([](const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+        return write_file_atomically(path, bytes);
+      }) {}
 
 int Editor::run() {
   if (!start_up()) return 1;
@@ -25,19 +27,19 @@ int Editor::run() {
 }
 
 bool Editor::start_up() {
-  // The door looks for RELLAVOX.CFG, the editor for rellavox.cfg: either spelling (or any
-  // other) reaches the same file.
-  cfg_path_ = find_file(dir_, kEditorConfigName);
+  // The door looks for RELLAVOX.CFG, the editor for rellavox.cfg: both resolve to the same
+  // file, and a second spelling is named on the form.
+  NodeFile file = resolve_node_file(dir_, kEditorConfigName);
+  cfg_path_ = file.path;
+  spelling_notice_ = spelling_notice(file);
   std::error_code ec;
   auto status = std::filesystem::status(cfg_path_, ec);
   if (!std::filesystem::exists(status)) {
     out_.write(" RELLAVOX Configuration file not found, creating one....\n");
     auto blank = encode_config(config);
-    std::string why = writer_(cfg_path_, blank);
-    if (!why.empty()) {
-      out_.write("rellset: " + why + "\n");
-      return false;
-    }
+    ReplaceResult made = writer_(cfg_path_, blank);
+    if (!made.ok()) out_.write("rellset: " + made.error + "\n");
+    if (!made.replaced) return false;
     clock_.sleep_s(2);
   } else if (!std::filesystem::is_regular_file(status)) {
     out_.write("rellset: " + cfg_path_.string() + " is not a regular file\n");

@@ -34,21 +34,24 @@ struct FileCloser {
 }  // namespace
 
 // Reads the caller from the drop file the BBS left: speed, name, both numbers, city,
-// terminal type, flags, level, login time and time limit. A field the file is too short
-// for reads as zero or empty.
+// terminal type, flags, level, login time and time limit. A field the file does not hold
+// whole reads as zero or empty; a text is cut at the size of its field.
 void Door::extract() {
   exit_info = std::fopen(node_file(kDropFileName).c_str(), "r+b");
   if (!exit_info) {
+    const int error_number = errno;
     p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
+    report_not_opened(kDropFileName, error_number,
+                      "the door reads it and writes the caller's level and flags back");
     end_run(0, EndReason::no_drop_file);
   }
   FileCloser closer{exit_info};
 
   baud = static_cast<std::int16_t>(read_word(exit_info, 0));
   p1 = kUserRecord;
-  read_pstring(exit_info, p1, name);
+  read_pstring(exit_info, p1 + long{user_offset::name}, user_field_chars::name, name);
   load_phone();
-  read_pstring(exit_info, p1 + 36, city);
+  read_pstring(exit_info, p1 + long{user_offset::city}, user_field_chars::city, city);
   attributes = read_byte(exit_info, p1 + 119);
   ansi_mode = (attributes & 0x08) ? 1 : 0;
   for (std::size_t n = 0; n < 4; ++n)
@@ -65,35 +68,50 @@ void Door::extract() {
 }
 
 // Writes the flags and the level back where the BBS reads them, and nothing else. The
-// file never grows: one too short to hold both fields is left alone. False when the BBS
-// will not see the new access; `why` then says what failed.
+// bytes from the first flag to the level's high byte are read and written again in one
+// write, so a failure at any step (open, seek, read, write) leaves the file as it was
+// rather than half upgraded; the bytes between the two fields are written back unchanged.
+// The file never grows: one too short to hold both fields is left alone. False when the
+// BBS will not see the new access; `why` then says what failed.
 bool Door::update_external(std::string* why) {
+  DropFileIo& io = drop_file_io;
   auto fail = [&](std::string reason) {
     if (why) *why = std::move(reason);
     return false;
   };
-  std::FILE* file = std::fopen(node_file(kDropFileName).c_str(), "r+b");
-  if (!file) return fail(std::strerror(errno));
-  FileCloser closer{file};
+  auto failed = [](const char* step) {
+    return std::string(step) + " failed: " + std::strerror(errno);
+  };
 
-  if (std::fseek(file, 0, SEEK_END) != 0 || std::ftell(file) < kWriteBackEnd)
-    return fail("the file is too short to hold the flags and the level");
-  bool ok = true;
-  for (std::size_t n = 0; n < 4 && ok; ++n) {
-    ok = std::fseek(file, kFlags + static_cast<long>(n), SEEK_SET) == 0 &&
-         std::fputc(flag_in[n], file) != EOF;
+  const int fd = io.open_for_update(node_file(kDropFileName).c_str());
+  if (fd < 0) return fail(failed("open"));
+  std::string reason;
+  const off_t size = io.seek(fd, 0, SEEK_END);
+  std::uint8_t span[kWriteBackEnd - kFlags];
+  if (size < 0) {
+    reason = failed("seek");
+  } else if (size < kWriteBackEnd) {
+    reason = "the file is too short to hold the flags and the level";
+  } else if (io.seek(fd, kFlags, SEEK_SET) != kFlags) {
+    reason = failed("seek");
+  } else if (ssize_t got = io.read(fd, span, sizeof span);
+             got != static_cast<ssize_t>(sizeof span)) {
+    reason = got < 0 ? failed("read") : "the file ended while being read";
+  } else {
+    for (std::size_t n = 0; n < 4; ++n) span[n] = flag_in[n];
+    span[kSecurity - kFlags] = static_cast<std::uint8_t>(secure & 0xFF);
+    span[kSecurity - kFlags + 1] = static_cast<std::uint8_t>(secure >> 8);
+    if (io.seek(fd, kFlags, SEEK_SET) != kFlags) {
+      reason = failed("seek");
+    } else if (ssize_t put = io.write(fd, span, sizeof span);
+               put != static_cast<ssize_t>(sizeof span)) {
+      reason = put < 0 ? failed("write")
+                       : "write failed: only " + std::to_string(put) + " of " +
+                             std::to_string(sizeof span) + " bytes were written";
+    }
   }
-  const unsigned char level[2] = {static_cast<unsigned char>(secure & 0xFF),
-                                  static_cast<unsigned char>(secure >> 8)};
-  ok = ok && std::fseek(file, kSecurity, SEEK_SET) == 0 && std::fwrite(level, 1, 2, file) == 2;
-  int error = ok ? 0 : errno;
-  std::FILE* closing = file;
-  file = nullptr;
-  if (std::fclose(closing) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) return fail(error ? std::strerror(error) : "write failed");
+  if (io.close(fd) != 0 && reason.empty()) reason = failed("close");
+  if (!reason.empty()) return fail(reason);
   return true;
 }
 

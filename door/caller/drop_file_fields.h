@@ -1,6 +1,6 @@
-// Reading the BBS's binary files at fixed offsets: bytes past the end of the file read as
-// zero, words are little-endian, texts are a length byte followed by the characters and
-// are cut to the capacity of the buffer they land in.
+// Reading the BBS's binary files at fixed offsets: a field the file does not hold whole
+// reads as zero (never as the part of it that is there), words are little-endian, texts are
+// a length byte followed by the characters and are cut to the size of their field.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,16 @@
 #include <span>
 
 #include "common/fixed_text.h"
+#include "door/caller/user_file.h"
 
 namespace rv {
 
-// Fills out with the bytes at offset; what the file does not hold is zero.
+// Fills out with the bytes at offset; all zero unless the file holds every one of them.
 inline void read_bytes(std::FILE* file, long offset, std::span<std::uint8_t> out) {
+  if (file && std::fseek(file, offset, SEEK_SET) == 0 &&
+      std::fread(out.data(), 1, out.size(), file) == out.size())
+    return;
   for (auto& b : out) b = 0;
-  if (!file || std::fseek(file, offset, SEEK_SET) != 0) return;
-  std::size_t got = std::fread(out.data(), 1, out.size(), file);
-  (void)got;
 }
 
 inline std::uint8_t read_byte(std::FILE* file, long offset) {
@@ -31,12 +32,15 @@ inline std::uint16_t read_word(std::FILE* file, long offset) {
   return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
 
-// A length-prefixed text into dst: at most dst's capacity - 1 characters; a NUL among them
-// (or the end of the file) ends the text early.
+// A length-prefixed text of a field with room for max_chars characters into dst: at most
+// max_chars (and dst's capacity - 1) characters, so an oversize length byte never pulls in
+// the next field; a NUL among them ends the text early, and a text the file does not hold
+// whole is empty.
 template <std::size_t N>
-void read_pstring(std::FILE* file, long offset, Text<N>& dst) {
+void read_pstring(std::FILE* file, long offset, std::size_t max_chars, Text<N>& dst) {
   static_assert(N >= 1);
   std::size_t length = read_byte(file, offset);
+  if (length > max_chars) length = max_chars;
   if (length > N - 1) length = N - 1;
   std::uint8_t chars[N]{};
   read_bytes(file, offset + 1, std::span<std::uint8_t>(chars, length));

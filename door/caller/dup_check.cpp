@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 
 #include "door/caller/user_file.h"
@@ -33,9 +34,9 @@ bool open_numbers(const Door& d, SevenDigitMatcher& matcher) {
 // Reads one record into the scan's working state and splits its two numbers.
 void load_record(Door& d, std::span<const std::uint8_t> record, std::uint64_t index) {
   d.p1 = static_cast<long>(index * kUserRecordSize);
-  copy_counted_text(record, user_offset::name, d.search_name);
-  copy_counted_text(record, user_offset::home_phone, d.phone[0]);
-  copy_counted_text(record, user_offset::data_phone, d.phone[1]);
+  copy_counted_text(record, user_offset::name, user_field_chars::name, d.search_name);
+  copy_counted_text(record, user_offset::home_phone, user_field_chars::phone, d.phone[0]);
+  copy_counted_text(record, user_offset::data_phone, user_field_chars::phone, d.phone[1]);
   d.search_sec = word_at(record, user_offset::security);
   for (d.j = 0; d.j < 2; ++d.j) {
     std::size_t n = static_cast<std::size_t>(d.j);
@@ -54,7 +55,9 @@ void Door::dup_check() {
   good_phone = {0, 0};
   UserFileBlocks users(node_file("USERS.BBS"));
   if (!users.is_open()) {
+    const int error_number = errno;
     p.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
+    report_not_opened("USERS.BBS", error_number);
     end_run(2, EndReason::no_user_file);
   }
   dupe = {0, 0};
@@ -64,15 +67,15 @@ void Door::dup_check() {
   SevenDigitMatcher matcher;
   bool check_all = !open_numbers(*this, matcher);
   const std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
-  const std::size_t capacity = phone[0].size();
+  const std::size_t max_chars = user_field_chars::phone;
   std::uint64_t scanned = 0;
   const std::uint64_t total = users.records();
   for (auto block = users.next_block(); !block.empty(); block = users.next_block()) {
     for (std::size_t at = 0; at < block.size(); at += kUserRecordSize) {
       auto record = block.subspan(at, kUserRecordSize);
       ++scanned;
-      if (!check_all && !matcher.matches(record, home, capacity) &&
-          !matcher.matches(record, data, capacity) && scanned != total)
+      if (!check_all && !matcher.matches(record, home, max_chars) &&
+          !matcher.matches(record, data, max_chars) && scanned != total)
         continue;
       load_record(*this, record, scanned - 1);
       for (std::size_t x = 0; x < 2; ++x) {
@@ -102,12 +105,11 @@ void Door::name_check(int r1) {
     dupe[x] = 0;
     return;
   }
+  // The name comes from the user file: its control bytes go into the log made visible.
   if (search_sec > secure || dupe_order[x] == 0) {
-    format_text(eline, "Same phone number as %s and locked out", search_name.data());
-    update_log();
+    log_outside_text("Same phone number as ", text_of(search_name), " and locked out");
   } else {
-    format_text(eline, "Same phone number as %s but allowed for callback", search_name.data());
-    update_log();
+    log_outside_text("Same phone number as ", text_of(search_name), " but allowed for callback");
     dupe[x] = 0;
   }
 }

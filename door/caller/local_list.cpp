@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "door/caller/list_value.h"
 #include "door/caller/text_pieces.h"
 #include "door/core/door.h"
@@ -10,7 +12,9 @@ namespace rv {
 void Door::auth_check() {
   TextPieceReader list(node_file("LOCAL.LST"));
   if (!list.is_open()) {
+    const int error_number = errno;
     p.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
+    report_not_opened("LOCAL.LST", error_number);
     end_run(0, EndReason::no_local_list);
   }
   local = {0, 0};

@@ -56,8 +56,10 @@ void Door::get_phone() {
 // The caller's two numbers from the drop file (open in extract, record at p1): kept as
 // typed in user_phone, split into the caller's own arrays.
 void Door::load_phone() {
-  read_pstring(exit_info, p1 + 78, user_phone[0]);
-  read_pstring(exit_info, p1 + 91, user_phone[1]);
+  read_pstring(exit_info, p1 + long{user_offset::home_phone}, user_field_chars::phone,
+               user_phone[0]);
+  read_pstring(exit_info, p1 + long{user_offset::data_phone}, user_field_chars::phone,
+               user_phone[1]);
   phone[0] = user_phone[0];
   phone[1] = user_phone[1];
 

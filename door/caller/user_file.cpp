@@ -7,13 +7,13 @@ namespace rv {
 
 namespace {
 
-// Where a counted text's characters lie, cut to the buffer's capacity, the record and the
-// first NUL.
+// Where a counted text's characters lie, cut to the field, the buffer's capacity, the record
+// and the first NUL.
 std::span<const std::uint8_t> counted_text(std::span<const std::uint8_t> record, std::size_t off,
-                                           std::size_t capacity) {
+                                           std::size_t max_chars, std::size_t capacity) {
   if (off >= record.size() || capacity == 0) return {};
   std::size_t length = record[off];
-  length = std::min({length, capacity - 1, record.size() - off - 1});
+  length = std::min({length, max_chars, capacity - 1, record.size() - off - 1});
   auto text = record.subspan(off + 1, length);
   if (const void* nul = std::memchr(text.data(), 0, text.size()))
     text =
@@ -23,9 +23,10 @@ std::span<const std::uint8_t> counted_text(std::span<const std::uint8_t> record,
 
 }  // namespace
 
-void copy_counted_text(std::span<const std::uint8_t> record, std::size_t off, std::span<char> dst) {
+void copy_counted_text(std::span<const std::uint8_t> record, std::size_t off, std::size_t max_chars,
+                       std::span<char> dst) {
   if (dst.empty()) return;
-  auto text = counted_text(record, off, dst.size());
+  auto text = counted_text(record, off, max_chars, dst.size());
   if (!text.empty()) std::memcpy(dst.data(), text.data(), text.size());
   dst[text.size()] = '\0';
 }

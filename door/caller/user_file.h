@@ -18,18 +18,26 @@ namespace rv {
 inline constexpr std::size_t kUserRecordSize = 158;
 
 namespace user_offset {
-inline constexpr std::size_t name = 0, home_phone = 78, data_phone = 91, security = 132;
+inline constexpr std::size_t name = 0, city = 36, home_phone = 78, data_phone = 91, security = 132;
+}
+
+// How many characters each counted text of a record holds behind its length byte. A larger
+// length byte never reaches into the next field.
+namespace user_field_chars {
+inline constexpr std::size_t name = 35, city = 25, phone = 12;
 }
 
 // A length-prefixed text of a record: the length byte at off, then the characters. The text
-// is cut to what dst holds (and to the record), and ends at a NUL among its characters.
-void copy_counted_text(std::span<const std::uint8_t> record, std::size_t off, std::span<char> dst);
+// is cut to the field's max_chars, to what dst holds and to the record, and ends at a NUL
+// among its characters.
+void copy_counted_text(std::span<const std::uint8_t> record, std::size_t off, std::size_t max_chars,
+                       std::span<char> dst);
 
 std::uint16_t word_at(std::span<const std::uint8_t> record, std::size_t off);
 
 // Tells whether a record's telephone field can match one of the caller's numbers still
-// being searched for: the field, read as copy_counted_text reads it into a buffer of
-// `capacity` bytes, must be at least seven characters long and end (its punctuation aside)
+// being searched for: the field, read as copy_counted_text reads it with `max_chars`,
+// must be at least seven characters long and end (its punctuation aside)
 // in the caller's exchange and last four digits. That is exactly when splitting it gives
 // the caller's exchange and last four. Checked straight on the record's bytes: nearly every
 // field ends in four digits that are not the last four of a wanted number and holds no
@@ -47,11 +55,11 @@ class SevenDigitMatcher {
   bool empty() const { return count_ == 0; }
 
   [[gnu::always_inline]] bool matches(std::span<const std::uint8_t> record, std::size_t off,
-                                      std::size_t capacity) const {
-    if (count_ == 0 || capacity == 0 || off >= record.size()) return false;
+                                      std::size_t max_chars) const {
+    if (count_ == 0 || off >= record.size()) return false;
     const std::size_t readable = record.size() - off - 1;
     std::size_t n = record[off];
-    if (n > capacity - 1) n = capacity - 1;
+    if (n > max_chars) n = max_chars;
     if (n > readable) n = readable;
     if (n < 7) return false;
     const std::uint8_t* text = record.data() + off + 1;

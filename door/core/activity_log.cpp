@@ -19,9 +19,13 @@ void Door::update_log() {
 }
 
 // Text from outside goes into the log with its control bytes made visible, and whole,
-// however long it is.
-void Door::log_outside_text(std::string_view lead, std::string_view raw) {
-  write_log_entry(std::string(lead) + visible_text(raw));
+// however long it is: it can neither forge a line of its own nor drive the terminal of a
+// sysop who types the log out.
+void Door::log_outside_text(std::string_view lead, std::string_view raw, std::string_view tail) {
+  std::string entry(lead);
+  entry += visible_text(raw);
+  entry += tail;
+  write_log_entry(entry);
 }
 
 void Door::write_log_entry(std::string_view text) {

@@ -16,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
+#include "door/caller/drop_file_io.h"
 #include "door/caller/no_dial_list.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
@@ -41,7 +43,12 @@ class Door {
   void start_up();        // steps up to and including opening the line; ends the run on failure
   void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
-  std::filesystem::path node_file(const char* name) const;
+  // A fixed-name file of the node directory, in any letter case; the first lookup of a
+  // name that has several spellings says on the local screen which one is used.
+  std::filesystem::path node_file(const char* name);
+  // On standard error: why the node file could not be opened (error_number from the open):
+  // not there in any letter case, or there but refused, with the reason.
+  void report_not_opened(const char* file_name, int error_number, std::string_view advice = {});
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
@@ -65,7 +72,9 @@ class Door {
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
   void sysop();
   void update_log();
-  void log_outside_text(std::string_view lead, std::string_view raw);
+  // An entry of the door's own lead and tail around text from outside (a name, a network
+  // reply), the outside text with its control bytes made visible.
+  void log_outside_text(std::string_view lead, std::string_view raw, std::string_view tail = {});
   void write_log_entry(std::string_view text);
 
   // --- the idiom of the dialing half: format eline, then send it to the caller, log it, or
@@ -128,6 +137,9 @@ class Door {
   std::int16_t fore = 7;
   std::int16_t back = 0;
 
+  // fixed names whose several spellings the local screen has been told of
+  std::vector<std::string> spellings_told;
+
   // input channel
   std::int16_t time_left = 0;
   std::optional<std::uint8_t> pending_scan_code;  // second byte of an extended local key
@@ -143,6 +155,7 @@ class Door {
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
+  DropFileIo drop_file_io;         // the write-back's file calls
   long p1 = 0;                     // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "common/node_dir.h"
@@ -9,8 +11,16 @@ Door::Door(Platform platform) : p(std::move(platform)) {}
 
 Door::~Door() = default;
 
-std::filesystem::path Door::node_file(const char* file_name) const {
-  return find_file(p.node_dir, file_name);
+std::filesystem::path Door::node_file(const char* file_name) {
+  NodeFile file = resolve_node_file(p.node_dir, file_name);
+  std::string notice = spelling_notice(file);
+  if (!notice.empty() &&
+      std::find(spellings_told.begin(), spellings_told.end(), file_name) == spellings_told.end()) {
+    spellings_told.emplace_back(file_name);
+    p.screen.put(notice);
+    p.screen.put("\r\n");
+  }
+  return file.path;
 }
 
 int Door::run() {
@@ -36,7 +46,9 @@ void Door::start_up() {
 
   std::string why;
   if (!read_config_file(node_file(kConfigFileName), config, &why)) {
+    const int error_number = errno;
     p.std_out.write("\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
+    report_not_opened(kConfigFileName, error_number, "make one with rellset in that directory");
     p.clock.sleep_s(3);
     end_run(0, EndReason::no_config);
   }
@@ -58,9 +70,11 @@ void Door::start_up() {
     end_run(0, EndReason::line_not_opened);
   }
   line = std::move(opened.line);
+  // A notice about the line is soon drawn over by the banner: standard error keeps it.
   line->set_notice_handler([this](const std::string& text) {
     p.screen.put(text);
     p.screen.put("\r\n");
+    p.std_out.report("rellavox: " + text);
   });
 }
 

@@ -1,3 +1,4 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,24 +7,205 @@
 
 #include "common/atomic_file.h"
 #include "common/node_dir.h"
+#include "support/faulty_file_ops.h"
 #include "support/temp_dir.h"
 
 namespace rv {
 namespace {
 
+using test::FaultyFileOps;
+using test::FileStep;
+
 std::vector<std::uint8_t> bytes_of(std::string_view s) {
   return {s.begin(), s.end()};
 }
 
-TEST(AtomicFile, ReplacesTheFileOwnerOnly) {
+struct stat stat_of(const std::filesystem::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st;
+}
+
+unsigned mode_of(const std::filesystem::path& p) {
+  return stat_of(p).st_mode & 07777;
+}
+
+// Sets the umask for one scope.
+class Umask {
+ public:
+  explicit Umask(mode_t m) : old_(::umask(m)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(AtomicFile, ReplacedFileKeepsItsMode) {
+  for (unsigned mode : {0644u, 0600u, 0640u, 0660u, 0444u, 0604u}) {
+    SCOPED_TRACE(mode);
+    test::TempDir dir;
+    dir.write("rellavox.cfg", "old contents");
+    ::chmod((dir / "rellavox.cfg").c_str(), mode);
+    ReplaceResult r = write_file_atomically(dir / "rellavox.cfg", bytes_of("new"));
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_TRUE(r.replaced);
+    EXPECT_EQ(dir.read("rellavox.cfg"), "new");
+    EXPECT_EQ(mode_of(dir / "rellavox.cfg"), mode);
+    EXPECT_EQ(dir.entries().size(), 1u) << "no temporary file left behind";
+  }
+}
+
+TEST(AtomicFile, NewFileIsOwnerAndGroupOnlyLessTheUmask) {
+  const struct {
+    mode_t umask;
+    unsigned want;
+  } cases[] = {{022, 0640}, {002, 0660}, {077, 0600}, {0, 0660}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
+    test::TempDir dir;
+    Umask scope(c.umask);
+    ASSERT_TRUE(write_file_atomically(dir / "rellavox.cfg", bytes_of("new")).ok());
+    EXPECT_EQ(mode_of(dir / "rellavox.cfg"), c.want);
+  }
+}
+
+// The BBS's account owns the file; the sysop's editor replaces it.
+TEST(AtomicFile, ReplacedFileKeepsItsOwnerAndGroup) {
+  test::TempDir dir;
+  dir.write("RELLAVOX.CFG", "old");
+  const auto path = dir / "RELLAVOX.CFG";
+  uid_t owner = ::geteuid();
+  gid_t group = ::getegid();
+  if (::geteuid() == 0) {
+    owner = 65534, group = 65534;  // nobody / nogroup
+  } else {
+    // A second group of this account, if it has one.
+    std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)) + 1);
+    int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int i = 0; i < n; ++i)
+      if (groups[static_cast<std::size_t>(i)] != group) {
+        group = groups[static_cast<std::size_t>(i)];
+        break;
+      }
+    if (group == ::getegid()) GTEST_SKIP() << "this account has one group only";
+  }
+  ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(write_file_atomically(path, bytes_of("new")).ok());
+  struct stat st = stat_of(path);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.read("RELLAVOX.CFG"), "new");
+}
+
+// An owner or group this account may not give the file is no failure: the file is
+// replaced with what the account can set.
+TEST(AtomicFile, OwnerThatCannotBeKeptDoesNotStopTheSave) {
+  test::TempDir dir;
+  dir.write("rellavox.cfg", "old");
+  FaultyFileOps ops(FileStep::chown, EPERM);
+  ReplaceResult r = write_file_atomically(dir / "rellavox.cfg", bytes_of("new"), ops);
+  EXPECT_TRUE(r.ok()) << r.error;
+  EXPECT_EQ(dir.read("rellavox.cfg"), "new");
+}
+
+TEST(AtomicFile, SymbolicLinkKeepsNamingTheSharedFile) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "shared");
+  std::filesystem::create_directories(dir / "node1");
+  std::filesystem::create_directories(dir / "node2");
+  dir.write("shared/RELLAVOX.CFG", "old");
+  ::chmod((dir / "shared/RELLAVOX.CFG").c_str(), 0644);
+  std::filesystem::create_symlink("../shared/RELLAVOX.CFG", dir / "node1/RELLAVOX.CFG");
+  // node2 reaches it through node1's link: a chain of two.
+  std::filesystem::create_symlink(dir / "node1/RELLAVOX.CFG", dir / "node2/RELLAVOX.CFG");
+
+  ASSERT_TRUE(write_file_atomically(dir / "node2/RELLAVOX.CFG", bytes_of("new")).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "node1/RELLAVOX.CFG"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "node2/RELLAVOX.CFG"));
+  EXPECT_EQ(dir.read("shared/RELLAVOX.CFG"), "new");
+  EXPECT_EQ(dir.read("node1/RELLAVOX.CFG"), "new");
+  EXPECT_EQ(mode_of(dir / "shared/RELLAVOX.CFG"), 0644u);
+  for (const char* d : {"shared", "node1", "node2"})
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / d),
+                            std::filesystem::directory_iterator{}),
+              1)
+        << d;
+}
+
+TEST(AtomicFile, LinkToNothingYetCreatesItsTarget) {
+  test::TempDir dir;
+  std::filesystem::create_symlink("target.cfg", dir / "rellavox.cfg");
+  ASSERT_TRUE(write_file_atomically(dir / "rellavox.cfg", bytes_of("new")).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "rellavox.cfg"));
+  EXPECT_EQ(dir.read("target.cfg"), "new");
+}
+
+TEST(AtomicFile, LinkLoopIsReportedAndNothingIsCreated) {
+  test::TempDir dir;
+  std::filesystem::create_symlink("b.cfg", dir / "a.cfg");
+  std::filesystem::create_symlink("a.cfg", dir / "b.cfg");
+  ReplaceResult r = write_file_atomically(dir / "a.cfg", bytes_of("new"));
+  EXPECT_FALSE(r.replaced);
+  EXPECT_NE(r.error.find("Too many levels of symbolic links"), std::string::npos) << r.error;
+  EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+// Every step of the replace failing in turn: the old file stays whole, with its mode, and
+// the temporary file is gone; the reason names the step.
+TEST(AtomicFile, FailureAtEachStepLeavesTheOldFileWhole) {
+  const struct {
+    FileStep step;
+    const char* says;
+  } cases[] = {
+      {FileStep::create, "cannot create a temporary file in "},
+      {FileStep::short_write, ": No space left on device"},
+      {FileStep::write_error, "cannot write "},
+      {FileStep::fsync, "cannot flush "},
+      {FileStep::chown, "cannot set the owner of "},
+      {FileStep::chmod, "cannot set the permissions of "},
+      {FileStep::close, "cannot close "},
+      {FileStep::rename, "cannot replace "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(test::step_name(c.step));
+    test::TempDir dir;
+    dir.write("rellavox.cfg", "old contents");
+    ::chmod((dir / "rellavox.cfg").c_str(), 0644);
+    FaultyFileOps ops(c.step);
+    ReplaceResult r = write_file_atomically(dir / "rellavox.cfg", bytes_of("new contents"), ops);
+    EXPECT_FALSE(r.replaced);
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    EXPECT_EQ(dir.read("rellavox.cfg"), "old contents");
+    EXPECT_EQ(mode_of(dir / "rellavox.cfg"), 0644u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"rellavox.cfg"});
+  }
+}
+
+TEST(AtomicFile, FailedDirectoryFlushSaysTheFileIsInPlaceButNotSafe) {
   test::TempDir dir;
   dir.write("rellavox.cfg", "old contents");
-  ASSERT_EQ(write_file_atomically(dir / "rellavox.cfg", bytes_of("new")), "");
-  EXPECT_EQ(dir.read("rellavox.cfg"), "new");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "rellavox.cfg").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(dir.entries().size(), 1u) << "no temporary file left behind";
+  FaultyFileOps ops(FileStep::dir_fsync);
+  ReplaceResult r = write_file_atomically(dir / "rellavox.cfg", bytes_of("new contents"), ops);
+  EXPECT_TRUE(r.replaced);
+  EXPECT_EQ(r.error, "cannot flush directory " + dir.path().string() + ": Input/output error");
+  EXPECT_EQ(dir.read("rellavox.cfg"), "new contents");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"rellavox.cfg"});
+  EXPECT_EQ(ops.journal.back(), "close dir");
+}
+
+TEST(AtomicFile, WritesTakingPartOfTheBytesAreCarriedOn) {
+  test::TempDir dir;
+  FaultyFileOps ops;
+  ops.write_limit = 100;
+  std::string big(652, 'x');
+  big[651] = 'y';
+  ASSERT_TRUE(write_file_atomically(dir / "rellavox.cfg", bytes_of(big), ops).ok());
+  EXPECT_EQ(dir.read("rellavox.cfg"), big);
+  EXPECT_EQ(std::count(ops.journal.begin(), ops.journal.end(), "fsync"), 1);
+  EXPECT_EQ(ops.journal[1], "write 652");
+  EXPECT_EQ(ops.journal[7], "write 52");
 }
 
 TEST(AtomicFile, FailureLeavesTheOldFileWholeAndSaysWhy) {
@@ -32,9 +214,9 @@ TEST(AtomicFile, FailureLeavesTheOldFileWholeAndSaysWhy) {
   dir.write("rellavox.cfg", "old contents");
   std::filesystem::permissions(
       dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  std::string why = write_file_atomically(dir / "rellavox.cfg", bytes_of("new"));
+  ReplaceResult r = write_file_atomically(dir / "rellavox.cfg", bytes_of("new"));
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-  EXPECT_NE(why, "");
+  EXPECT_NE(r.error.find("Permission denied"), std::string::npos) << r.error;
   EXPECT_EQ(dir.read("rellavox.cfg"), "old contents");
 }
 
@@ -42,14 +224,14 @@ TEST(AtomicFile, FailedRenameLeavesNoTemporaryBehind) {
   test::TempDir dir;
   std::filesystem::create_directory(dir / "rellavox.cfg");
   dir.write("rellavox.cfg/keep", "x");
-  EXPECT_NE(write_file_atomically(dir / "rellavox.cfg", bytes_of("new")), "");
+  EXPECT_NE(write_file_atomically(dir / "rellavox.cfg", bytes_of("new")).error, "");
   EXPECT_EQ(dir.entries().size(), 1u);
   EXPECT_EQ(dir.read("rellavox.cfg/keep"), "x");
 }
 
 TEST(AtomicFile, MissingDirectoryIsReported) {
   test::TempDir dir;
-  EXPECT_NE(write_file_atomically(dir / "no" / "such.cfg", bytes_of("x")), "");
+  EXPECT_NE(write_file_atomically(dir / "no" / "such.cfg", bytes_of("x")).error, "");
 }
 
 TEST(NodeDir, FindsFixedNamesWhateverTheirCase) {
@@ -57,11 +239,41 @@ TEST(NodeDir, FindsFixedNamesWhateverTheirCase) {
   dir.write("Rellavox.Cfg", "x");
   EXPECT_EQ(find_file(dir.path(), "RELLAVOX.CFG").filename(), "Rellavox.Cfg");
   EXPECT_EQ(find_file(dir.path(), "rellavox.cfg").filename(), "Rellavox.Cfg");
+  EXPECT_EQ(spelling_notice(resolve_node_file(dir.path(), "RELLAVOX.CFG")), "");
   // A missing file gets the name as asked for, so it can be created.
   EXPECT_EQ(find_file(dir.path(), "EXITINFO.BBS"), dir / "EXITINFO.BBS");
-  // An exact match wins over another spelling.
-  dir.write("RELLAVOX.CFG", "y");
-  EXPECT_EQ(find_file(dir.path(), "RELLAVOX.CFG").filename(), "RELLAVOX.CFG");
+}
+
+// Whichever spelling a program asks for, both reach the same file.
+TEST(NodeDir, SeveralSpellingsResolveAlikeForEveryAsker) {
+  const struct {
+    std::vector<std::string> present;
+    const char* used;
+    const char* notice;
+  } cases[] = {
+      {{"rellavox.cfg", "RELLAVOX.CFG"},
+       "RELLAVOX.CFG",
+       "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG"},
+      {{"Rellavox.Cfg", "rellavox.cfg"},
+       "rellavox.cfg",
+       "rellavox.cfg and Rellavox.Cfg are both here: using rellavox.cfg"},
+      {{"rellaVox.cfg", "Rellavox.cfg"},
+       "Rellavox.cfg",
+       "Rellavox.cfg and rellaVox.cfg are both here: using Rellavox.cfg"},
+      {{"Rellavox.Cfg", "rellavox.cfg", "RELLAVOX.CFG"},
+       "RELLAVOX.CFG",
+       "RELLAVOX.CFG, rellavox.cfg and Rellavox.Cfg are all here: using RELLAVOX.CFG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.used);
+    test::TempDir dir;
+    for (const auto& name : c.present) dir.write(name, name);
+    for (const char* asked : {"RELLAVOX.CFG", "rellavox.cfg", "ReLLaVoX.CfG"}) {
+      NodeFile file = resolve_node_file(dir.path(), asked);
+      EXPECT_EQ(file.path, dir / c.used) << asked;
+      EXPECT_EQ(spelling_notice(file), c.notice) << asked;
+    }
+  }
 }
 
 }  // namespace

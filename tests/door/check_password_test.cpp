@@ -2,6 +2,8 @@
 // been called back (the line is up, the door is past the dial).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "door/sim/scripted_caller.h"
 #include "support/bbs_files.h"
 #include "support/door_harness.h"
@@ -158,6 +160,26 @@ TEST(CheckPassword, DropFileThatCannotBeWrittenIsSaidSo) {
             "short to hold the flags and the level\r\n");
   EXPECT_NE(b.line->sent().find("Your access could not be updated.  Please contact the sysop."),
             std::string::npos);
+}
+
+// A write-back that fails on the disk: the same farewell, the reason in the log, and the
+// drop file as the BBS wrote it.
+TEST(CheckPassword, WriteErrorOnTheDropFileIsLoggedWithItsReason) {
+  CalledBack b;
+  b.door.drop_file_io.write = [](int, const void*, std::size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  b.types({"KWQZ\r"});
+  auto end = b.check();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::upgrade_not_written);
+  EXPECT_EQ(b.log(),
+            "Validation successful, but EXITINFO.BBS could not be updated: write failed: No "
+            "space left on device\r\n");
+  EXPECT_NE(b.line->sent().find("Your access could not be updated.  Please contact the sysop."),
+            std::string::npos);
+  EXPECT_TRUE(b.changed().empty());
 }
 
 TEST(CheckPassword, LocalEscDuringThePromptRunsTheFarewellWithoutUpgrade) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "support/bbs_files.h"
 #include "support/door_harness.h"
@@ -128,33 +132,32 @@ TEST(Extract, NameOfLengthZeroAndOfFullLength) {
   EXPECT_EQ(text_of(h.door.name), std::string(35, 'N'));
 }
 
-TEST(Extract, OversizeLengthBytesAreCutToTheBuffers) {
+// A length byte larger than its field takes no more than the field: the next field's
+// bytes never join the text.
+TEST(Extract, OversizeLengthBytesStopAtTheirField) {
   DoorHarness h;
   DropFile f = typical_caller();
   f.user.name = std::string(35, 'N');
   f.user.city = std::string(25, 'C');
-  f.user.home_phone = "415-555-1234";
+  f.user.home_phone = "703-555-0100";
+  f.user.data_phone = "212-555-0199";
   auto bytes = drop_file_bytes(f);
-  bytes[241] = 255;  // name
-  bytes[277] = 200;  // city
-  bytes[319] = 40;   // home phone
-  bytes[332] = 255;  // data phone
+  bytes[241] = 255;   // name
+  bytes[277] = 200;   // city
+  bytes[319] = 0xFF;  // home phone
+  bytes[332] = 13;    // data phone
   h.dir.write("EXITINFO.BBS", bytes);
   h.door.extract();
   Door& d = h.door;
-  // Each text takes as many characters as its buffer holds, from the file as it stands.
-  auto chars = [&](std::size_t off, std::size_t n) {
-    std::string s;
-    for (std::size_t i = 0; i < n && bytes[off + i] != 0; ++i)
-      s.push_back(static_cast<char>(bytes[off + i]));
-    return s;
-  };
-  EXPECT_EQ(text_of(d.name), chars(242, 39));
-  EXPECT_EQ(text_of(d.city), chars(278, 39));
-  EXPECT_EQ(text_of(d.user_phone[0]), chars(320, 19));
-  EXPECT_EQ(text_of(d.user_phone[1]), chars(333, 19));
-  EXPECT_EQ(text_of(d.name).size(), 39u);  // runs on into the city's field
-  EXPECT_EQ(text_of(d.name).substr(0, 36), std::string(35, 'N') + '\xC8');
+  EXPECT_EQ(text_of(d.name), std::string(35, 'N'));
+  EXPECT_EQ(text_of(d.city), std::string(25, 'C'));
+  EXPECT_EQ(text_of(d.user_phone[0]), "703-555-0100");
+  EXPECT_EQ(text_of(d.user_phone[1]), "212-555-0199");
+  // Number 1 splits as typed, not with the data number's digits run on.
+  EXPECT_EQ(d.u_good[0], 1);
+  EXPECT_EQ(d.u_area[0], 703);
+  EXPECT_EQ(d.u_pref[0], 555);
+  EXPECT_EQ(d.u_suff[0], 100);
 }
 
 TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
@@ -176,14 +179,44 @@ TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
   EXPECT_EQ(d.tmlimit, 0);
 }
 
-TEST(Extract, FileEndingInsideTheNameKeepsWhatIsThere) {
+TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
   DoorHarness h;
   DropFile f = typical_caller();
   f.size = 247;  // length byte 12, then only "Ada L"
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
   h.door.extract();
-  EXPECT_EQ(text_of(h.door.name), "Ada L");
+  EXPECT_EQ(text_of(h.door.name), "");
   EXPECT_EQ(text_of(h.door.city), "");
+}
+
+// A word only partly inside a short file reads as 0, never as its low byte.
+TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
+  {
+    DoorHarness h;
+    h.dir.write("EXITINFO.BBS", std::string(1, '\x60'));  // the low byte of 2400
+    h.door.extract();
+    EXPECT_EQ(h.door.baud, 0);  // a local caller, as with no speed at all
+  }
+  {
+    DoorHarness h;
+    DropFile f = typical_caller();
+    f.user.security = 276;  // 0x0114
+    f.size = 374;           // holds the level's low byte (20) only
+    h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+    h.door.extract();
+    EXPECT_EQ(h.door.secure, 0);
+    EXPECT_EQ(h.door.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
+  }
+  {
+    DoorHarness h;
+    DropFile f = typical_caller();
+    f.size = 436;  // the time limit's low byte only; the login time is whole
+    h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
+    h.door.extract();
+    EXPECT_EQ(h.door.tmlimit, 0);
+    EXPECT_EQ(h.door.log_hour, 7);
+    EXPECT_EQ(h.door.log_min, 5);
+  }
 }
 
 TEST(Extract, EmptyFile) {
@@ -267,6 +300,112 @@ TEST(UpdateExternal, FileThatCannotBeOpenedForWritingIsReported) {
   // A directory of that name cannot be opened for update, even by a privileged user.
   std::filesystem::create_directory(h.dir / "EXITINFO.BBS");
   EXPECT_FALSE(h.door.update_external());
+}
+
+// --- the write-back failing at each of its steps, through the file calls' seam
+
+// Fails the nth call (from 1) of one of the write-back's calls with err; the other calls
+// reach the file.
+struct WriteBackFault {
+  const char* step;
+  std::function<void(DropFileIo&)> inject;
+  std::string reason;
+  bool file_kept = true;  // false: the write went partly out, into the two fields only
+};
+
+std::function<void(DropFileIo&)> nth_seek_fails(int nth) {
+  return [nth](DropFileIo& io) {
+    auto calls = std::make_shared<int>(0);
+    io.seek = [calls, nth](int fd, off_t offset, int whence) -> off_t {
+      if (++*calls == nth) {
+        errno = EIO;
+        return -1;
+      }
+      return ::lseek(fd, offset, whence);
+    };
+  };
+}
+
+TEST(UpdateExternal, FailureAtEachStepIsReportedAndLeavesTheFileAsItWas) {
+  const WriteBackFault faults[] = {
+      {"open",
+       [](DropFileIo& io) {
+         io.open_for_update = [](const char*) {
+           errno = EACCES;
+           return -1;
+         };
+       },
+       "open failed: Permission denied"},
+      {"seek to the end", nth_seek_fails(1), "seek failed: Input/output error"},
+      {"seek to the flags", nth_seek_fails(2), "seek failed: Input/output error"},
+      {"read",
+       [](DropFileIo& io) {
+         io.read = [](int, void*, std::size_t) -> ssize_t {
+           errno = EIO;
+           return -1;
+         };
+       },
+       "read failed: Input/output error"},
+      {"short read",
+       [](DropFileIo& io) {
+         io.read = [](int fd, void* buf, std::size_t) { return ::read(fd, buf, 5); };
+       },
+       "the file ended while being read"},
+      {"seek back to the flags", nth_seek_fails(3), "seek failed: Input/output error"},
+      {"write",
+       [](DropFileIo& io) {
+         io.write = [](int, const void*, std::size_t) -> ssize_t {
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       "write failed: No space left on device"},
+      {"short write",
+       [](DropFileIo& io) {
+         io.write = [](int fd, const void* buf, std::size_t) { return ::write(fd, buf, 3); };
+       },
+       "write failed: only 3 of 14 bytes were written", false},
+      {"close",
+       [](DropFileIo& io) {
+         io.close = [](int fd) {
+           ::close(fd);
+           errno = EIO;
+           return -1;
+         };
+       },
+       "close failed: Input/output error", false},
+  };
+  for (const WriteBackFault& fault : faults) {
+    SCOPED_TRACE(fault.step);
+    DoorHarness h;
+    auto before = drop_file_bytes(typical_caller());
+    h.dir.write("EXITINFO.BBS", before);
+    h.door.extract();
+    fault.inject(h.door.drop_file_io);
+    int opened = 0, closed = 0;
+    auto open = h.door.drop_file_io.open_for_update;
+    auto close = h.door.drop_file_io.close;
+    h.door.drop_file_io.open_for_update = [&](const char* path) {
+      int fd = open(path);
+      opened += fd >= 0;
+      return fd;
+    };
+    h.door.drop_file_io.close = [&](int fd) {
+      ++closed;
+      return close(fd);
+    };
+    h.door.flag_in = {0xFF, 0xFF, 0xFF, 0xFF};
+    h.door.secure = 0xFFFF;
+    std::string why;
+    EXPECT_FALSE(h.door.update_external(&why));
+    EXPECT_EQ(why, fault.reason);
+    EXPECT_EQ(closed, opened) << "the file is closed on every path";
+    std::string after = h.dir.read("EXITINFO.BBS");
+    if (fault.file_kept)
+      EXPECT_EQ(after, std::string(before.begin(), before.end()));
+    else
+      expect_only_write_back_changed(before, after);
+  }
 }
 
 }  // namespace

@@ -179,11 +179,11 @@ TEST(DupCheck, RecordNumbersWithoutSevenDigitsNeverMatch) {
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
-TEST(DupCheck, OverlongLengthBytesAreCutToTheBuffers) {
+TEST(DupCheck, OversizeLengthBytesStopAtTheirField) {
   DupFixture f("415-555-1234", "");
-  // Name length 255: 39 characters are taken (the name runs on into the city field). Home
-  // phone length 200: 19 characters are taken, running into the data phone field, whose
-  // digits are then the last ones of the number.
+  // Name length 255: its 35 characters, not the city's after them. Home phone length 200:
+  // its 12 characters ("(999)-999-9" and a backspace), not the data field's length byte
+  // and digits behind them, which would end the number in 555-1234.
   std::vector<std::uint8_t> rec(kUserRecordSize, 0);
   std::string name = std::string(35, 'N') +
                      "\x05"
@@ -197,9 +197,42 @@ TEST(DupCheck, OverlongLengthBytesAreCutToTheBuffers) {
   for (std::size_t i = 0; i < home.size(); ++i) rec[79 + i] = static_cast<std::uint8_t>(home[i]);
   rec[132] = 1;
   EXPECT_EQ(f.scan(rec), std::nullopt);
-  EXPECT_EQ(text_of(f.h.door.search_name), name.substr(0, 39));
+  EXPECT_EQ(text_of(f.h.door.search_name), std::string(35, 'N'));
+  EXPECT_EQ(f.h.door.pref[0], 999);  // split from the 12 characters only
+  EXPECT_EQ(f.h.door.suff[0], 9999);
+  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_FALSE(f.h.dir.exists(kLog));
+
+  // The same record with its name and number inside their fields does match.
+  rec[0] = 35;
+  rec[78] = 12;
+  for (std::size_t i = 0; i < 12; ++i) rec[79 + i] = static_cast<std::uint8_t>("555-1234    "[i]);
+  EXPECT_EQ(f.scan(rec), std::nullopt);
   EXPECT_EQ(f.h.door.dupe[0], 1);
-  EXPECT_EQ(f.log(), "Same phone number as " + name.substr(0, 39) + " and locked out\r\n");
+  EXPECT_EQ(f.log(), "Same phone number as " + std::string(35, 'N') + " and locked out\r\n");
+}
+
+// Names come from the user file: control bytes go into the log made visible, so a name
+// can neither forge a line of its own nor drive the terminal of a sysop reading the log.
+TEST(DupCheck, ControlBytesOfANameAreLoggedVisibly) {
+  struct Case {
+    std::string name, logged;
+  };
+  const Case cases[] = {
+      {"X\nSame phone number as Eve but al", "X\\nSame phone number as Eve but al"},
+      {"\x1b]0;owned\x07\x1b[2J", "\\e]0;owned\\x07\\e[2J"},
+      {"Cr\rTab\tDel\x7f\\", "Cr\\rTab\\tDel\\x7F\\\\"},
+      {"Zo\xEB \xFF", "Zo\xEB \xFF"},  // bytes above 127 are characters of the code page
+  };
+  for (const Case& c : cases) {
+    DupFixture f("415-555-1234", "");
+    EXPECT_EQ(f.scan(users_bbs({DupFixture::other(c.name, "555-1234")})), std::nullopt);
+    EXPECT_EQ(f.log(), "Same phone number as " + c.logged + " and locked out\r\n") << c.logged;
+  }
+  DupFixture f("415-555-1234", "");
+  EXPECT_EQ(f.scan(users_bbs({f.me("415-555-1234"), DupFixture::other("A\x1b[5mB", "555-1234")})),
+            std::nullopt);
+  EXPECT_EQ(f.log(), "Same phone number as A\\e[5mB but allowed for callback\r\n");
 }
 
 TEST(DupCheck, FindsTheUserFileWhateverItsLetterCase) {
@@ -260,19 +293,21 @@ TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
       std::size_t at = rng() % 16;
       for (std::size_t i = 0; i < 7; ++i) rec[79 + at + i] = static_cast<std::uint8_t>(digits[i]);
     }
-    copy_counted_text(rec, user_offset::home_phone, h.door.phone[0]);
+    copy_counted_text(rec, user_offset::home_phone, user_field_chars::phone, h.door.phone[0]);
     bool reference = false;
     if (text_of(h.door.phone[0]).size() >= 7) {
       h.door.j = 0;
       h.door.get_phone();
       reference = h.door.good_phone[0] == 1 && h.door.pref[0] == 555 && h.door.suff[0] == 1234;
     }
-    ASSERT_EQ(one.matches(rec, user_offset::home_phone, 20), reference) << "round " << round;
+    ASSERT_EQ(one.matches(rec, user_offset::home_phone, user_field_chars::phone), reference)
+        << "round " << round;
     bool other_reference = false;
     if (text_of(h.door.phone[0]).size() >= 7)
       other_reference =
           h.door.good_phone[0] == 1 && h.door.pref[0] == 123 && h.door.suff[0] == 4555;
-    ASSERT_EQ(two.matches(rec, user_offset::home_phone, 20), reference || other_reference)
+    ASSERT_EQ(two.matches(rec, user_offset::home_phone, user_field_chars::phone),
+              reference || other_reference)
         << "round " << round;
   }
 }

@@ -25,6 +25,35 @@ TEST(StartUp, ConfigurationFoundWhateverItsLetterCase) {
   EXPECT_EQ(h.opened_port, 1);
 }
 
+// With two spellings the door reads the one the editor edits, and says so once on the
+// local screen; other fixed names are resolved the same way.
+TEST(StartUp, TwoSpellingsOfAFileAreNamedOnceOnTheLocalScreen) {
+  DoorHarness h;
+  DoorConfig upper = DoorHarness::basic_config();
+  upper.port = 3;
+  auto bytes = encode_config(upper);
+  h.dir.write("RELLAVOX.CFG", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  bytes = encode_config(DoorHarness::basic_config());
+  h.dir.write("rellavox.cfg", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  h.dir.write("exitinfo.bbs", "a");
+  h.dir.write("ExitInfo.Bbs", "b");
+
+  EXPECT_EQ(h.call([&] { h.door.start_up(); }), std::nullopt);
+  EXPECT_EQ(h.opened_port, 3) << "RELLAVOX.CFG, as the editor resolves it";
+  EXPECT_EQ(h.door.node_file("EXITINFO.BBS"), h.dir / "exitinfo.bbs");
+  EXPECT_EQ(h.door.node_file("EXITINFO.BBS"), h.dir / "exitinfo.bbs");
+  EXPECT_EQ(h.door.node_file(kConfigFileName), h.dir / "RELLAVOX.CFG");
+  std::string shown;
+  for (int y = 1; y <= Screen::kRows; ++y) shown += h.screen.row_text(y) + "|";
+  const std::string cfg = "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG";
+  const std::string drop = "exitinfo.bbs and ExitInfo.Bbs are both here: using exitinfo.bbs";
+  EXPECT_EQ(shown.rfind(cfg, 0), 0u) << shown;
+  EXPECT_EQ(shown.find(cfg, 1), std::string::npos) << "once";
+  EXPECT_NE(shown.find(drop), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(drop, shown.find(drop) + 1), std::string::npos) << "once";
+  EXPECT_EQ(h.out.text, "\033[2J") << "standard output is the caller's";
+}
+
 TEST(StartUp, PortOutsideOneToFourIsRefusedBeforeAnyDeviceIsOpened) {
   for (int port : {0, 5, -1, 300}) {
     DoorHarness h;

@@ -1,6 +1,7 @@
 // Start-up, load and save: the missing file, the closing messages, short and long files,
 // either spelling of the file name, and files that cannot be written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -194,13 +195,51 @@ TEST(StartupTest, DirectoryInPlaceOfTheFileIsRefused) {
   EXPECT_NE(h.out.text.find("is not a regular file"), std::string::npos);
 }
 
-TEST(StartupTest, WrittenFileIsOwnerOnly) {
+// The file holds the outdial password: a new one is for owner and group only.
+TEST(StartupTest, CreatedFileIsOwnerAndGroupOnlyLessTheUmask) {
+  mode_t old_umask = ::umask(022);
   EditorHarness h;
   h.kb.press(F1);
   EXPECT_EQ(h.ed.run(), 0);
+  ::umask(old_umask);
   auto perms = std::filesystem::status(h.dir / "rellavox.cfg").permissions();
-  EXPECT_EQ(perms & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  using std::filesystem::perms;
+  EXPECT_EQ(perms & perms::all, perms::owner_read | perms::owner_write | perms::group_read);
+}
+
+// The door, run under the BBS's account, must still read the file after a save.
+TEST(StartupTest, SaveKeepsTheModeAndTheSharedFileALinkNames) {
+  EditorHarness h;
+  std::filesystem::create_directory(h.dir / "shared");
+  h.write_config(sample(), "shared/RELLAVOX.CFG");
+  std::filesystem::permissions(h.dir / "shared/RELLAVOX.CFG", std::filesystem::perms(0644));
+  std::filesystem::create_symlink("shared/RELLAVOX.CFG", h.dir / "RELLAVOX.CFG");
+  h.kb.type("3").press(Enter).press(F1);
+  EXPECT_EQ(h.ed.run(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(h.dir / "RELLAVOX.CFG"));
+  EXPECT_EQ(h.file_config("shared/RELLAVOX.CFG").port, 3);
+  EXPECT_EQ(std::filesystem::status(h.dir / "shared/RELLAVOX.CFG").permissions(),
+            std::filesystem::perms(0644));
+}
+
+// Both spellings present: the editor edits the one the door reads, and says so once.
+TEST(StartupTest, TwoSpellingsAreNamedOnTheFormAndTheDoorsOneIsEdited) {
+  EditorHarness h;
+  DoorConfig other = sample();
+  other.port = 1;
+  h.write_config(sample(), "RELLAVOX.CFG");
+  h.write_config(other, "rellavox.cfg");
+  const std::string notice = "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG";
+  h.kb.probe([&] {
+    EXPECT_EQ(h.at(5, 24, 70), notice + std::string(70 - notice.size(), ' '));
+    EXPECT_EQ(h.at(sx(25), sy(2), 2), "2 ");  // the port of RELLAVOX.CFG
+  });
+  h.kb.press(F2);
+  h.kb.probe([&] { EXPECT_EQ(h.at(5, 24, 70), std::string(70, ' ')) << "said once"; });
+  h.kb.type("4").press(Enter).press(F1);
+  EXPECT_EQ(h.ed.run(), 0);
+  EXPECT_EQ(h.file_config("RELLAVOX.CFG").port, 4);
+  EXPECT_EQ(h.file("rellavox.cfg"), bytes_of(other));
 }
 
 }  // namespace

@@ -27,6 +27,23 @@ TEST(PhoneNetwork, NumbersAreTheirDigits) {
             (std::vector<std::string>{"5551234", "5551234", "5551234", "5551234", "15551234"}));
 }
 
+// Whatever prefix the door puts in front, a number ending in the party's digits reaches her;
+// the directory still comes first, and other numbers still ring for ever.
+TEST(PhoneNetwork, AnyNumberEndingInThePartysDigitsReachesHer) {
+  test::RecordingParty ada, indial;
+  PhoneNetwork phone;
+  phone.add("555-0000", Answer::after_rings(1, indial));
+  phone.answer_any_ending_in("217-555-1234", Answer::after_rings(2, ada));
+  for (const char* dialed : {"9,1-217-555-1234", "12175551234", "2175551234"})
+    EXPECT_EQ(phone.dial(dialed).party, &ada) << dialed;
+  EXPECT_EQ(phone.dial("555-1234").plan.kind, DialPlan::Kind::no_answer) << "too few digits";
+  EXPECT_EQ(phone.dial("555-0000").party, &indial);
+  EXPECT_EQ(phone.dial("1-217-555-1235").plan.kind, DialPlan::Kind::no_answer);
+  phone.answer_any_ending_in("", Answer::busy());
+  EXPECT_EQ(phone.dial("42").plan.kind, DialPlan::Kind::busy) << "no digits: any number";
+  EXPECT_NE(phone.describe().find("any number ending in anything: busy"), std::string::npos);
+}
+
 TEST(PhoneNetwork, AddingAgainChangesTheNumberAndNoDialToneCoversAll) {
   test::RecordingParty ada;
   PhoneNetwork phone;

@@ -4,7 +4,8 @@
 Real key sequences go in (F1, PgUp and the arrows as the terminal sends them), the screen is
 read back with capture-pane, and the configuration file's bytes are checked afterwards. One
 run per way out (ESC, F1, F2 then F1), a terminal that starts too small, a terminal it cannot
-draw on (TERM=dumb), and a start without a terminal. Every wait is bounded.
+draw on (TERM=dumb), a start without a terminal, and a configuration shared through a link beside a second
+spelling. Every wait is bounded.
 """
 import os
 import shutil
@@ -197,8 +198,32 @@ def new_file_edited_and_saved_with_f1(s, workdir):
                   flags=["X+?x"], init="ATZ", hang="ATH0", dial="ATDT", **TWELVE)
     got = read(workdir)
     check(got == want, "file after F1: %r" % got)
-    check(os.stat(os.path.join(workdir, "rellavox.cfg")).st_mode & 0o777 == 0o600,
-          "file is owner-only")
+    # A new file is for owner and group only, less the umask (022 here).
+    mode = os.stat(os.path.join(workdir, "rellavox.cfg")).st_mode & 0o777
+    check(mode == 0o640, "new file is 0640: %o" % mode)
+
+
+def shared_file_through_a_link(s, workdir):
+    """Nodes share one configuration through a link, readable by the BBS's account; a
+    second spelling lies beside it."""
+    rows = s.wait_for(form_up, "the form")
+    notice = "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG"
+    check(rows[23][4:4 + len(notice)] == notice, "second spelling named: %r" % rows[23])
+    check(rows[2][28:30] == "1 ", "the linked file is edited: %r" % rows[2])
+    s.wait_cursor(field_cell(25, 2), "field 1")
+    s.text("2")
+    s.keys("Enter")
+    s.keys("F1")
+    s.wait_for(lambda r: "NEW DATA SAVED... EXITING" in r[12], "the saved message")
+    check(s.exit_status() == 0, "exit status 0")
+    link = os.path.join(workdir, "RELLAVOX.CFG")
+    target = os.path.join(workdir, "shared", "RELLAVOX.CFG")
+    check(os.path.islink(link), "the link is still a link")
+    check(read(workdir, "shared/RELLAVOX.CFG") == record(port=2), "the shared file is saved")
+    mode = os.stat(target).st_mode & 0o777
+    check(mode == 0o644, "the shared file keeps its mode: %o" % mode)
+    check(read(workdir) == record(port=4), "the other spelling is untouched")
+    check(os.listdir(os.path.join(workdir, "shared")) == ["RELLAVOX.CFG"], "no temporary left")
 
 
 def long_file_left_with_esc(s, workdir):
@@ -248,6 +273,59 @@ def too_small_then_enlarged(s, workdir):
     check(read(workdir) == record(port=1), "the dropped key changed nothing")
 
 
+def too_small_left_with(key):
+    """ESC or Ctrl-C gets out of a terminal too small for the form: nothing written, status 1,
+    the main screen back with the reason on it."""
+    def body(s, workdir):
+        rows = s.wait_for(lambda r: "needs a terminal of 80 x 25" in joined(r), "the notice")
+        words = " ".join(r.strip() for r in rows).split()
+        check("resize-window" in words and "80" in words, "says how to get 80 x 25: %r" % rows)
+        for r in rows:  # no word is cut at the narrow width
+            for w in r.split():
+                check(w in NOTICE_WORDS, "word broken at the line end: %r in %r" % (w, r))
+        s.keys("F1")  # does not save unseen, does not leave
+        s.text("q")
+        time.sleep(0.3)
+        check(not os.path.exists(s.status), "F1 and q do not leave")
+        s.keys(key)
+        check(s.exit_status() == 1, "exit status 1 after %s" % key)
+        rows = s.wait_for(lambda r: "left while the terminal was too small" in "".join(
+            x.rstrip() for x in r), "the reason on the main screen")
+        check(not any("needs a terminal" in r for r in rows), "the notice is gone: %r" % rows)
+        check(read(workdir) == record(port=1), "nothing written")
+    return body
+
+
+def joined(rows):
+    return " ".join(r.strip() for r in rows)
+
+
+NOTICE_WORDS = set(
+    "This program needs a terminal of 80 x 25; this one is 30 x 12. Enlarge the window, or "
+    "ask for 80 x 25: in xterm and its kin printf '\\e[8;25;80t' (or resize -s 25 80), in tmux "
+    "tmux resize-window -x 80 -y 25, in screen C-a :height 25. ESC or Ctrl-C leaves rellset "
+    "without saving.".split())
+
+
+def arguments():
+    """--help and --version print and exit 0; any other argument prints the usage and exits 2
+    without creating a file."""
+    d = tempfile.mkdtemp(prefix="rellset-args-")
+    try:
+        for args, status, stream, text in (
+                (["--help"], 0, "stdout", "usage: rellset"),
+                (["--version"], 0, "stdout", "rellset 1.0.0"),
+                (["--bogus"], 2, "stderr", "unknown argument '--bogus'"),
+                (["rellavox.cfg"], 2, "stderr", "usage: rellset")):
+            p = subprocess.run([RELLSET] + args, cwd=d, stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True, timeout=10)
+            check(p.returncode == status, "%s: exit %d, want %d" % (args, p.returncode, status))
+            check(text in getattr(p, stream), "%s: %r on %s" % (args, text, stream))
+        check(os.listdir(d) == [], "arguments never create a file")
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
 def terminal_it_cannot_draw_on(s, workdir):
     rows = s.wait_for(lambda r: "cannot draw" in "\n".join(r), "the refusal")
     check("rellset cannot draw its form on this terminal (TERM=dumb)." in rows[0],
@@ -261,7 +339,19 @@ def main():
     if not os.access(RELLSET, os.X_OK) or shutil.which("tmux") is None:
         print("rellset or tmux missing")
         return 1
+    os.umask(0o022)
     run("new file, F1", new_file_edited_and_saved_with_f1)
+
+    def shared(d):
+        os.mkdir(os.path.join(d, "shared"))
+        target = os.path.join(d, "shared", "RELLAVOX.CFG")
+        with open(target, "wb") as f:
+            f.write(record(port=1))
+        os.chmod(target, 0o644)
+        os.symlink("shared/RELLAVOX.CFG", os.path.join(d, "RELLAVOX.CFG"))
+        with open(os.path.join(d, "rellavox.cfg"), "wb") as f:
+            f.write(record(port=4))
+    run("shared file, two spellings, F1", shared_file_through_a_link, setup=shared)
 
     def long_file(d):
         with open(os.path.join(d, "RELLAVOX.CFG"), "wb") as f:
@@ -277,6 +367,10 @@ def main():
         with open(os.path.join(d, "rellavox.cfg"), "wb") as f:
             f.write(record(port=1))
     run("too small", too_small_then_enlarged, cols=60, rows=20, setup=port_only)
+
+    run("too small, ESC", too_small_left_with("Escape"), cols=30, rows=12, setup=port_only)
+    run("too small, Ctrl-C", too_small_left_with("C-c"), cols=30, rows=12, setup=port_only)
+    arguments()
 
     run("TERM=dumb", terminal_it_cannot_draw_on, term="dumb")
 

@@ -106,7 +106,8 @@ grep -qF "${esc}[1m${esc}[33m${esc}[44mYELLOW-ON-BLUE" <<<"$colours" ||
   fail "no bold yellow on blue with 8 colours"
 grep -qF "${esc}[93m" <<<"$colours" && fail "bright colour codes sent to an 8-colour terminal"
 t resize-window -t "$session" -x 60 -y 20
-wait_for 'This program needs a terminal of 80 x 25; this one is 60x20.'
+wait_for 'This program needs a terminal of 80 x 25; this one is 60 x'
+wait_for 'resize-window -x 80 -y 25, in screen C-a :height 25.'
 screen_text | grep -qF 'PRESS A KEY' && fail "screen drawn into a small terminal"
 t resize-window -t "$session" -x 80 -y 25
 wait_for 'PRESS A KEY'

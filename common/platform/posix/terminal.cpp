@@ -17,6 +17,7 @@
 #include <string>
 
 #include "common/cp437.h"
+#include "common/platform/posix/terminal_notes.h"
 
 // Last: curses defines macros with common names.
 #define NCURSES_WIDECHAR 1
@@ -46,6 +47,8 @@ std::size_t g_enter_len = 0;
 constexpr std::size_t kKeptBytes = 4096;
 char g_kept[kKeptBytes];
 std::atomic<std::size_t> g_kept_len{0};
+char g_kept_err[kKeptBytes];  // for standard error
+std::atomic<std::size_t> g_kept_err_len{0};
 
 volatile sig_atomic_t g_curses_on = 0;
 volatile sig_atomic_t g_resized = 0;
@@ -84,6 +87,17 @@ void write_kept_now() {
   std::size_t n = g_kept_len.exchange(0);
   if (n > kKeptBytes) n = kKeptBytes;
   write_all(1, g_kept, n);
+  n = g_kept_err_len.exchange(0);
+  if (n > kKeptBytes) n = kKeptBytes;
+  write_all(2, g_kept_err, n);
+}
+
+void keep(char* buf, std::atomic<std::size_t>& used, std::string_view text) {
+  std::size_t len = used.load();
+  if (len >= kKeptBytes) return;
+  std::size_t n = std::min(text.size(), kKeptBytes - len);
+  std::memcpy(buf + len, text.data(), n);
+  used.store(len + n);
 }
 
 void on_ending_signal(int sig) {
@@ -322,11 +336,16 @@ void Terminal::choose_colours() {
 void Terminal::restore() {
   screen_.set_observer(nullptr);
   if (curses_) {
+    const bool leave_screen = show_last_screen_;
     endwin();
     delscreen(g_screen);
     g_screen = nullptr;
     curses_ = false;
     g_curses_on = 0;
+    if (leave_screen) {
+      std::string text = screen_as_text(screen_, utf8_);
+      write_all(1, text.data(), text.size());
+    }
   }
   put_back_tty_settings();
   for (SavedTty& t : g_tty) t = SavedTty{};
@@ -340,11 +359,18 @@ void Terminal::discard_typeahead() {
 }
 
 void Terminal::keep_for_exit(std::string_view utf8) {
-  std::size_t len = g_kept_len.load();
-  if (len >= kKeptBytes) return;
-  std::size_t n = std::min(utf8.size(), kKeptBytes - len);
-  std::memcpy(g_kept + len, utf8.data(), n);
-  g_kept_len.store(len + n);
+  keep(g_kept, g_kept_len, utf8);
+}
+
+void Terminal::report(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  // While the screen is drawn, a line on the same terminal would be drawn over at once.
+  if (curses_ && ::isatty(2) == 1) {
+    keep(g_kept_err, g_kept_err_len, text);
+  } else {
+    write_all(2, text.data(), text.size());
+  }
 }
 
 void Terminal::screen_changed() {
@@ -420,11 +446,13 @@ void Terminal::draw() {
 void Terminal::draw_too_small() {
   too_small_ = true;
   shown_valid_ = false;
-  std::string notice = "This program needs a terminal of 80 x 25; this one is " +
-                       std::to_string(COLS) + "x" + std::to_string(LINES) + ". Please enlarge it.";
   erase();
   attrset(A_NORMAL);
-  mvaddnstr(0, 0, notice.c_str(), static_cast<int>(notice.size()));
+  int y = 0;
+  for (const std::string& line : too_small_notice(COLS, LINES, too_small_hint_)) {
+    if (y >= LINES) break;
+    mvaddnstr(y++, 0, line.c_str(), static_cast<int>(line.size()));
+  }
   curs_set(0);
   refresh();
 }
@@ -482,7 +510,8 @@ int Terminal::max_block_ms() const {
 
 TerminalStdOut::TerminalStdOut(Terminal& terminal)
     : terminal_(terminal), echo_(terminal.screen(), [&terminal](std::string_view utf8) {
-        terminal.keep_for_exit(utf8);
+        // A terminal that leaves its last screen shows this text there already.
+        if (!terminal.shows_last_screen()) terminal.keep_for_exit(utf8);
       }) {}
 
 void TerminalStdOut::write(std::string_view bytes) {

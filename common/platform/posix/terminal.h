@@ -5,7 +5,9 @@
 // 437 bytes as their Unicode glyphs, the PC's 16 colours, the cursor where the model has it.
 // No byte of the model ever reaches the terminal as a control byte. A terminal smaller than
 // 80 x 25 gets a one-line notice instead, and the model comes back once it is enlarged.
-// When standard output is not a terminal the model is simply not drawn.
+// When standard output is not a terminal the model is simply not drawn. A program that asks
+// for it (the door) leaves its last screen in the terminal as plain text when it ends, so
+// the reason the run ended stays readable after the alternate screen is gone.
 //
 // When standard input is a terminal the Terminal is also the keyboard: the terminal is put
 // into raw mode and the bytes it sends are decoded into PC keys by KeyDecoder. Without one
@@ -20,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "common/platform/keyboard.h"
@@ -53,6 +56,14 @@ class Terminal final : public ScreenObserver, public Keyboard {
   void discard_typeahead();
   // Text to write to standard output once the terminal is restored (bounded; more is lost).
   void keep_for_exit(std::string_view utf8);
+  // A line for standard error: written at once, unless the screen is drawn on the terminal
+  // standard error goes to; then kept until the restore (bounded, as above).
+  void report(std::string_view line);
+  // restore() first writes the screen model as text (rows that show anything).
+  void show_last_screen_on_exit() { show_last_screen_ = true; }
+  bool shows_last_screen() const { return show_last_screen_; }
+  // A last sentence for the too-small notice (how to leave).
+  void set_too_small_hint(std::string hint) { too_small_hint_ = std::move(hint); }
 
   // ScreenObserver
   void screen_changed() override;
@@ -85,6 +96,8 @@ class Terminal final : public ScreenObserver, public Keyboard {
   bool pair_zero_is_gray_ = false;  // too few colour pairs: light gray on black uses pair 0
   bool shown_valid_ = false;        // shown_ holds what the terminal shows
   bool too_small_ = false;
+  bool show_last_screen_ = false;
+  std::string too_small_hint_;
   bool utf8_ = false;  // the character type can show every glyph
   std::array<Cell, Screen::kCols * Screen::kRows> shown_{};
 };
@@ -95,6 +108,7 @@ class TerminalStdOut : public StdOut {
  public:
   explicit TerminalStdOut(Terminal& terminal);
   void write(std::string_view bytes) override;
+  void report(std::string_view line) override { terminal_.report(line); }
 
  private:
   Terminal& terminal_;

@@ -41,13 +41,24 @@ Answer PhoneNetwork::dial(std::string_view number) {
   if (dialed_.size() < kMaxRecordedDials) dialed_.push_back(key);
   if (!dial_tone_) return Answer::no_dial_tone();
   auto it = numbers_.find(key);
-  return it == numbers_.end() ? Answer::never() : it->second;
+  if (it != numbers_.end()) return it->second;
+  if (any_ && key.ends_with(any_tail_)) return *any_;
+  return Answer::never();
+}
+
+void PhoneNetwork::answer_any_ending_in(std::string_view tail, Answer answer) {
+  any_tail_ = digits(tail);
+  any_ = answer;
 }
 
 std::string PhoneNetwork::describe(std::string_view indent) const {
   std::string out;
   for (const auto& [number, answer] : numbers_)
     out += std::string(indent) + number + ": " + behaviour(answer) + "\n";
+  if (any_)
+    out += std::string(indent) + "any number ending in " +
+           (any_tail_.empty() ? std::string("anything") : any_tail_) + ": " + behaviour(*any_) +
+           "\n";
   if (!dial_tone_) out += std::string(indent) + "(no dial tone on the line)\n";
   out += std::string(indent) + "dialed:";
   if (dialed_.empty()) out += " nothing";

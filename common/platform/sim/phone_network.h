@@ -1,11 +1,14 @@
 // The telephone network behind a modem: a directory of numbers, each with what dialing it
 // meets (an answer after some rings by a party, busy, ringing for ever, no dial tone).
 // Numbers are keyed by their digits alone, so "555-1234" and "5551234" are the same; a
-// number not in the directory rings and never answers. Every dial is recorded.
+// number not in the directory rings and never answers, unless it ends in the digits given to
+// answer_any_ending_in() (a party whose number the door may dial with any prefix: the
+// rehearsal on a sysop's own node). Every dial is recorded.
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,9 @@ class PhoneNetwork {
   // Adds the number, or changes what it does.
   void add(std::string_view number, Answer answer);
   bool remove(std::string_view number);
+  // A number not in the directory whose digits end in those of `tail` (any number when it
+  // has none) meets `answer`.
+  void answer_any_ending_in(std::string_view tail, Answer answer);
   // What dialing the number meets; the dial is recorded (its digits).
   Answer dial(std::string_view number);
   // Without dial tone every dial meets no dial tone, whatever the number.
@@ -50,6 +56,8 @@ class PhoneNetwork {
 
  private:
   std::map<std::string, Answer> numbers_;
+  std::string any_tail_;
+  std::optional<Answer> any_;
   std::vector<std::string> dialed_;
   bool dial_tone_ = true;
 };

@@ -116,8 +116,14 @@ struct EditorHarness {
   void count_writes() {
     ed.set_file_writer([this](const std::filesystem::path& p, std::span<const std::uint8_t> b) {
       ++writes;
-      if (!fail_reason.empty()) return fail_reason;
+      if (!fail_reason.empty()) return ReplaceResult{fail_reason};
       return write_file_atomically(p, b);
+    });
+  }
+  // Every write of the configuration file goes through ops (a fault injector).
+  void use_file_ops(FileOps& ops) {
+    ed.set_file_writer([&ops](const std::filesystem::path& p, std::span<const std::uint8_t> b) {
+      return write_file_atomically(p, b, ops);
     });
   }
   int writes = 0;

@@ -1,0 +1,62 @@
+// A rehearsal on a sysop's own node: the node's files are copied into a scratch directory
+// and the door runs there against the emulated modem world, with the caller of the copied
+// drop file at home. The sysop's directory is only read: nothing there is written, created
+// or locked. The copied configuration's log goes to a file in the scratch directory, so the
+// lines the door would append can be shown without touching the real log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/config_record.h"
+#include "common/platform/sim/modem_world.h"
+#include "common/platform/sim/sim_line.h"
+#include "door/sim/scripted_caller.h"
+
+namespace rv::sim {
+
+struct RehearsalOutcome {
+  const char* name;
+  const char* what;
+};
+// Every outcome, the default first.
+const std::vector<RehearsalOutcome>& rehearsal_outcomes();
+
+class Rehearsal {
+ public:
+  static constexpr const char* kLogName = "REHEARSAL.LOG";
+  // The node files the door opens, copied when present (NODIAL.LST too: its absence means
+  // the built-in list, so a rehearsal must see the same).
+  static const std::vector<const char*>& node_file_names();
+
+  // Copies the node files of `from` into `to` and sets the world up for the outcome, the
+  // caller picking number `pick` (1 or 2). Null, with the reason in why, when it cannot.
+  static std::unique_ptr<Rehearsal> make(const std::filesystem::path& from,
+                                         const std::filesystem::path& to, std::string_view outcome,
+                                         int pick, VirtualClock& clock, std::string* why);
+
+  // Puts the world on the door's line, with the caller on line.
+  void start(SimLine& line);
+
+  ModemWorld world;
+  ScriptedCaller caller;
+  std::optional<DoorConfig> config;  // as copied, when the node has one
+  std::string log_file;              // the configuration's log path; empty: logging off
+  std::uint16_t baud = 2400;
+  std::string number;               // the caller's number picked, as in the drop file
+  std::vector<std::string> copied;  // names of the files copied
+
+ private:
+  explicit Rehearsal(VirtualClock& clock) : world(clock) {}
+};
+
+// The time a rehearsal starts at: today, at the drop file's login time (HH:MM at offset
+// 421) when it has one, so the caller has their whole time limit; else now.
+std::int64_t rehearsal_start_time(const std::filesystem::path& drop_file);
+
+}  // namespace rv::sim

@@ -1,0 +1,96 @@
+// A node file that cannot be opened: the door's own message stays as it is on standard
+// output, and standard error says where the door looked and why the open failed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+std::string dir_of(const DoorHarness& h) {
+  return std::filesystem::absolute(h.dir.path()).lexically_normal().string();
+}
+
+struct NodeFileCase {
+  const char* name;  // the file as the door names it
+  std::function<void(DoorHarness&)> run;
+  const char* own_message;  // on standard output, or on the local screen for USERS.BBS
+  const char* advice;
+};
+
+const std::vector<NodeFileCase>& cases() {
+  static const std::vector<NodeFileCase> all = {
+      {"RELLAVOX.CFG", [](DoorHarness& h) { h.door.run(); }, "NO CONFIGURATION FILE !!!!!!",
+       "; make one with rellset in that directory"},
+      {"EXITINFO.BBS", [](DoorHarness& h) { h.call([&] { h.door.extract(); }); },
+       "EXITINFO.BBS file not found, Aborting....",
+       "; the door reads it and writes the caller's level and flags back"},
+      {"USERS.BBS", [](DoorHarness& h) { h.call([&] { h.door.dup_check(); }); },
+       "USERS.BBS file not found, Aborting....", ""},
+      {"LOCAL.LST", [](DoorHarness& h) { h.call([&] { h.door.auth_check(); }); },
+       "LOCAL.LST file not found, Aborting....", ""},
+  };
+  return all;
+}
+
+std::string own_output(DoorHarness& h) {
+  return h.out.text + h.screen.text(1, 1, Screen::kCols, Screen::kRows);
+}
+
+TEST(OpenReport, MissingFileNamesTheDirectorySearched) {
+  for (const NodeFileCase& c : cases()) {
+    DoorHarness h;
+    c.run(h);
+    EXPECT_NE(own_output(h).find(c.own_message), std::string::npos) << c.name;
+    EXPECT_EQ(h.out.reports, std::string("rellavox: no ") + c.name + " (in any letter case) in " +
+                                 dir_of(h) + c.advice + "\n");
+  }
+}
+
+// A name that is there but leads nowhere (a symbolic link to a shared file that is gone).
+TEST(OpenReport, FileThatIsThereButCannotBeOpenedGetsTheReason) {
+  for (const NodeFileCase& c : cases()) {
+    DoorHarness h;
+    std::filesystem::create_symlink("/nonexistent/shared/file", h.dir / c.name);
+    c.run(h);
+    EXPECT_NE(own_output(h).find(c.own_message), std::string::npos) << c.name;
+    EXPECT_EQ(h.out.reports, "rellavox: cannot open " + dir_of(h) + "/" + c.name +
+                                 ": No such file or directory" + c.advice + "\n");
+  }
+}
+
+TEST(OpenReport, UnreadableFileSaysPermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  for (const NodeFileCase& c : cases()) {
+    DoorHarness h;
+    h.dir.write(c.name, std::string(10, '\0'));
+    std::filesystem::permissions(h.dir / c.name, std::filesystem::perms::none);
+    c.run(h);
+    EXPECT_EQ(h.out.reports, "rellavox: cannot open " + dir_of(h) + "/" + c.name +
+                                 ": Permission denied" + c.advice + "\n");
+  }
+}
+
+// The drop file is opened for update: a read-only one is refused, with that reason.
+TEST(OpenReport, DropFileThatIsADirectoryIsNamedWithTheReason) {
+  DoorHarness h;
+  std::filesystem::create_directory(h.dir / "EXITINFO.BBS");
+  h.call([&] { h.door.extract(); });
+  EXPECT_EQ(h.out.text, "\n\nEXITINFO.BBS file not found, Aborting....\n");
+  EXPECT_EQ(h.out.reports, "rellavox: cannot open " + dir_of(h) +
+                               "/EXITINFO.BBS: Is a directory; the door reads it and writes the "
+                               "caller's level and flags back\n");
+}
+
+TEST(OpenReport, DoorThatFindsItsFilesReportsNothing) {
+  DoorHarness h;
+  h.write_config(DoorHarness::basic_config());
+  h.call([&] { h.door.start_up(); });
+  EXPECT_EQ(h.out.reports, "");
+}
+
+}  // namespace
+}  // namespace rv::test
