@@ -1,6 +1,8 @@
 // The duplicate check over USERS.BBS: whatever the records hold, the scan (which skips,
 // unread, records that cannot match) reaches the same verdicts, writes the same log and
-// leaves the same working state as a plain reader that loads and compares every record.
+// leaves the same working state as a plain reader that loads and compares every record
+// (a counted text never longer than its field: 35 characters for a name, 12 for a number).
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -40,6 +42,14 @@ void set_caller(rv::Door& d, const CallerState& c) {
   }
 }
 
+// A counted text as the record holds it: the length byte, cut at the field's size, and the
+// characters up to a NUL among them.
+std::string counted_text(std::span<const std::uint8_t> record, std::size_t off, std::size_t chars) {
+  std::size_t n = std::min<std::size_t>(record[off], chars);
+  std::string text(reinterpret_cast<const char*>(record.data()) + off + 1, n);
+  return text.substr(0, text.find('\0'));
+}
+
 // Every whole record, one after the other, loaded and compared.
 void plain_scan(rv::Door& d, const std::string& file) {
   d.good_phone = {0, 0};
@@ -50,9 +60,9 @@ void plain_scan(rv::Door& d, const std::string& file) {
         reinterpret_cast<const std::uint8_t*>(file.data()) + r * rv::kUserRecordSize,
         rv::kUserRecordSize);
     d.p1 = static_cast<long>(r * rv::kUserRecordSize);
-    rv::copy_counted_text(record, rv::user_offset::name, d.search_name);
-    rv::copy_counted_text(record, rv::user_offset::home_phone, d.phone[0]);
-    rv::copy_counted_text(record, rv::user_offset::data_phone, d.phone[1]);
+    rv::set_text(d.search_name, counted_text(record, rv::user_offset::name, 35));
+    rv::set_text(d.phone[0], counted_text(record, rv::user_offset::home_phone, 12));
+    rv::set_text(d.phone[1], counted_text(record, rv::user_offset::data_phone, 12));
     d.search_sec = rv::word_at(record, rv::user_offset::security);
     for (d.j = 0; d.j < 2; ++d.j) {
       std::size_t n = static_cast<std::size_t>(d.j);
