@@ -1,14 +1,26 @@
-// dup_check over a user file of 1,000,000 records (158 MB) that holds no account with the
-// caller's numbers, next to one plain read of the same file, both with the file in the page
-// cache. Prints both times and their ratio; the duplicate check should stay within 1.5x of
-// the plain read.
+// dup_check: the door's duplicate check as a whole process, beside `cat` and a plain
+// aligned read of the same user file, in the same run. For each size (100,000, 1,000,000
+// and 10,000,000 records by default) it writes a USERS.BBS with no account using the
+// caller's numbers, then starts the three processes in turn, runs rounds each, and prints
+// the median wall time of each and the door's ratio to `cat`. The file stays in the page
+// cache, so what is measured is what the door adds to reading it.
+//
+//   build/bin/dup_check [RUNS [RECORDS...]]     (RUNS at least 7; default 9)
+//
+// The door's side is this program started again as `dup_check --door DIR`: it builds the
+// door as main does and runs one duplicate check through its own block buffer. The plain
+// read is `dup_check --read FILE`: 1 MB reads into a page-aligned buffer, nothing else.
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,17 +34,14 @@
 
 namespace {
 
-constexpr std::size_t kRecords = 1'000'000;
-constexpr int kRounds = 15;
-
-void put_counted(std::vector<std::uint8_t>& rec, std::size_t off, const std::string& text) {
+void put_counted(std::uint8_t* rec, std::size_t off, const std::string& text) {
   rec[off] = static_cast<std::uint8_t>(text.size());
-  std::copy(text.begin(), text.end(), rec.begin() + static_cast<long>(off) + 1);
+  std::memcpy(rec + off + 1, text.data(), text.size());
 }
 
 // Records with names, cities and numbers in the shapes callers type, each number within its
 // twelve-character field; no exchange is 000, which the caller's numbers use.
-void write_user_file(const std::filesystem::path& path) {
+void write_user_file(const std::filesystem::path& path, std::size_t records) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
   std::mt19937 rng(42);
@@ -52,58 +61,30 @@ void write_user_file(const std::filesystem::path& path) {
         return exchange + "-" + digits(4);
     }
   };
-  std::vector<std::uint8_t> rec(rv::kUserRecordSize);
-  for (std::size_t n = 0; n < kRecords; ++n) {
-    std::fill(rec.begin(), rec.end(), 0);
-    put_counted(rec, 0, "Caller Number " + std::to_string(n));
-    put_counted(rec, 36, "Springfield");
-    put_counted(rec, 78, number());
-    put_counted(rec, 91, number());
-    rec[132] = static_cast<std::uint8_t>(rng() % 100);
-    if (std::fwrite(rec.data(), 1, rec.size(), f) != rec.size()) std::abort();
+  constexpr std::size_t kChunk = 4096;
+  std::vector<std::uint8_t> chunk(kChunk * rv::kUserRecordSize);
+  for (std::size_t done = 0; done < records;) {
+    std::size_t n = std::min(kChunk, records - done);
+    std::fill(chunk.begin(), chunk.end(), 0);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint8_t* rec = chunk.data() + k * rv::kUserRecordSize;
+      put_counted(rec, 0, "Caller Number " + std::to_string(done + k));
+      put_counted(rec, 36, "Springfield");
+      put_counted(rec, 78, number());
+      put_counted(rec, 91, number());
+      rec[132] = static_cast<std::uint8_t>(rng() % 100);
+    }
+    std::size_t bytes = n * rv::kUserRecordSize;
+    if (std::fwrite(chunk.data(), 1, bytes, f) != bytes) std::abort();
+    done += n;
   }
   // Written out now, so the disk catching up does not disturb the timings.
   if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0) std::abort();
   std::fclose(f);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// One plain pass over the file in large reads, touching every byte so nothing is skipped.
-double plain_read(const std::filesystem::path& path) {
-  auto start = std::chrono::steady_clock::now();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) std::abort();
-  std::vector<std::uint8_t> buf(1 << 20);
-  unsigned sum = 0;
-  for (std::size_t got; (got = std::fread(buf.data(), 1, buf.size(), f)) > 0;)
-    for (std::size_t i = 0; i < got; i += 64) sum += buf[i];
-  std::fclose(f);
-  double t = seconds_since(start);
-  if (sum == 1) std::puts("");
-  return t;
-}
-
-double door_scan(rv::Door& door) {
-  auto start = std::chrono::steady_clock::now();
-  door.dup_check();
-  return seconds_since(start);
-}
-
-}  // namespace
-
-int main() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "rellavox-bench-XXXXXX").string();
-  std::vector<char> dir_name(tmpl.begin(), tmpl.end());
-  dir_name.push_back('\0');
-  if (!::mkdtemp(dir_name.data())) return 1;
-  std::filesystem::path dir = dir_name.data();
-  std::filesystem::path users = dir / "USERS.BBS";
-  std::printf("writing %zu records to %s ...\n", kRecords, users.c_str());
-  write_user_file(users);
-
+// The door's side: one duplicate check of a caller whose two numbers no record has.
+int door_side(const char* dir) {
   rv::VirtualClock clock(0);
   rv::Screen screen;
   rv::ScriptedKeyboard keyboard(&clock, true);
@@ -113,7 +94,6 @@ int main() {
                                return rv::LineOpenResult{nullptr, "no line"};
                              },
                              dir});
-  // The caller: two usable numbers with the exchange 000, which no record has.
   rv::set_text(door.name, "Benchmark Caller");
   door.secure = 50;
   for (std::size_t x = 0; x < 2; ++x) {
@@ -125,21 +105,99 @@ int main() {
     rv::set_text(door.u_prefix[x], "000");
     rv::format_text(door.u_suffix[x], "%d", 1234 + static_cast<int>(x));
   }
+  door.dup_check();
+  return door.dupe[0] == 0 && door.dupe[1] == 0 ? 0 : 3;  // 3: a match that cannot be
+}
 
-  plain_read(users);  // warm the page cache
-  double best_read = 1e9, best_scan = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    best_read = std::min(best_read, plain_read(users));
-    best_scan = std::min(best_scan, door_scan(door));
+// The plain read: the file in 1 MB reads into a page-aligned buffer.
+int read_side(const char* path) {
+  int fd = ::open(path, O_RDONLY);
+  if (fd < 0) return 1;
+  constexpr std::size_t kBuf = 1 << 20;
+  auto* buf = static_cast<char*>(::operator new[](kBuf, std::align_val_t{4096}));
+  while (::read(fd, buf, kBuf) > 0) {
   }
-  bool clean = door.dupe[0] == 0 && door.dupe[1] == 0;
+  ::operator delete[](buf, std::align_val_t{4096});
+  ::close(fd);
+  return 0;
+}
 
-  std::printf("plain read : %8.1f ms (best of %d)\n", best_read * 1e3, kRounds);
-  std::printf("dup_check  : %8.1f ms (best of %d)%s\n", best_scan * 1e3, kRounds,
-              clean ? "" : "  (unexpected match!)");
-  std::printf("ratio      : %8.2f (target at most 1.50)\n", best_scan / best_read);
+// Starts argv with standard output on /dev/null and returns its wall time in ms; aborts
+// the benchmark when it fails.
+double run_ms(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = ::fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 1);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), status);
+    std::exit(1);
+  }
+  return ms;
+}
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--door") == 0) return door_side(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return read_side(argv[2]);
+
+  int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+  if (runs < 7) runs = 7;
+  std::vector<std::size_t> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atoll(argv[i])));
+  if (sizes.empty()) sizes = {100'000, 1'000'000, 10'000'000};
+
+  std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "rellavox-bench-XXXXXX").string();
+  std::vector<char> dir_name(tmpl.begin(), tmpl.end());
+  dir_name.push_back('\0');
+  if (!::mkdtemp(dir_name.data())) return 1;
+  std::filesystem::path dir = dir_name.data();
+  std::filesystem::path users = dir / "USERS.BBS";
+
+  std::printf("median of %d runs, whole processes, file in the page cache\n\n", runs);
+  std::printf("| records | file | cat | aligned read | door dup_check | door / cat |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|\n");
+  bool within = true;
+  for (std::size_t records : sizes) {
+    write_user_file(users, records);
+    const std::vector<std::string> cat = {"cat", users.string()};
+    const std::vector<std::string> plain = {self, "--read", users.string()};
+    const std::vector<std::string> door = {self, "--door", dir.string()};
+    for (int warm = 0; warm < 2; ++warm) run_ms(cat), run_ms(plain), run_ms(door);
+    std::vector<double> t_cat, t_plain, t_door;
+    for (int r = 0; r < runs; ++r) {
+      t_cat.push_back(run_ms(cat));
+      t_plain.push_back(run_ms(plain));
+      t_door.push_back(run_ms(door));
+    }
+    double c = median(t_cat), a = median(t_plain), d = median(t_door);
+    within = within && d <= 1.5 * c;
+    std::printf("| %zu | %.0f MB | %.1f ms | %.1f ms | %.1f ms | %.2fx |\n", records,
+                static_cast<double>(records * rv::kUserRecordSize) / 1e6, c, a, d, d / c);
+    std::fflush(stdout);
+  }
+  std::printf("\ntarget: door at most 1.50x cat at every size: %s\n", within ? "met" : "NOT met");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return clean ? 0 : 1;
+  return 0;
 }

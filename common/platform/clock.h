@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 
@@ -33,6 +34,19 @@ class Clock {
   // is ready.
   virtual bool wait_until(std::optional<std::int64_t> deadline_ms,
                           std::initializer_list<WaitSource*> sources) = 0;
+
+  // Run at the start of every wait (delay_ms and wait_until, before anything blocks): a
+  // serial line that gathers the bytes sent between two waits hands them to its driver
+  // here, so nothing sent before a wait is held back during it. One hook; nullptr clears.
+  void set_before_wait(std::function<void()> hook) { before_wait_ = std::move(hook); }
+
+ protected:
+  void before_wait() {
+    if (before_wait_) before_wait_();
+  }
+
+ private:
+  std::function<void()> before_wait_;
 };
 
 }  // namespace rv

@@ -28,6 +28,11 @@ class SerialLine : public WaitSource {
   virtual std::uint8_t receive() = 0;
   // Queues one byte; only called after can_send() said so.
   virtual void send(std::uint8_t byte) = 0;
+  // Hands the bytes queued by send() to the driver now, as far as it takes them without
+  // blocking. Backends that gather sends into one write do this at the start of every wait
+  // (the door installs it as the clock's before-wait hook), on every read, before DTR/RTS
+  // changes and purges, and when their buffer is full; others send at once.
+  virtual void flush_output() {}
   // Discards every received byte not yet read.
   virtual void purge_input() = 0;
   // Drives DTR and RTS (the modem control register's two low bits).

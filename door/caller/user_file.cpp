@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace rv {
 
@@ -46,6 +47,13 @@ UserFileBlocks::UserFileBlocks(const std::filesystem::path& path)
   if (std::fseek(file_, 0, SEEK_END) == 0) size = std::ftell(file_);
   std::rewind(file_);
   records_ = size > 0 ? static_cast<std::uint64_t>(size) / kUserRecordSize : 0;
+  if (records_ > 0)
+    block_.reset(
+        static_cast<std::uint8_t*>(::operator new[](kBlockBytes, std::align_val_t{kPageSize})));
+}
+
+void UserFileBlocks::AlignedFree::operator()(std::uint8_t* p) const {
+  ::operator delete[](p, std::align_val_t{kPageSize});
 }
 
 UserFileBlocks::~UserFileBlocks() {
@@ -53,15 +61,15 @@ UserFileBlocks::~UserFileBlocks() {
 }
 
 std::span<const std::uint8_t> UserFileBlocks::next_block() {
-  if (!file_ || handed_out_ >= records_) return {};
+  if (!file_ || !block_ || handed_out_ >= records_) return {};
   std::uint64_t want = std::min<std::uint64_t>(kBlockRecords, records_ - handed_out_);
-  block_.resize(static_cast<std::size_t>(want) * kUserRecordSize);
-  std::size_t got = std::fread(block_.data(), 1, block_.size(), file_);
+  const std::size_t bytes = static_cast<std::size_t>(want) * kUserRecordSize;
+  std::size_t got = std::fread(block_.get(), 1, bytes, file_);
   // A file cut short while being read ends the scan at its last whole record.
   std::size_t whole = got / kUserRecordSize;
   if (whole < want) records_ = handed_out_ + whole;
   handed_out_ += whole;
-  return std::span<const std::uint8_t>(block_).first(whole * kUserRecordSize);
+  return {block_.get(), whole * kUserRecordSize};
 }
 
 }  // namespace rv

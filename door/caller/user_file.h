@@ -1,17 +1,20 @@
 // USERS.BBS, the BBS's user file: fixed 158-byte records, of which the door reads the name,
 // the two telephone numbers and the security level. The file is read in large blocks of
 // whole records, so a user file of tens of thousands of accounts costs little more than
-// reading it once; a piece shorter than a record at the end is never read.
+// reading it once; a piece shorter than a record at the end is never read. The block
+// buffer starts on a page boundary: the kernel copies into such a buffer several times
+// faster than into one at an odd offset, and the scan is bounded by that copy.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace rv {
 
@@ -63,7 +66,21 @@ class SevenDigitMatcher {
     if (n > readable) n = readable;
     if (n < 7) return false;
     const std::uint8_t* text = record.data() + off + 1;
-    if (n <= 23) {
+    if (std::endian::native == std::endian::little && n <= 23 && off >= 3 &&
+        off + 24 <= record.size()) {
+      // The same test over a fixed window of three words from the length byte on, so the
+      // loads do not wait for the length: a NUL counts only among the n characters (the
+      // lowest zero byte of a word is always flagged, so none is missed).
+      const std::uint8_t* field = record.data() + off;
+      const std::uint64_t w0 = load(field), w1 = load(field + 8), w2 = load(field + 16);
+      std::uint32_t tail;
+      std::memcpy(&tail, text + n - 4, 4);
+      const std::uint64_t nul = (zero_bytes(w0) & low_bytes(n + 1) & ~std::uint64_t{0xFF}) |
+                                (zero_bytes(w1) & low_bytes(n + 1 - 8)) |
+                                (zero_bytes(w2) & low_bytes(n + 1 < 16 ? 0 : n + 1 - 16));
+      if (four_digits(tail) & (tail != last_four_[0]) & (tail != last_four_[1]) & (nul == 0))
+        return false;
+    } else if (n <= 23) {
       // Three words that together cover exactly the length byte and the n characters: the
       // length byte (at least 7, so never a NUL) and the first seven, the last eight, and
       // the eight after the first seven, or the last eight again when the text is short.
@@ -83,6 +100,11 @@ class SevenDigitMatcher {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
+  }
+
+  // A mask of the low k bytes of a word (k past 8 is all of them).
+  static std::uint64_t low_bytes(std::size_t k) {
+    return k >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
   }
 
   // Non-zero when a byte of v is 0 (the classic test; exact for "is there one").
@@ -139,10 +161,15 @@ class UserFileBlocks {
 
  private:
   static constexpr std::size_t kBlockRecords = 2048;
+  static constexpr std::size_t kBlockBytes = kBlockRecords * kUserRecordSize;
+  static constexpr std::size_t kPageSize = 4096;
+  struct AlignedFree {
+    void operator()(std::uint8_t* p) const;
+  };
   std::FILE* file_ = nullptr;
   std::uint64_t records_ = 0;
   std::uint64_t handed_out_ = 0;
-  std::vector<std::uint8_t> block_;
+  std::unique_ptr<std::uint8_t, AlignedFree> block_;
 };
 
 }  // namespace rv

@@ -7,9 +7,17 @@
 
 namespace rv {
 
-Door::Door(Platform platform) : p(std::move(platform)) {}
+// Bytes the line gathers go out before the door waits for anything, so every wait
+// (a pause, a key, a modem answer, room to send) starts with the line's queue handed over.
+Door::Door(Platform platform) : p(std::move(platform)) {
+  p.clock.set_before_wait([this] {
+    if (line) line->flush_output();
+  });
+}
 
-Door::~Door() = default;
+Door::~Door() {
+  p.clock.set_before_wait(nullptr);
+}
 
 std::filesystem::path Door::node_file(const char* file_name) {
   NodeFile file = resolve_node_file(p.node_dir, file_name);

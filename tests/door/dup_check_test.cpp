@@ -283,31 +283,32 @@ TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
   one.add(digits);
   two.add(other);
   two.add(digits);
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 40000; ++round) {
+    // Both fields, so the data number's place (nearer the record's end) is covered too.
+    const std::size_t off = round % 2 ? user_offset::data_phone : user_offset::home_phone;
     std::vector<std::uint8_t> rec(kUserRecordSize, 0);
     std::size_t length = rng() % 4 == 0 ? rng() % 256 : rng() % 20;
-    rec[78] = static_cast<std::uint8_t>(length);
+    rec[off] = static_cast<std::uint8_t>(length);
     for (std::size_t i = 0; i < 40; ++i)
-      rec[79 + i] = static_cast<std::uint8_t>(alphabet[rng() % (sizeof alphabet - 1)]);
+      rec[off + 1 + i] = static_cast<std::uint8_t>(alphabet[rng() % (sizeof alphabet - 1)]);
     if (rng() % 3 == 0) {  // plant the number somewhere
       std::size_t at = rng() % 16;
-      for (std::size_t i = 0; i < 7; ++i) rec[79 + at + i] = static_cast<std::uint8_t>(digits[i]);
+      for (std::size_t i = 0; i < 7; ++i)
+        rec[off + 1 + at + i] = static_cast<std::uint8_t>(digits[i]);
     }
-    copy_counted_text(rec, user_offset::home_phone, user_field_chars::phone, h.door.phone[0]);
+    copy_counted_text(rec, off, user_field_chars::phone, h.door.phone[0]);
     bool reference = false;
     if (text_of(h.door.phone[0]).size() >= 7) {
       h.door.j = 0;
       h.door.get_phone();
       reference = h.door.good_phone[0] == 1 && h.door.pref[0] == 555 && h.door.suff[0] == 1234;
     }
-    ASSERT_EQ(one.matches(rec, user_offset::home_phone, user_field_chars::phone), reference)
-        << "round " << round;
+    ASSERT_EQ(one.matches(rec, off, user_field_chars::phone), reference) << "round " << round;
     bool other_reference = false;
     if (text_of(h.door.phone[0]).size() >= 7)
       other_reference =
           h.door.good_phone[0] == 1 && h.door.pref[0] == 123 && h.door.suff[0] == 4555;
-    ASSERT_EQ(two.matches(rec, user_offset::home_phone, user_field_chars::phone),
-              reference || other_reference)
+    ASSERT_EQ(two.matches(rec, off, user_field_chars::phone), reference || other_reference)
         << "round " << round;
   }
 }

@@ -63,11 +63,18 @@ bool wait_briefly(WaitSource&, Pred pred) {
   return pred();
 }
 
+// Sends as the door does: every wait for room, and the wait that follows the last byte,
+// starts by handing the line's queue over (the door's clock does that before each wait).
 void send(SerialLine& line, const std::string& bytes) {
   for (char c : bytes) {
-    ASSERT_TRUE(wait_briefly(line.transmit_ready(), [&] { return line.can_send(); }));
+    ASSERT_TRUE(wait_briefly(line.transmit_ready(), [&] {
+      if (line.can_send()) return true;
+      line.flush_output();
+      return false;
+    }));
     line.send(static_cast<std::uint8_t>(c));
   }
+  line.flush_output();
 }
 
 std::string hex(const std::string& bytes) {
@@ -140,6 +147,47 @@ TEST(Rfc2217Line, DtrDropReachesTheServerAndTheCarrierLossComesBack) {
   EXPECT_FALSE(line->carrier());
   send(*line, "ATZ\r");
   EXPECT_EQ(receive(*line, 6), "\r\nOK\r\n");
+}
+
+// Bytes sent between two waits gather in the line and reach the server in one piece when
+// the door next waits (the door's clock calls flush_output() then).
+TEST(Rfc2217Line, SentBytesGatherUntilTheNextWaitAndArriveInOnePiece) {
+  ModemStandIn modem;
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  const std::string text = "Please enter the PASSWORD? ";
+  for (char c : text) {
+    ASSERT_TRUE(line->can_send());
+    line->send(static_cast<std::uint8_t>(c));
+    line->carrier();  // the door's look after every byte sends nothing
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const auto& l : modem.log()) EXPECT_NE(l.rfind("rx ", 0), 0u) << "sent early: " << l;
+  line->flush_output();
+  EXPECT_TRUE(modem.wait_for_log("rx " + hex(text)));
+}
+
+// The announcement before the hang-up ends in "at the number above.": it must reach the
+// modem while the call is still up, not after the DTR drop, when the modem would take it
+// for a command line.
+TEST(Rfc2217Line, WhatWasSentArrivesBeforeTheDtrDrop) {
+  ModemStandIn modem;
+  auto line = open_line(modem);
+  ASSERT_TRUE(line);
+  const std::string text = "in approximately 30 seconds\n\rat the number above.\n\r";
+  for (char c : text) {
+    ASSERT_TRUE(line->can_send());
+    line->send(static_cast<std::uint8_t>(c));
+  }
+  line->set_modem_control(false, false);
+  ASSERT_TRUE(modem.wait_for_log("dtr 0"));
+  std::string before_drop;
+  for (const auto& l : modem.log()) {
+    if (l == "dtr 0") break;
+    if (l.rfind("rx ", 0) == 0) before_drop += l.substr(3);
+  }
+  EXPECT_EQ(before_drop, hex(text));
+  for (const auto& l : modem.log()) EXPECT_NE(l.rfind("at ", 0), 0u) << l;
 }
 
 TEST(Rfc2217Line, CarrierFollowsTheModem) {

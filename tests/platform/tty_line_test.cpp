@@ -92,14 +92,19 @@ std::string receive_all(SerialLine& line, std::size_t count) {
   return got;
 }
 
+// Sends as the door does: every wait for room, and the wait that follows the last byte,
+// starts by handing the line's queue over (the door's clock does that before each wait).
 void send_all(SerialLine& line, const std::string& bytes) {
   for (char c : bytes) {
     int tries = 0;
-    while (!line.can_send() && tries++ < 1000)
+    while (!line.can_send() && tries++ < 1000) {
+      line.flush_output();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(line.can_send());
     line.send(static_cast<std::uint8_t>(c));
   }
+  line.flush_output();
 }
 
 TEST(TtyLine, OpeningAMissingDeviceGivesTheSystemsReason) {

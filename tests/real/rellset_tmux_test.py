@@ -206,8 +206,10 @@ def new_file_edited_and_saved_with_f1(s, workdir):
 def shared_file_through_a_link(s, workdir):
     """Nodes share one configuration through a link, readable by the BBS's account; a
     second spelling lies beside it."""
-    rows = s.wait_for(form_up, "the form")
+    s.wait_for(form_up, "the form")
     notice = "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG"
+    # The notice is drawn with the form's last row, which may come a moment after the rest.
+    rows = s.wait_for(lambda r: notice in r[23], "the second-spelling notice")
     check(rows[23][4:4 + len(notice)] == notice, "second spelling named: %r" % rows[23])
     check(rows[2][28:30] == "1 ", "the linked file is edited: %r" % rows[2])
     s.wait_cursor(field_cell(25, 2), "field 1")

@@ -30,9 +30,13 @@ class TimeLapseClock : public Clock {
     d.hund = static_cast<std::uint8_t>((ms % 1000) / 10);
     return d;
   }
-  void delay_ms(std::int64_t ms) override { real_.delay_ms(real(ms)); }
+  void delay_ms(std::int64_t ms) override {
+    before_wait();
+    real_.delay_ms(real(ms));
+  }
   bool wait_until(std::optional<std::int64_t> deadline_ms,
                   std::initializer_list<WaitSource*> sources) override {
+    before_wait();
     if (!deadline_ms) return real_.wait_until(std::nullopt, sources);
     const std::int64_t left = std::max<std::int64_t>(0, *deadline_ms - now_ms());
     return real_.wait_until(real_.now_ms() + real(left), sources);

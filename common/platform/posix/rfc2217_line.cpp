@@ -1,10 +1,12 @@
 #include "common/platform/posix/rfc2217_line.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +18,9 @@
 
 namespace rv {
 namespace {
+
+// A data byte FFh goes out doubled.
+constexpr std::size_t kRoomForOneByte = 2;
 
 std::int64_t steady_ms() {
   using namespace std::chrono;
@@ -63,18 +68,25 @@ class Rfc2217Line : public SerialLine {
     return !session_.input().empty();
   }
 
+  // Sent bytes gather in the session's output queue and go to the socket in one send when
+  // the door next waits or reads, or when the queue is full; a server that takes nothing
+  // leaves the queue full and the door runs into its transmit time-out.
+  //
   // A closed connection takes every byte and sends it nowhere, as a UART goes on sending
   // after the carrier has dropped: the door then finds the carrier lost at once.
   bool can_send() override {
-    pump();
+    take_input();
     if (closed_) return true;
-    if (!session_.output().empty() || session_.suspended()) return false;
-    pollfd p{fd_, POLLOUT, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+    if (session_.suspended()) return false;
+    if (session_.output().room() < kRoomForOneByte) flush();
+    if (closed_) return true;
+    return session_.output().room() >= kRoomForOneByte;
   }
 
+  // Reads what has arrived (a carrier report may be among it) without sending what is
+  // gathered: the door looks at the carrier after every byte it sends.
   bool carrier() override {
-    pump();
+    take_input();
     if (closed_) return false;
     std::optional<bool> cd = session_.carrier();
     if (!cd) {
@@ -98,20 +110,27 @@ class Rfc2217Line : public SerialLine {
     if (closed_) return;
     if (!session_.send_data(byte)) return;  // only after can_send(), so there is room
     sent_data_ = true;
-    flush();
+    if (session_.output().room() < kRoomForOneByte) flush();
   }
+
+  void flush_output() override { flush(); }
 
   void purge_input() override {
     // Bytes already in the socket arrived before the purge: take them in and drop them.
     pump();
-    make_room(Rfc2217Session::kCommandSize);
+    make_room(Rfc2217Session::kCommandSize, steady_ms() + kCommandRoomTimeoutMs);
     session_.purge_input();
     purge_deadline_ = steady_ms() + kPurgeConfirmTimeoutMs;
     flush();
   }
 
+  // What was sent before reaches the server ahead of the switch, in segments of its own:
+  // a server acts on a command as it parses it, possibly before it has written out the
+  // data that came in the same read, and the modem would hang up on the tail of it.
   void set_modem_control(bool dtr, bool rts) override {
-    make_room(Rfc2217Session::kModemControlSize);
+    const std::int64_t deadline = steady_ms() + kCommandRoomTimeoutMs;
+    hand_over_sent_data(deadline);
+    make_room(Rfc2217Session::kModemControlSize, deadline);
     session_.set_modem_control(dtr, rts);
     flush();
   }
@@ -187,10 +206,23 @@ class Rfc2217Line : public SerialLine {
     }
   }
 
+  // Sends the queue and waits (until deadline at most) for the server to acknowledge every
+  // byte of it.
+  void hand_over_sent_data(std::int64_t deadline) {
+    for (;;) {
+      flush();
+      int unacked = 0;
+      if (closed_ || ::ioctl(fd_, SIOCOUTQ, &unacked) != 0) return;
+      if (unacked == 0 && session_.output().empty()) return;
+      if (ms_left(deadline) == 0) return;  // make_room then decides whether it is gone
+      pollfd p{fd_, session_.output().empty() ? short{0} : short{POLLOUT}, 0};
+      ::poll(&p, 1, 1);  // acknowledgements are not reported: look every millisecond
+    }
+  }
+
   // Commands must not be lost behind a full queue: wait (bounded) for the server to take
   // some; a server that takes nothing for that long counts as gone.
-  void make_room(std::size_t bytes) {
-    std::int64_t deadline = steady_ms() + kCommandRoomTimeoutMs;
+  void make_room(std::size_t bytes, std::int64_t deadline) {
     while (!closed_ && session_.output().room() < bytes) {
       if (ms_left(deadline) == 0) {
         closed_ = true;
@@ -258,7 +290,8 @@ int connect_to(const NetworkAddress& a, std::string* why) {
   }
   ::freeaddrinfo(list);
   if (fd >= 0) {
-    // The door sends byte by byte and times its modem escapes; no coalescing delay.
+    // The door hands over what it sent before every wait and times its modem escapes
+    // by those waits; no coalescing delay on top.
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }

@@ -39,11 +39,13 @@ std::int64_t SystemClock::now_ms() {
 }
 
 void SystemClock::delay_ms(std::int64_t ms) {
+  before_wait();
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 bool SystemClock::wait_until(std::optional<std::int64_t> deadline_ms,
                              std::initializer_list<WaitSource*> sources) {
+  before_wait();
   for (WaitSource* s : sources)
     if (s && s->ready()) return true;
   std::vector<pollfd> fds;

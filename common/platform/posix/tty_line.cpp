@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "common/platform/posix/byte_ring.h"
@@ -16,6 +17,9 @@ namespace {
 
 // Carrier changes on a tty are not reported by poll(), so a wait looks again this often.
 constexpr int kCarrierCheckMs = 250;
+// Before DTR changes and at closing, the bytes handed over drain first; a driver whose
+// queue does not shrink for this long (flow control held off) is given up on.
+constexpr int kDrainStallMs = 2000;
 
 class TtyLine : public SerialLine {
  public:
@@ -26,6 +30,7 @@ class TtyLine : public SerialLine {
   }
 
   ~TtyLine() override {
+    drain_output();
     // Back to the BBS's settings, but never with hang-up on close: the caller stays on line.
     termios restore = saved_;
     restore.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
@@ -34,25 +39,32 @@ class TtyLine : public SerialLine {
   }
 
   bool data_waiting() override {
+    flush_output();
     fill();
     return !rx_.empty();
   }
 
+  // Sent bytes gather in out_ and go to the driver in one write when the door next waits
+  // or reads, or when out_ is full. A new gathering starts only once the driver's queue is
+  // empty, so no more than out_ holds is ever on its way ahead of the door's carrier check
+  // of each byte, and a driver that takes nothing still runs into the transmit time-out.
+  //
   // A line whose far end has gone takes every byte and sends it nowhere, as a UART goes on
   // sending after the carrier has dropped: the door then finds the carrier lost at once
   // instead of waiting for room that never comes.
   bool can_send() override {
     if (closed_) return true;
+    if (out_.room() == 0) flush_output();
+    if (closed_) return true;
+    if (out_.room() == 0) return false;
+    if (!out_.empty()) return true;  // gathering: the driver's queue was empty when it began
     pollfd p{fd_, POLLOUT, 0};
     if (::poll(&p, 1, 0) < 0) return false;
     if (p.revents & (POLLHUP | POLLERR)) {
       far_end_closed();
       return true;
     }
-    if (pending_out_ && !flush_pending()) return closed_;
-    int queued = 0;
-    if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
-    return (p.revents & POLLOUT) != 0;
+    return (p.revents & POLLOUT) != 0 && driver_queue() == 0;
   }
 
   bool carrier() override {
@@ -75,28 +87,43 @@ class TtyLine : public SerialLine {
   }
 
   std::uint8_t receive() override {
+    flush_output();
     fill();
     return rx_.empty() ? 0xFF : rx_.pop();
   }
 
   void send(std::uint8_t byte) override {
-    if (closed_ || pending_out_) return;
-    ssize_t n = ::write(fd_, &byte, 1);
-    if (n == 1) return;
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      pending_out_ = true;  // the driver refused it for now; can_send() retries first
-      pending_byte_ = byte;
-    } else if (n < 0) {
-      far_end_closed();
+    if (closed_) return;
+    out_.push(byte);  // only after can_send(), so there is room
+    if (out_.room() == 0) flush_output();
+  }
+
+  void flush_output() override {
+    while (!closed_ && !out_.empty()) {
+      std::size_t run = 0;
+      const std::uint8_t* p = out_.front_run(&run);
+      ssize_t n = ::write(fd_, p, run);
+      if (n > 0) {
+        out_.drop_front(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n < 0 && errno != EAGAIN) far_end_closed();  // EIO once a pty's far end closed
+        return;
+      }
     }
   }
 
   void purge_input() override {
+    flush_output();
     ::tcflush(fd_, TCIFLUSH);
     rx_.clear();
   }
 
+  // What was sent before goes out before the lines change, as a UART's last byte left
+  // before the door switched DTR.
   void set_modem_control(bool dtr, bool rts) override {
+    drain_output();
     int set = 0, clear = 0;
     (dtr ? set : clear) |= TIOCM_DTR;
     (rts ? set : clear) |= TIOCM_RTS;
@@ -143,17 +170,36 @@ class TtyLine : public SerialLine {
     }
   }
 
-  bool flush_pending() {
-    ssize_t n = ::write(fd_, &pending_byte_, 1);
-    if (n == 1) {
-      pending_out_ = false;
-      return true;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) far_end_closed();
-    return false;
+  int driver_queue() const {
+    int queued = 0;
+    return ::ioctl(fd_, TIOCOUTQ, &queued) == 0 ? queued : 0;
   }
 
-  void far_end_closed() { closed_ = true; }
+  // Hands over out_ and waits until the driver has sent it all, for as long as the
+  // driver's queue keeps shrinking (kDrainStallMs without progress ends the wait).
+  void drain_output() {
+    using std::chrono::steady_clock;
+    int last = -1;
+    auto progress = steady_clock::now();
+    for (;;) {
+      flush_output();
+      if (closed_) return;
+      const int queued = driver_queue() + static_cast<int>(out_.size());
+      if (queued == 0) return;
+      if (queued != last) {
+        last = queued;
+        progress = steady_clock::now();
+      } else if (steady_clock::now() - progress >= std::chrono::milliseconds(kDrainStallMs)) {
+        return;
+      }
+      ::poll(nullptr, 0, 2);  // the driver's emptiness is not reported: look every 2 ms
+    }
+  }
+
+  void far_end_closed() {
+    closed_ = true;
+    out_.clear();
+  }
 
   // The door's hang-up goes on without the DTR drop (its escape and hang-up command still
   // follow), so the sysop is told once why the modem may stay off hook.
@@ -179,8 +225,7 @@ class TtyLine : public SerialLine {
   bool told_no_modem_lines_ = false;
   bool told_no_modem_control_ = false;
   bool closed_ = false;
-  bool pending_out_ = false;
-  std::uint8_t pending_byte_ = 0;
+  ByteRing<kTtySendBuffer> out_;
 };
 
 }  // namespace

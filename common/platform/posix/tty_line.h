@@ -12,13 +12,21 @@
 // the first time the door tries (its hang-up then rests on the modem's escape and hang-up
 // command). Once the far end has closed (end of file, EIO, POLLHUP) the carrier counts as
 // lost for good, and bytes sent then go nowhere.
+//
+// Sent bytes gather in a buffer of kTtySendBuffer bytes and reach the driver in one write
+// when the door next waits or reads, or when the buffer is full; a gathering starts only
+// when the driver's queue is empty, and DTR/RTS changes and closing let what was sent
+// drain first. The door still checks room and carrier for every byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "common/platform/serial_line.h"
 
 namespace rv {
+
+inline constexpr std::size_t kTtySendBuffer = 256;
 
 // On failure, error holds the reason only (the caller names the port and device).
 LineOpenResult open_tty_line(const std::string& device);

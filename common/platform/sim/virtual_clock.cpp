@@ -146,6 +146,7 @@ void VirtualClock::advance(std::int64_t ms) {
 
 bool VirtualClock::wait_until(std::optional<std::int64_t> deadline_ms,
                               std::initializer_list<WaitSource*> sources) {
+  before_wait();
   auto any_ready = [&] {
     for (WaitSource* s : sources)
       if (s && s->ready()) return true;

@@ -34,7 +34,10 @@ class VirtualClock : public Clock {
   TimeOfDay time_of_day() override;
   std::int64_t now_ms() override { return now_; }
   std::int64_t now() const { return now_; }
-  void delay_ms(std::int64_t ms) override { advance(ms); }
+  void delay_ms(std::int64_t ms) override {
+    before_wait();
+    advance(ms);
+  }
   bool wait_until(std::optional<std::int64_t> deadline_ms,
                   std::initializer_list<WaitSource*> sources) override;
 

@@ -1,0 +1,194 @@
+// The door over the tty backend on a real pseudo-terminal: the bytes it sends between two
+// waits gather in the line and go out when it next waits, reads or switches DTR, or when
+// the line's buffer is full; in order, none lost, and the door still checks room and
+// carrier for each byte. The test holds the master side and plays the modem.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "common/platform/posix/system_clock.h"
+#include "common/platform/posix/tty_line.h"
+#include "support/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+class PtyMaster {
+ public:
+  PtyMaster() {
+    fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) std::abort();
+    path_ = ::ptsname(fd_);
+  }
+  ~PtyMaster() { hang_up(); }
+  // Closing the only master descriptor hangs the slave up.
+  void hang_up() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+
+  // What has reached the master within `ms` (0: only what is there now).
+  std::string read_for(int ms) {
+    std::string got;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(fd_, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+      if (ms > 0) {
+        pollfd p{fd_, POLLIN, 0};
+        ::poll(&p, 1, 5);
+      }
+    } while (std::chrono::steady_clock::now() < until);
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// A remote caller whose line is the pty's slave, on the harness's virtual clock.
+struct PtyCaller : RemoteCaller {
+  PtyCaller() {
+    LineOpenResult r = open_tty_line(pty.path());
+    if (!r.line) std::abort();
+    door.line = std::move(r.line);
+  }
+  void send_text(const std::string& text) {
+    set_text(door.eline, text.c_str());
+    door.no_display = 1;
+    door.eline_out();
+  }
+  PtyMaster pty;  // declared after the harness: the line closes before the pty goes
+};
+
+TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
+  struct Case {
+    const char* what;
+    std::function<void(PtyCaller&)> act;
+  };
+  const Case cases[] = {
+      {"a pause", [](PtyCaller& c) { c.door.p.clock.delay_ms(1); }},
+      {"a wait for input",
+       [](PtyCaller& c) {
+         c.door.p.clock.wait_until(c.door.p.clock.now_ms() + 5, {c.door.line.get()});
+       }},
+      {"a look for received data", [](PtyCaller& c) { c.door.line->data_waiting(); }},
+      {"a purge of input", [](PtyCaller& c) { c.door.line->purge_input(); }},
+      {"a DTR drop", [](PtyCaller& c) { c.door.line->set_modem_control(false, false); }},
+  };
+  for (const Case& c : cases) {
+    PtyCaller caller;
+    caller.send_text("ATDT555-1234\r");
+    EXPECT_EQ(caller.pty.read_for(20), "") << c.what << ": nothing goes out before it";
+    c.act(caller);
+    EXPECT_EQ(caller.pty.read_for(0), "ATDT555-1234\r") << c.what;
+  }
+}
+
+// The modem escape's guard time only means something if "+++" has left before the pause.
+TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
+  PtyCaller caller;
+  caller.send_text("+++");
+  std::string seen_during_pause;
+  caller.clock.schedule_in(1000, [&] { seen_during_pause = caller.pty.read_for(0); });
+  caller.door.p.clock.delay_ms(3000);
+  EXPECT_EQ(seen_during_pause, "+++");
+}
+
+// More than the line's buffer holds, with every byte value, to a far end that reads in
+// small slow pieces: every byte arrives once, in order, on the real clock.
+TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
+  PtyCaller caller;
+  SystemClock real_clock;
+  Door door(
+      Platform{caller.screen, caller.keyboard, real_clock, caller.out, nullptr, caller.dir.path()});
+  door.line = std::move(caller.door.line);
+  door.baud = 2400;
+  std::string sent;
+  for (int i = 0; i < 20 * static_cast<int>(kTtySendBuffer) + 17; ++i)
+    sent.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
+
+  std::atomic<bool> done{false};
+  std::string got;
+  std::thread far_end([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < until) {
+      char buf[100];
+      ssize_t n = ::read(caller.pty.fd(), buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      if (done && n <= 0) {
+        pollfd p{caller.pty.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 50) == 0) break;
+      }
+    }
+  });
+  for (char c : sent) {
+    door.data_out = static_cast<std::uint8_t>(c);
+    door.o_module();
+  }
+  real_clock.delay_ms(1);  // the door's next wait
+  done = true;
+  far_end.join();
+  ASSERT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "bytes out of order or changed";
+}
+
+// A far end that takes nothing: the gathered bytes cannot leave, the door waits for room
+// as before and ends with the transmit time-out after 60 s, having sent only whole, ordered
+// bytes of what it had.
+TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
+  PtyCaller caller;
+  std::string sent;
+  for (int i = 0; i < 200000; ++i) sent.push_back(static_cast<char>('A' + i % 26));
+  const std::int64_t start = caller.clock.now_ms();
+  std::optional<EndReason> why;
+  try {
+    for (char c : sent) {
+      caller.door.data_out = static_cast<std::uint8_t>(c);
+      caller.door.o_module();
+    }
+  } catch (const RunEnd& end) {
+    why = end.why;
+  }
+  ASSERT_EQ(why, EndReason::transmit_timeout);
+  EXPECT_GE(caller.clock.now_ms() - start, 60000);
+  EXPECT_LT(caller.clock.now_ms() - start, 61000);
+  EXPECT_NE(caller.log().find("Transmit TIMEOUT"), std::string::npos) << caller.log();
+  const std::string got = caller.pty.read_for(50);
+  EXPECT_GT(got.size(), 0u);
+  EXPECT_TRUE(sent.compare(0, got.size(), got) == 0) << "what arrived is not a prefix";
+}
+
+// The far end hangs up in the middle of a text: the door finds the carrier lost at the
+// next byte it sends, as before, and logs it.
+TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
+  PtyCaller caller;
+  caller.send_text("Welcome");
+  caller.door.p.clock.delay_ms(1);
+  EXPECT_EQ(caller.pty.read_for(20), "Welcome");
+  caller.pty.hang_up();
+  std::optional<EndReason> why;
+  try {
+    caller.send_text("Password?");
+  } catch (const RunEnd& end) {
+    why = end.why;
+  }
+  EXPECT_EQ(why, EndReason::carrier_lost_sending);
+  EXPECT_NE(caller.log().find("Carrier dropped during transmit cycle."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rv::test
