@@ -226,6 +226,64 @@ TEST(Rfc2217Session, ReadingWithinTheReceiveRoomLosesNoReply) {
   }
 }
 
+// Reads the way the line does: never more than receive_room(); when that is nothing, the
+// server takes one queued byte. Every byte the session sends ends up in *sent, in order.
+void feed_within_room(Rfc2217Session& s, const Bytes& bytes, Bytes* sent) {
+  for (int b : bytes) {
+    for (int guard = 0; s.receive_room() == 0 && guard < 100'000; ++guard) {
+      ASSERT_FALSE(s.output().empty()) << "no room to read and nothing to send";
+      sent->push_back(s.output().pop());
+    }
+    std::uint8_t raw = static_cast<std::uint8_t>(b);
+    s.receive(&raw, 1);
+  }
+}
+
+void fill_output_to_room(Rfc2217Session& s, std::size_t room) {
+  while (s.output().room() > room) ASSERT_TRUE(s.send_data('x'));
+}
+
+// A negotiation split across reads while the queue fills up in between: IAC arrives, the
+// door queues data until 2 bytes are free, then DO 0x20 arrives. Its 3-byte WONT must still
+// go out, right after the data queued before it.
+TEST(Rfc2217Session, AReplyToANegotiationSplitAcrossReadsIsSentWhateverTheQueue) {
+  Rfc2217Session s = agreed_session();
+  Bytes sent;
+  feed_within_room(s, {255}, &sent);
+  fill_output_to_room(s, 2);
+  feed_within_room(s, {253, 0x20}, &sent);
+  Bytes rest = take_output(s);
+  sent.insert(sent.end(), rest.begin(), rest.end());
+  ASSERT_EQ(sent.size(), Rfc2217Session::kOutputCapacity - 2 + 3);
+  EXPECT_TRUE(std::all_of(sent.begin(), sent.end() - 3, [](int b) { return b == 'x'; }));
+  EXPECT_EQ(Bytes(sent.end() - 3, sent.end()), (Bytes{255, 252, 0x20}));
+}
+
+// The settings go out whole when the server agrees to COM-port control behind a queue that
+// is nearly full, whatever the room left when its DO arrives.
+TEST(Rfc2217Session, TheSettingsGoOutWholeBehindANearlyFullQueue) {
+  const Bytes settings = concat({com({1, 0, 0, 0, 0}), com({2, 8}), com({3, 1}), com({4, 1}),
+                                 com({5, 3}), com({10, 0}), com({11, 0x88}), com({7})});
+  for (std::size_t room : {0u, 1u, 2u, 3u, 10u, 57u, 58u, 60u, 61u, 62u}) {
+    Rfc2217Session s;
+    s.begin();
+    take_output(s);
+    Bytes sent;
+    feed_within_room(s, {255, 251, 0, 255}, &sent);  // WILL BINARY answered, IAC pending
+    fill_output_to_room(s, room);
+    feed_within_room(s, {253, 44, 255, 253, 0}, &sent);
+    Bytes rest = take_output(s);
+    sent.insert(sent.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(s.com_port_ready()) << "room " << room;
+    auto it = std::search(sent.begin(), sent.end(), settings.begin(), settings.end());
+    ASSERT_NE(it, sent.end()) << "room " << room;
+    EXPECT_EQ(Bytes(it + static_cast<std::ptrdiff_t>(settings.size()), sent.end()), Bytes{})
+        << "room " << room;  // DO BINARY confirms our request: no answer
+    EXPECT_EQ(sent.size(), (Rfc2217Session::kOutputCapacity - room) + settings.size())
+        << "room " << room;
+  }
+}
+
 TEST(Rfc2217Session, PurgeDropsBufferedInputAndWhatArrivesBeforeTheServerConfirms) {
   Rfc2217Session s = agreed_session();
   feed(s, {'o', 'l', 'd'});

@@ -53,7 +53,10 @@ class Rfc2217Line : public SerialLine {
   // Blocks up to timeout_ms for the socket to have input (or room for queued output).
   void wait_socket(int timeout_ms) {
     if (closed_) return;
-    pollfd p{fd_, POLLIN, 0};
+    // With no room to read, wait for the server to take queued bytes, not for its input
+    // (which would wake at once and spin until the queue drains).
+    pollfd p{fd_, 0, 0};
+    if (session_.receive_room() > 0) p.events |= POLLIN;
     if (!session_.output().empty()) p.events |= POLLOUT;
     ::poll(&p, 1, timeout_ms);
     pump();

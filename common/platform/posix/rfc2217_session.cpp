@@ -44,9 +44,10 @@ bool Rfc2217Session::send_data(std::uint8_t byte) {
 std::size_t Rfc2217Session::receive_room() const {
   // An unfinished negotiation (IAC, or IAC and its command) waits in the decoder: its
   // three-byte reply comes with the byte that ends it.
+  // Until the settings have gone out, any negotiation may be the one that sends them.
   constexpr std::size_t kUnfinishedNegotiation = 2;
-  std::size_t replies =
-      output_.room() > kUnfinishedNegotiation ? output_.room() - kUnfinishedNegotiation : 0;
+  std::size_t reserve = kUnfinishedNegotiation + (settings_sent_ ? 0 : kSettingsSize);
+  std::size_t replies = output_.room() > reserve ? output_.room() - reserve : 0;
   return replies < input_.room() ? replies : input_.room();
 }
 

@@ -40,6 +40,9 @@ class Rfc2217Session {
   // IAC SE), and of the two that switch DTR and RTS.
   static constexpr std::size_t kCommandSize = 7;
   static constexpr std::size_t kModemControlSize = 2 * kCommandSize;
+  // The settings queued once the server agrees to COM-port control: SET-BAUDRATE 0 (10
+  // bytes), six one-value commands, and the modem-state question (6 bytes).
+  static constexpr std::size_t kSettingsSize = 10 + 6 * kCommandSize + 6;
   using Input = ByteRing<kInputCapacity>;
   using Output = ByteRing<kOutputCapacity>;
 
@@ -52,8 +55,9 @@ class Rfc2217Session {
   void receive(const std::uint8_t* bytes, std::size_t n);
   // How many bytes receive() takes now with room for all they cause: one data byte each in
   // input(), and in output() a reply no longer than what it answers, plus the reply to a
-  // negotiation whose first bytes came in an earlier call. (The settings queued when the
-  // server agrees to COM-port control are longer, but go out once, at the opening.)
+  // negotiation whose first bytes came in an earlier call, plus (until they have gone out)
+  // the settings queued when the server agrees to COM-port control. Zero until the queue
+  // drains: the caller then stops reading, and nothing is ever dropped.
   std::size_t receive_room() const;
 
   // One data byte for the modem; false when output() has no room for it.

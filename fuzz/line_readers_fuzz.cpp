@@ -1,0 +1,111 @@
+// The modem and network line readers over the simulated line, with bytes arriving in
+// bursts at any pace: string_in keeps exactly the modem answer line a plain reading of the
+// rule gives (or ends the run after a minute without a byte), long_line_in the network
+// reply (up to 198 bytes, ended by 3.5 s of silence), and never shows the outdial password
+// on the local screen.
+#include <string>
+#include <vector>
+
+#include "support/byte_reader.h"
+#include "support/fuzz_check.h"
+#include "support/node_harness.h"
+
+namespace {
+
+// Gaps between bursts come in steps that never add up to exactly a time-out.
+constexpr std::int64_t kStepMs = 997;
+
+struct Burst {
+  std::int64_t at_ms;
+  std::string bytes;
+};
+
+// What string_in keeps; nothing when a byte is a minute late.
+std::optional<std::string> plain_answer_line(const std::vector<Burst>& bursts) {
+  std::string line;
+  bool started = false;
+  std::int64_t last = 0;
+  for (const Burst& b : bursts) {
+    bool has_byte = false;
+    for (char c : b.bytes) has_byte |= static_cast<std::uint8_t>(c) != 0xFF;
+    if (!has_byte) continue;  // FFh is no byte
+    if (b.at_ms - last >= 60000) return std::nullopt;
+    last = b.at_ms;
+    for (char c : b.bytes) {
+      if (static_cast<std::uint8_t>(c) == 0xFF) continue;
+      if ((c == '\r' || c == '\n') && !started) {
+        started = true;
+        continue;
+      }
+      if (line.size() < 199) line.push_back(c);
+      if (started && c == '\r') return line;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string plain_reply(const std::vector<Burst>& bursts) {
+  std::string reply;
+  std::int64_t last = 0;
+  for (const Burst& b : bursts) {
+    if (b.bytes.empty()) continue;
+    if (b.at_ms - last >= 3500) break;
+    last = b.at_ms;
+    for (char c : b.bytes) {
+      if (reply.size() >= 198) return reply;
+      reply.push_back(c);
+    }
+  }
+  return reply;
+}
+
+std::string screen_text(const rv::Screen& screen) {
+  std::string s;
+  for (int y = 1; y <= rv::Screen::kRows; ++y) s += screen.row_text(y);
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  rv::fuzz::ByteReader in(data, size);
+  const bool network = in.byte() & 1;
+  const std::string secret = in.piece(13);
+  std::vector<Burst> bursts;
+  std::int64_t at = 0;
+  while (!in.empty() && bursts.size() < 64) {
+    at += kStepMs * (in.byte() % 80);
+    bursts.push_back({at, in.piece(64)});
+  }
+
+  // A fresh door each input: the line's input must start empty.
+  rv::test::RemoteCaller harness;
+  rv::Door& door = harness.door;
+  const std::int64_t start = harness.clock.now_ms();
+  for (const Burst& b : bursts)
+    if (!b.bytes.empty()) harness.line->deliver(b.bytes, b.at_ms);
+
+  if (!network) {
+    auto ended = rv::test::end_of([&] { door.string_in(); });
+    auto want = plain_answer_line(bursts);
+    FUZZ_CHECK(ended.has_value() == !want.has_value());
+    if (want) FUZZ_CHECK(rv::text_of(door.eline) == want->substr(0, want->find('\0')));
+    if (ended) FUZZ_CHECK(ended->why == rv::EndReason::command_timeout);
+    return 0;
+  }
+  rv::set_text(door.config.pcp_pass, secret);
+  const std::string connect = "C CHICAGO/24,account\r";  // shown on the screen as sent
+  rv::set_text(door.eline, connect);
+  auto ended = rv::test::end_of([&] { door.long_line_in(); });
+  FUZZ_CHECK(!ended);
+  const std::string reply = plain_reply(bursts);
+  FUZZ_CHECK(std::string(rv::text_of(door.eline)) == reply.substr(0, reply.find('\0')));
+  FUZZ_CHECK(harness.clock.now_ms() - start <= at + 3500 + 1000);
+  // With printable text only (no cursor movement to build it on the screen), the password
+  // never shows.
+  bool printable = secret.size() >= 2 && connect.find(secret) == std::string::npos;
+  for (char c : secret) printable &= c != ' ';  // blanks fill the screen
+  for (char c : secret + reply) printable &= c >= 0x20 && c < 0x7F;
+  if (printable) FUZZ_CHECK(screen_text(harness.screen).find(secret) == std::string::npos);
+  return 0;
+}

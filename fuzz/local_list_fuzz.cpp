@@ -1,0 +1,92 @@
+// LOCAL.LST: any file classes both numbers exactly as a plain in-memory reading of the list
+// does (the first line that starts with a digit is the home area code, every later one that
+// ends in a line end a local exchange; CR LF is one line end, Ctrl-Z ends the file, and a
+// line is read in pieces of at most 79 characters).
+#include <array>
+#include <string>
+
+#include "door/caller/list_value.h"
+#include "support/byte_reader.h"
+#include "support/fuzz_check.h"
+#include "support/node_harness.h"
+
+namespace {
+
+class PlainPieces {
+ public:
+  explicit PlainPieces(const std::string& bytes) : bytes_(bytes) {}
+  // The next piece; false once the end was met.
+  bool next(std::string& piece) {
+    piece.clear();
+    while (piece.size() < 79) {
+      int c = get();
+      if (c < 0) break;
+      piece.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    return !end_;
+  }
+
+ private:
+  int get() {
+    if (end_ || at_ >= bytes_.size()) {
+      end_ = true;
+      return -1;
+    }
+    char c = bytes_[at_++];
+    if (c == '\r' && at_ < bytes_.size() && bytes_[at_] == '\n') {
+      ++at_;
+      return '\n';
+    }
+    if (c == 0x1A) {
+      end_ = true;
+      return -1;
+    }
+    return static_cast<unsigned char>(c);
+  }
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+  bool end_ = false;
+};
+
+std::array<std::int16_t, 2> plain_classes(const std::string& list,
+                                          const std::array<std::int16_t, 2>& area,
+                                          const std::array<std::int16_t, 2>& exchange) {
+  PlainPieces pieces(list);
+  std::string piece;
+  int home = 0;
+  for (;;) {
+    bool more = pieces.next(piece);
+    if (rv::starts_with_digit(piece)) {
+      home = rv::leading_value(piece);
+      break;
+    }
+    if (!more) break;
+  }
+  std::array<std::int16_t, 2> local{0, 0};
+  for (std::size_t n = 0; n < 2; ++n)
+    if (area[n] == 0 || area[n] == home) local[n] = 1;
+  while (pieces.next(piece)) {
+    if (!rv::starts_with_digit(piece)) continue;
+    for (std::size_t n = 0; n < 2; ++n)
+      if (local[n] == 1 && rv::leading_value(piece) == exchange[n]) local[n] = 2;
+  }
+  return local;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  rv::fuzz::ByteReader in(data, size);
+  rv::Door& door = rv::fuzz::node().door;
+  for (std::size_t n = 0; n < 2; ++n) {
+    door.u_area[n] = static_cast<std::int16_t>(in.word() % 1000);
+    door.u_pref[n] = static_cast<std::int16_t>(in.word() % 1000);
+  }
+  const std::string list = in.rest();
+  if (list.size() > 8192) return 0;
+  rv::fuzz::write_node_file("LOCAL.LST", list);
+  FUZZ_CHECK(!rv::test::end_of([&] { door.auth_check(); }));
+  FUZZ_CHECK(door.local == plain_classes(list, door.u_area, door.u_pref));
+  return 0;
+}

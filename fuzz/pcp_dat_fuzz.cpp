@@ -1,0 +1,40 @@
+// PCP.DAT: any node list is read inside its buffers. What comes out is a verdict the rest
+// of the door understands: found or not, a number found through the network is no longer
+// local unless it was a local call, and a found number has its node's connect command and
+// its dial prefix, both whole texts inside their fields.
+#include <string>
+
+#include "support/byte_reader.h"
+#include "support/fuzz_check.h"
+#include "support/node_harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  rv::fuzz::ByteReader in(data, size);
+  rv::Door& door = rv::fuzz::node().door;
+  std::array<std::int16_t, 2> local_before{};
+  for (std::size_t n = 0; n < 2; ++n) {
+    rv::set_text(door.ac_u[n], in.piece(3));
+    rv::set_text(door.u_prefix[n], in.piece(3));
+    door.local[n] = static_cast<std::int16_t>(in.byte() % 3);
+    local_before[n] = door.local[n];
+    rv::clear_text(door.pcp_node[n]);
+    rv::clear_text(door.pcp_prefix[n]);
+  }
+  rv::set_text(door.config.pcp_account, in.piece(13));
+  const std::string list = in.rest();
+  if (list.size() > 8192) return 0;
+  rv::fuzz::write_node_file("PCP.DAT", list);
+  FUZZ_CHECK(!rv::test::end_of([&] { door.pcp_search(); }));
+  FUZZ_CHECK(door.pcp_found == 0 || door.pcp_found == 1);
+  FUZZ_CHECK(door.pcp_window == 0 || door.pcp_window == 1);
+  for (std::size_t n = 0; n < 2; ++n) {
+    FUZZ_CHECK(door.local[n] == local_before[n] || (door.local[n] == -1 && local_before[n] != 2));
+    FUZZ_CHECK(rv::text_of(door.pcp_node[n]).size() < door.pcp_node[n].size());
+    FUZZ_CHECK(rv::text_of(door.pcp_prefix[n]).size() < door.pcp_prefix[n].size());
+    const std::string_view node = rv::text_of(door.pcp_node[n]);
+    FUZZ_CHECK(node.empty() || node.starts_with("C "));
+    const std::string_view prefix = rv::text_of(door.pcp_prefix[n]);
+    FUZZ_CHECK(prefix.empty() || prefix.starts_with("ATDT"));
+  }
+  return 0;
+}
