@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/platform/posix/port_map.h"
+#include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "door/core/door.h"
@@ -31,7 +32,9 @@ constexpr const char* kUsage =
     "                                   /dev/ttyS3), or rfc2217://HOST:PORT\n"
     "\n"
     "Exit status: 0 on every way out (the BBS learns the outcome from the drop file and the\n"
-    "log), 2 when USERS.BBS is missing. Arguments other than these two are ignored.\n";
+    "log), 2 when USERS.BBS is missing, 128 + the signal's number when SIGTERM, SIGHUP or\n"
+    "SIGINT stopped the run (the modem is put back on hook first; a second signal ends it\n"
+    "at once). Arguments other than these two are ignored.\n";
 
 }  // namespace
 
@@ -54,7 +57,10 @@ int main(int argc, char** argv) {
   rv::Terminal terminal(screen);
   terminal.show_last_screen_on_exit();
   rv::TerminalStdOut out(terminal);
+  // After the terminal: a stop signal ends the run in order, a second one through the
+  // terminal's own way out.
+  rv::StopSignals stop;
   rv::SystemClock clock;
-  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});
+  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
   return door.run();
 }
