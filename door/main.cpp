@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
   }
   std::string problems;
   const rv::DoorOptions options = rv::parse_door_options(argc, argv, &problems);
-  if (!problems.empty()) std::fprintf(stderr, "rellavox: %s", problems.c_str());
+  for (std::size_t at = 0; at < problems.size();) {  // each line under the program's name
+    const std::size_t lf = problems.find('\n', at);
+    std::fprintf(stderr, "rellavox: %s\n", problems.substr(at, lf - at).c_str());
+    at = lf + 1;
+  }
   rv::Screen screen;
   // Draws the screen when standard output is a terminal, is the keyboard when standard
   // input is one, and puts the terminal back on every way out; the door's last screen stays

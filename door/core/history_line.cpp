@@ -123,8 +123,7 @@ std::optional<std::string> unescape_history_field(std::string_view field) {
         const int value = hi * 16 + lo;
         // Only bytes the writer escapes this way: a printable byte never comes as \xNN.
         if (value >= 32 && value < 127) return std::nullopt;
-        if (value == '\r' || value == '\n' || value == '\t' || value == 0x1B)
-          return std::nullopt;
+        if (value == '\r' || value == '\n' || value == '\t' || value == 0x1B) return std::nullopt;
         out.push_back(static_cast<char>(value));
         i += 2;
         break;
@@ -138,8 +137,8 @@ std::optional<std::string> unescape_history_field(std::string_view field) {
 
 std::string format_history_line(const HistoryEntry& e) {
   const std::array<std::string_view, kFields> fields = {
-      kHistoryVersion, e.time,     e.port,   e.node,  e.run,     to_string(e.kind),
-      e.caller,        e.typed,    e.dialed, e.route, e.outcome, e.end};
+      kHistoryVersion, e.time,  e.port,   e.node,  e.run,     to_string(e.kind),
+      e.caller,        e.typed, e.dialed, e.route, e.outcome, e.end};
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line.push_back(kSeparator);
@@ -197,9 +196,9 @@ std::string iso_local_time(const std::tm& t, long utc_offset_s) {
   const char sign = utc_offset_s < 0 ? '-' : '+';
   const long off = utc_offset_s < 0 ? -utc_offset_s : utc_offset_s;
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
-                t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, sign,
-                (off / 3600) % 100, (off / 60) % 60);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, sign, (off / 3600) % 100,
+                (off / 60) % 60);
   return text;
 }
 
@@ -210,11 +209,11 @@ std::optional<std::int64_t> parse_iso_time(std::string_view s) {
     return std::nullopt;
   int year, month, day, hour, minute, second, off_h, off_m;
   if (!digits_at(s, 0, 4, year) || !digits_at(s, 5, 2, month) || !digits_at(s, 8, 2, day) ||
-      !digits_at(s, 11, 2, hour) || !digits_at(s, 14, 2, minute) ||
-      !digits_at(s, 17, 2, second) || !digits_at(s, 20, 2, off_h) || !digits_at(s, 23, 2, off_m))
+      !digits_at(s, 11, 2, hour) || !digits_at(s, 14, 2, minute) || !digits_at(s, 17, 2, second) ||
+      !digits_at(s, 20, 2, off_h) || !digits_at(s, 23, 2, off_m))
     return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-      second > 60 || off_h > 23 || off_m > 59)
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
+      off_h > 23 || off_m > 59)
     return std::nullopt;
   const std::int64_t days =
       days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));

@@ -27,7 +27,7 @@ enum class HistoryKind { call, limit, hold };
 std::string_view to_string(HistoryKind kind);
 
 struct HistoryEntry {
-  std::string time;  // local time with its offset, e.g. 2026-12-22T20:05:00+01:00
+  std::string time;       // local time with its offset, e.g. 2026-12-22T20:05:00+01:00
   std::int64_t when = 0;  // the same as calendar seconds (UTC), from `time`
   std::string port;       // COM1 .. COM4
   std::string node;       // the node directory's name

@@ -119,9 +119,9 @@ void Door::apply_callback_limits() {
   for (std::size_t l = 0; l < 2; ++l) {
     const std::string number = std::to_string(l + 1);
     if (history_run.limit[l] == LimitHit::number) {
-      log_outside_text("Callback limit: ", text_of(user_phone[l]),
-                       " called " + std::to_string(history_run.calls[l]) +
-                           " times in 24 hours, not offered");
+      log_outside_text(
+          "Callback limit: ", text_of(user_phone[l]),
+          " called " + std::to_string(history_run.calls[l]) + " times in 24 hours, not offered");
     } else if (history_run.limit[l] == LimitHit::account) {
       log_outside_text("Callback limit: ", text_of(name),
                        " called back " + std::to_string(history_run.calls[l]) +

@@ -23,8 +23,7 @@ std::string_view route_name(int number_class) {
   }
 }
 
-std::string_view history_outcome(EndReason why, bool busy, bool picked_limit,
-                                 bool picked_no_dial) {
+std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bool picked_no_dial) {
   switch (why) {
     case EndReason::validated:
       return "validated";

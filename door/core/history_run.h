@@ -37,7 +37,6 @@ std::string_view route_name(int number_class);
 // The outcome word of a run that ended for `why`; `busy` when the modem's answer to the
 // dial line was BUSY; `picked_limit`/`picked_no_dial` describe the number a caller picked
 // that may not be called.
-std::string_view history_outcome(EndReason why, bool busy, bool picked_limit,
-                                 bool picked_no_dial);
+std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bool picked_no_dial);
 
 }  // namespace rv

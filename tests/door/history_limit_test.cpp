@@ -2,9 +2,8 @@
 // history, counted per number and per account, refuse a number with its own red row, a
 // log line and a history line; the options change and turn off the limits; a history that
 // cannot be had leaves the limits unapplied and says so.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "support/history_world.h"
@@ -20,7 +19,8 @@ std::string colour(int fg) {
 const std::string kOverNumber = " has been called too often today. Try again tomorrow.\n\r\n\r";
 const std::string kOverAccount =
     " is not called: your account had its callbacks today. Try again tomorrow.\n\r\n\r";
-const std::string kLongDistance = " is Long Distance & the BBS will hangup after validation.\n\r\n\r";
+const std::string kLongDistance =
+    " is Long Distance & the BBS will hangup after validation.\n\r\n\r";
 
 // Ada's home number is local, her data number long distance (offered: ld = 1).
 struct LimitWorld : CallbackWorld {
@@ -51,9 +51,8 @@ TEST(HistoryLimit, AFourthCallToOneNumberIsRefusedTheOtherNumberStillOffered) {
   w.caller_types_the_password();
   w.run();
   EXPECT_EQ(w.why(), EndReason::validated);
-  EXPECT_NE(w.caller.received().find(colour(37) + "<1>  217-555-1234" + colour(31) +
-                                     kOverNumber + colour(37) + "<2>  312-555-9876" +
-                                     colour(33) + kLongDistance),
+  EXPECT_NE(w.caller.received().find(colour(37) + "<1>  217-555-1234" + colour(31) + kOverNumber +
+                                     colour(37) + "<2>  312-555-9876" + colour(33) + kLongDistance),
             std::string::npos)
       << w.caller.received();
   EXPECT_TRUE(w.offered_only_the_second());
@@ -93,10 +92,9 @@ TEST(HistoryLimit, WhatDoesNotCount) {
   };
   const std::vector<Case> cases = {
       {"older than 24 hours", three_calls_to_her_home_number(22.5)},
-      {"ended before dialing",
-       earlier_call(kStart, 3, "Bob", "217-555-1234", "r1", "") +
-           earlier_call(kStart, 2, "Bob", "217-555-1234", "r2", "") +
-           earlier_call(kStart, 1, "Bob", "217-555-1234", "r3", "")},
+      {"ended before dialing", earlier_call(kStart, 3, "Bob", "217-555-1234", "r1", "") +
+                                   earlier_call(kStart, 2, "Bob", "217-555-1234", "r2", "") +
+                                   earlier_call(kStart, 1, "Bob", "217-555-1234", "r3", "")},
       {"other area code, same exchange and line",
        earlier_call(kStart, 3, "Bob", "404-555-1234", "r1") +
            earlier_call(kStart, 2, "Bob", "404-555-1234", "r2") +
@@ -122,15 +120,15 @@ TEST(HistoryLimit, AnAccountOverItsLimitIsRefusedEveryNumber) {
                earlier_call(kStart, 3, "Ada Lovelace", "555-3333", "r3", "555-3333"));
   w.caller_calls_in("Q");
   w.run();
-  EXPECT_NE(w.caller.received().find(colour(37) + "<1>  217-555-1234" + colour(31) +
-                                     kOverAccount + colour(37) + "<2>  312-555-9876" +
-                                     colour(31) + kOverAccount + colour(37) +
-                                     "\r\n\rSelect number for callback? (Q to Quit)"),
+  EXPECT_NE(w.caller.received().find(colour(37) + "<1>  217-555-1234" + colour(31) + kOverAccount +
+                                     colour(37) + "<2>  312-555-9876" + colour(31) + kOverAccount +
+                                     colour(37) + "\r\n\rSelect number for callback? (Q to Quit)"),
             std::string::npos)
       << w.caller.received();
-  EXPECT_EQ(w.log(),
-            "Callback limit: Ada Lovelace called back 3 times in 24 hours, number 1 not offered\r\n"
-            "Callback limit: Ada Lovelace called back 3 times in 24 hours, number 2 not offered\r\n");
+  EXPECT_EQ(
+      w.log(),
+      "Callback limit: Ada Lovelace called back 3 times in 24 hours, number 1 not offered\r\n"
+      "Callback limit: Ada Lovelace called back 3 times in 24 hours, number 2 not offered\r\n");
   const auto limits = lines_of_kind(history_of(w.dir), HistoryKind::limit);
   ASSERT_EQ(limits.size(), 2u);
   EXPECT_EQ(limits[1].end, "account called back 3 times in 24 hours");
@@ -226,11 +224,10 @@ TEST(HistoryLimit, ALockHeldElsewhereLeavesTheLimitsUnappliedAndSaysSo) {
   w.run();
   ::close(other);
   EXPECT_TRUE(w.offered_both());
-  const std::string reason = (w.dir.path() / "RELLAVOX.HIS").string() + ": " +
-                             std::strerror(EAGAIN);
+  const std::string reason =
+      (w.dir.path() / "RELLAVOX.HIS").string() + ": " + std::strerror(EAGAIN);
   EXPECT_EQ(w.log(), "Callback history not available, limits not applied: " + reason + "\r\n");
-  EXPECT_NE(w.screen.text(1, 1, 80, 25).find("Callback history not available"),
-            std::string::npos);
+  EXPECT_NE(w.screen.text(1, 1, 80, 25).find("Callback history not available"), std::string::npos);
   // Its line still goes out when the run ends (the lock is free by then).
   EXPECT_EQ(lines_of_kind(history_of(w.dir), HistoryKind::call).size(), 4u);
 }
@@ -241,9 +238,9 @@ TEST(HistoryLimit, AHistoryThatCannotBeWrittenNeverStopsAValidation) {
     std::string path;
     std::string reason;
   };
-  for (const Case& c : std::vector<Case>{
-           {"no such directory", "gone/RELLAVOX.HIS", std::strerror(ENOENT)},
-           {"a full disk", "/dev/full", std::strerror(ENOSPC)}}) {
+  for (const Case& c :
+       std::vector<Case>{{"no such directory", "gone/RELLAVOX.HIS", std::strerror(ENOENT)},
+                         {"a full disk", "/dev/full", std::strerror(ENOSPC)}}) {
     CallbackWorld w;
     w.door.options.history_file = c.path;
     w.caller_calls_in("1");
@@ -255,10 +252,11 @@ TEST(HistoryLimit, AHistoryThatCannotBeWrittenNeverStopsAValidation) {
     const std::filesystem::path shown = w.dir.path() / c.path;
     const std::string log = w.log();
     EXPECT_NE(log.find("Validation successful, access upgraded.\r\n"), std::string::npos);
-    const std::string told = c.path == "/dev/full"
-                                 ? "Callback history not written: /dev/full: " + c.reason
-                                 : "Callback history not available, limits not applied: " +
-                                       shown.string() + ": " + c.reason;
+    const std::string told =
+        c.path == "/dev/full"
+            ? "Callback history not written: /dev/full: " + c.reason
+            : "Callback history not available, limits not applied: " + shown.string() + ": " +
+                  c.reason;
     EXPECT_EQ(log.substr(0, told.size()), told) << c.name << "\n" << log;
   }
 }

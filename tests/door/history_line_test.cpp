@@ -1,9 +1,9 @@
 // The callback history's line format: fields escaped so that no byte of a name can end a
 // line, add a field or drive a terminal; lines read back exactly as written; anything else
 // skipped.
-#include <gtest/gtest.h>
-
 #include "door/core/history_line.h"
+
+#include <gtest/gtest.h>
 
 namespace rv::test {
 namespace {
@@ -41,7 +41,9 @@ TEST(HistoryLine, EscapesAsTheLogShowsControlBytesAndTheSeparator) {
                                          {std::string("nul\0x", 5), "nul\\x00x"},
                                          {"del\x7f", "del\\x7F"},
                                          {"\x82t\xe9\xff", "\\x82t\\xE9\\xFF"},
-                                         {"\x9b" "31m", "\\x9B31m"}}) {
+                                         {"\x9b"
+                                          "31m",
+                                          "\\x9B31m"}}) {
     EXPECT_EQ(escape_history_field(c.raw), c.escaped);
     EXPECT_EQ(unescape_history_field(c.escaped), c.raw) << c.escaped;
   }
@@ -51,8 +53,9 @@ TEST(HistoryLine, AHostileNameCannotSplitOrForgeALine) {
   HistoryEntry e = sample();
   // A name that tries to end the line and write one of its own, with a field separator,
   // ESC and bytes above 127 on the way.
-  e.caller = "Eve\r\nRVH1|2026-12-22T20:05:00+01:00|COM2|x|y|call|Mallory|1|2|local|validated|"
-             "v\n|\x1b[31m\xfe\xff\\";
+  e.caller =
+      "Eve\r\nRVH1|2026-12-22T20:05:00+01:00|COM2|x|y|call|Mallory|1|2|local|validated|"
+      "v\n|\x1b[31m\xfe\xff\\";
   const std::string line = format_history_line(e);
   EXPECT_EQ(line.find('\n'), line.size() - 1);
   EXPECT_EQ(line.find('\r'), std::string::npos);
@@ -85,9 +88,9 @@ TEST(HistoryLine, SkipsWhatIsNotAWholeLineOfThisVersion) {
   std::string body = good.substr(0, good.size() - 1);
   const std::vector<std::string> bad = {
       "",
-      "RVH2" + body.substr(4),                 // a later format
-      body + "|extra",                         // a field too many
-      body.substr(0, body.rfind('|')),         // a field short
+      "RVH2" + body.substr(4),                             // a later format
+      body + "|extra",                                     // a field too many
+      body.substr(0, body.rfind('|')),                     // a field short
       "RVH1|2026-13-22T20:05:00+01:00" + body.substr(30),  // no such month
       "RVH1|2026-12-22 20:05:00+01:00" + body.substr(30),  // not the ISO form
       body.substr(0, 40) + "\x1b" + body.substr(40),       // a bare control byte

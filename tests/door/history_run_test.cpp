@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                   w.caller_answers_at("555-1234");
                   w.caller_types({"AAAA\r", "BBBB\r", "CCCC\r"});
                 },
-                "217-555-1234", "555-1234", "local", "wrong password",
-                EndReason::password_failed},
+                "217-555-1234", "555-1234", "local", "wrong password", EndReason::password_failed},
         Outcome{"NoCarrier",
                 [](CallbackWorld& w) {
                   w.caller_calls_in("1");
@@ -96,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                   w.caller_calls_in("1");
                   w.world.modem().set_hang_up_fails();
                 },
-                "217-555-1234", "", "local", "caller stayed on",
-                EndReason::could_not_disconnect},
+                "217-555-1234", "", "local", "caller stayed on", EndReason::could_not_disconnect},
         Outcome{"ModemRefused",
                 [](CallbackWorld& w) {
                   w.caller_calls_in("1");
@@ -116,13 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "217-555-1234", "555-1234", "local", "upgrade not written",
                 EndReason::upgrade_not_written},
-        Outcome{"OutdialRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); },
-                "312-555-9876", "", "PC Pursuit", "outdial refused", EndReason::pcp_refused},
+        Outcome{"OutdialRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); }, "312-555-9876",
+                "", "PC Pursuit", "outdial refused", EndReason::pcp_refused},
         Outcome{"OutdialValidated",
                 [](CallbackWorld& w) {
                   pursuit(w);
                   w.world.pcp().node("ILCHI")->phone().add("9,555-9876",
-                                                          Answer::after_rings(2, w.caller));
+                                                           Answer::after_rings(2, w.caller));
                   w.caller_types_the_password();
                 },
                 "312-555-9876", "ATDT9,555-9876", "PC Pursuit", "validated", EndReason::validated},
