@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/file_ops.h"
 #include "common/fixed_text.h"
-#include "door/caller/drop_file_io.h"
 #include "door/caller/no_dial_list.h"
 #include "door/core/door_options.h"
 #include "door/core/history_run.h"
@@ -128,6 +128,9 @@ class Door {
   // --- platform
   Platform p;
   DoorOptions options;
+  // The file calls of the drop file's write-back, the activity log and the callback
+  // history; tests put a stand-in here that fails chosen steps.
+  FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
 
   // --- run state (names as the door has always used them)
@@ -168,7 +171,6 @@ class Door {
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
-  DropFileIo drop_file_io;         // the write-back's file calls
   long p1 = 0;                     // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own

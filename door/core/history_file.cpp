@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -14,24 +13,6 @@ namespace {
 constexpr mode_t kNewFileMode = 0660;  // nodes of one BBS share it through their group
 constexpr int kLockRetryMs = 10;
 
-// Open-file-description locks where the system has them: they belong to this open file,
-// not to the whole process, so two openings in one process exclude each other too and
-// closing another descriptor of the file never drops the lock.
-#ifdef F_OFD_SETLK
-constexpr int kSetLock = F_OFD_SETLK;
-#else
-constexpr int kSetLock = F_SETLK;
-#endif
-
-int set_lock(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;  // the whole file, however long it grows
-  return ::fcntl(fd, kSetLock, &fl);
-}
-
 }  // namespace
 
 HistoryFile::~HistoryFile() {
@@ -39,13 +20,15 @@ HistoryFile::~HistoryFile() {
 }
 
 HistoryFile::HistoryFile(HistoryFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : ops_(other.ops_),
+      fd_(std::exchange(other.fd_, -1)),
       readable_(other.readable_),
       locked_(std::exchange(other.locked_, false)) {}
 
 HistoryFile& HistoryFile::operator=(HistoryFile&& other) noexcept {
   if (this != &other) {
     close();
+    ops_ = other.ops_;
     fd_ = std::exchange(other.fd_, -1);
     readable_ = other.readable_;
     locked_ = std::exchange(other.locked_, false);
@@ -56,15 +39,14 @@ HistoryFile& HistoryFile::operator=(HistoryFile&& other) noexcept {
 bool HistoryFile::open(const std::filesystem::path& path, Mode mode) {
   close();
   if (mode == Mode::read) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ops_->open(path.c_str(), O_RDONLY);
     readable_ = fd_ >= 0;
     return fd_ >= 0;
   }
-  fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+  fd_ = ops_->open(path.c_str(), O_RDWR | O_APPEND | O_CREAT, kNewFileMode);
   readable_ = fd_ >= 0;
-  if (fd_ < 0 && errno == EACCES) {  // a file the door may only append to is still written
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
-  }
+  if (fd_ < 0 && errno == EACCES)  // a file the door may only append to is still written
+    fd_ = ops_->open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, kNewFileMode);
   return fd_ >= 0;
 }
 
@@ -73,10 +55,10 @@ bool HistoryFile::lock(Lock kind, Clock& clock, int wait_ms) {
     errno = EBADF;
     return false;
   }
-  const short type = kind == Lock::shared ? F_RDLCK : F_WRLCK;
+  const FileLock type = kind == Lock::shared ? FileLock::shared : FileLock::exclusive;
   const std::int64_t deadline = clock.now_ms() + wait_ms;
   for (;;) {
-    if (set_lock(fd_, type) == 0) {
+    if (ops_->lock(fd_, type) == 0) {
       locked_ = true;
       return true;
     }
@@ -90,7 +72,7 @@ bool HistoryFile::lock(Lock kind, Clock& clock, int wait_ms) {
 }
 
 void HistoryFile::unlock() {
-  if (fd_ >= 0 && locked_) set_lock(fd_, F_UNLCK);
+  if (fd_ >= 0 && locked_) ops_->lock(fd_, FileLock::unlock);
   locked_ = false;
 }
 
@@ -98,14 +80,14 @@ std::string HistoryFile::read_tail(std::size_t max_bytes) {
   std::string bytes;
   if (fd_ < 0 || !readable_) return bytes;
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || st.st_size <= 0) return bytes;
+  if (ops_->fstat(fd_, &st) != 0 || st.st_size <= 0) return bytes;
   const auto size = static_cast<std::size_t>(st.st_size);
   const std::size_t from = size > max_bytes ? size - max_bytes : 0;
+  if (ops_->seek(fd_, static_cast<off_t>(from), SEEK_SET) < 0) return bytes;
   bytes.resize(size - from);
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t n =
-        ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+    const ssize_t n = ops_->read(fd_, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -126,26 +108,27 @@ bool HistoryFile::append(std::string_view bytes) {
   if (bytes.empty()) return true;
   // A piece of a line left by an earlier failure is never glued to this entry.
   struct stat st {};
-  const bool sized = ::fstat(fd_, &st) == 0;
+  const bool sized = ops_->fstat(fd_, &st) == 0;
   std::string entry;
   char last = '\n';
-  if (readable_ && sized && st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) == 1 &&
-      last != '\n')
+  if (readable_ && sized && st.st_size > 0 &&
+      ops_->seek(fd_, st.st_size - 1, SEEK_SET) == st.st_size - 1 &&
+      ops_->read(fd_, &last, 1) == 1 && last != '\n')
     entry.push_back('\n');
   entry += bytes;
 
   ssize_t n;
   do {
-    n = ::write(fd_, entry.data(), entry.size());
+    n = ops_->write(fd_, entry.data(), entry.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) return false;
   if (static_cast<std::size_t>(n) != entry.size()) {
-    // Cut back a part that went out, when nobody else has written since (under the lock).
+    // Cut back the part that went out, when nobody else has written since (under the
+    // lock); should that fail, the next entry starts on a line of its own.
     struct stat now {};
-    if (n > 0 && sized && locked_ && ::fstat(fd_, &now) == 0 && now.st_size == st.st_size + n &&
-        ::ftruncate(fd_, st.st_size) != 0) {
-      // the piece stays; the next entry starts on a line of its own
-    }
+    if (n > 0 && sized && locked_ && ops_->fstat(fd_, &now) == 0 &&
+        now.st_size == st.st_size + n)
+      ops_->ftruncate(fd_, st.st_size);
     errno = ENOSPC;
     return false;
   }
@@ -155,7 +138,7 @@ bool HistoryFile::append(std::string_view bytes) {
 void HistoryFile::close() {
   if (fd_ < 0) return;
   unlock();
-  ::close(fd_);
+  ops_->close(fd_);
   fd_ = -1;
   readable_ = false;
 }

@@ -1,4 +1,4 @@
-// The callback history file on disk: opened for reading and appending (created 0660 less
+// The callback history file on disk, through the file seam: opened for reading and appending (created 0660 less
 // the umask), locked with a short fcntl lock, read from its tail, appended to in one write.
 // Every node shares the file, so a writer holds its lock only for one step (read, count,
 // append) and never across a wait; a lock that cannot be had soon counts as "not
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_ops.h"
 #include "common/platform/clock.h"
 
 namespace rv {
@@ -19,7 +20,7 @@ class HistoryFile {
   enum class Mode { append, read };
   enum class Lock { shared, exclusive };
 
-  HistoryFile() = default;
+  explicit HistoryFile(FileOps& ops = system_file_ops()) : ops_(&ops) {}
   ~HistoryFile();
   HistoryFile(HistoryFile&& other) noexcept;
   HistoryFile& operator=(HistoryFile&& other) noexcept;
@@ -47,6 +48,7 @@ class HistoryFile {
   void close();
 
  private:
+  FileOps* ops_;
   int fd_ = -1;
   bool readable_ = false;
   bool locked_ = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/append_entry.h"
 #include "door/core/door.h"
 #include "door/core/history_count.h"
 #include "door/core/history_file.h"
@@ -79,7 +80,7 @@ void Door::apply_callback_limits() {
     p.screen.put("\r\nCallback history not available, limits not applied: " + reason + "\r\n");
     log_outside_text("Callback history not available, limits not applied: ", reason);
   };
-  HistoryFile file;
+  HistoryFile file(*files);
   if (!file.open(path, HistoryFile::Mode::append)) return not_available(errno);
   if (!file.readable()) return not_available(EACCES);
   if (!file.lock(HistoryFile::Lock::exclusive, p.clock, options.history_lock_wait_ms))
@@ -159,15 +160,10 @@ void Door::record_run_end(const RunEnd& end) {
   e.end = std::string(to_string(end.why));
 
   const std::filesystem::path path = history_path();
-  HistoryFile file;
-  if (!file.open(path, HistoryFile::Mode::append))
-    return history_failed(*this, path, "not written:", errno);
-  // The line goes out in one write whether or not the lock came: no attempt goes unrecorded.
-  file.lock(HistoryFile::Lock::exclusive, p.clock, options.history_lock_wait_ms);
-  const bool appended = file.append(format_history_line(e));
-  const int error = errno;
-  file.close();
-  if (!appended) history_failed(*this, path, "not written:", error);
+  // One write under a short lock, the line whole or not at all; without the lock the line
+  // still goes out, so no attempt goes unrecorded.
+  const AppendResult appended = append_entry(path, format_history_line(e), "\n", *files, 0660);
+  if (!appended.ok()) history_failed(*this, path, "not written:", appended.error);
 }
 
 }  // namespace rv
