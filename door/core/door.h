@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/file_ops.h"
 #include "common/fixed_text.h"
-#include "door/caller/drop_file_io.h"
 #include "door/caller/no_dial_list.h"
+#include "door/core/door_options.h"
+#include "door/core/history_run.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
 
@@ -113,8 +115,22 @@ class Door {
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   [[noreturn]] void close_out(EndReason why);
 
+  // --- the callback history and the callback limits (core/history_record.cpp)
+  std::filesystem::path history_path();  // the option's path, or RELLAVOX.HIS of the node
+  // Before the verdicts: counts the calls of the last 24 hours to each number that could be
+  // offered and by this account, marks the numbers over a limit, and writes their lines and
+  // the run's hold lines, all in one step under the history's lock.
+  void apply_callback_limits();
+  void note_dial_line(std::string_view dialed);  // the dial line is about to go out
+  void note_dial_answer();                       // eline holds the modem's answer to it
+  void record_run_end(const RunEnd& end);        // the run's line, once it has ended
+
   // --- platform
   Platform p;
+  DoorOptions options;
+  // The file calls of the drop file's write-back, the activity log and the callback
+  // history; tests put a stand-in here that fails chosen steps.
+  FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
 
   // --- run state (names as the door has always used them)
@@ -155,7 +171,6 @@ class Door {
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
-  DropFileIo drop_file_io;         // the write-back's file calls
   long p1 = 0;                     // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own
@@ -192,6 +207,9 @@ class Door {
 
   // a log that cannot be written is reported once on the local screen
   bool log_failure_reported = false;
+
+  // what this run's history line will say
+  HistoryRun history_run;
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random
