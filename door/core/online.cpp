@@ -6,7 +6,7 @@ namespace rv {
 // then the verdicts and the caller's choice. Returns only with a number chosen.
 void Door::online() {
   extract();
-  go4it = {0, 0};
+  go4it = {false, false};
   welcome_banner();
   sysop();
   dup_check();
