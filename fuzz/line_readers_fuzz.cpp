@@ -1,8 +1,8 @@
 // The modem and network line readers over the simulated line, with bytes arriving in
 // bursts at any pace: string_in keeps exactly the modem answer line a plain reading of the
 // rule gives (or ends the run after a minute without a byte), long_line_in the network
-// reply (up to 198 bytes, ended by 3.5 s of silence), and never shows the outdial password
-// on the local screen.
+// reply (up to 198 bytes, ended by 3.5 s of silence), and echoes the reply on the local
+// screen with the outdial password masked.
 #include <string>
 #include <vector>
 
@@ -96,16 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rv::set_text(door.config.pcp_pass, secret);
   const std::string connect = "C CHICAGO/24,account\r";  // shown on the screen as sent
   rv::set_text(door.eline, connect);
+  harness.screen.gotoxy(1, 1);  // the connect line ends in CR: the echo starts at row 1
   auto ended = rv::test::end_of([&] { door.long_line_in(); });
   FUZZ_CHECK(!ended);
   const std::string reply = plain_reply(bursts);
   FUZZ_CHECK(std::string(rv::text_of(door.eline)) == reply.substr(0, reply.find('\0')));
   FUZZ_CHECK(harness.clock.now_ms() - start <= at + 3500 + 1000);
-  // With printable text only (no cursor movement to build it on the screen), the password
-  // never shows.
-  bool printable = secret.size() >= 2 && connect.find(secret) == std::string::npos;
-  for (char c : secret) printable &= c != ' ';  // blanks fill the screen
-  for (char c : secret + reply) printable &= c >= 0x20 && c < 0x7F;
-  if (printable) FUZZ_CHECK(screen_text(harness.screen).find(secret) == std::string::npos);
+  // A reply without the bytes that move the cursor is echoed cell by cell from row 1,
+  // column 1 on: every byte that belongs to a copy of the password (overlapping copies
+  // included), and a cut-off beginning of one at the end, shows as the mask; every other
+  // byte as itself. The password may hold the mask character itself.
+  for (char c : reply)
+    if (c == '\a' || c == '\b' || c == '\n' || c == '\r') return 0;
+  const std::string pass = secret.substr(0, secret.find('\0'));
+  std::string want = reply;
+  if (!pass.empty()) {
+    for (std::size_t from = reply.find(pass); from != std::string::npos;
+         from = reply.find(pass, from + 1))
+      want.replace(from, pass.size(), pass.size(), '*');
+    for (std::size_t from = 0; from < reply.size(); ++from)
+      if (reply.size() - from < pass.size() && pass.starts_with(reply.substr(from))) {
+        want.replace(from, std::string::npos, reply.size() - from, '*');
+        break;
+      }
+  }
+  FUZZ_CHECK(screen_text(harness.screen).substr(0, reply.size()) == want);
   return 0;
 }

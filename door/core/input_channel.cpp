@@ -6,6 +6,7 @@
 // pressed or the next deadline passes; then the loop looks at everything again.
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
@@ -192,25 +193,30 @@ void Door::string_in() {
 // Sends eline, then collects whatever comes back, exactly as received, until the line has
 // been silent for 3.5 seconds or 198 bytes have arrived. Every byte is echoed locally,
 // except that the outdial password never reaches the screen: a network that echoes it
-// shows asterisks (bytes that may begin it are held back until that is known).
+// shows an asterisk for every byte that belongs to a copy of it, overlapping copies
+// included. A byte is held back while a copy of the password may still start at or before
+// it, and is drawn once that is settled.
 void Door::long_line_in() {
   clear_text(aline);
   eline_out();
   const std::string_view secret = text_of(config.pcp_pass);
-  std::string held;
+  std::string held;          // bytes not drawn yet, oldest first
+  std::vector<bool> masked;  // for each held byte: part of a complete copy of the password
   auto echo = [&](std::uint8_t byte) {
     if (secret.empty()) {
       p.screen.put_char(byte);
       return;
     }
     held.push_back(static_cast<char>(byte));
-    if (held == secret) {
-      for (std::size_t n = 0; n < held.size(); ++n) p.screen.put_char('*');
-      held.clear();
-    }
-    while (!held.empty() && !secret.starts_with(held)) {
-      p.screen.put_char(static_cast<std::uint8_t>(held.front()));
+    masked.push_back(false);
+    if (held.size() >= secret.size() && held.ends_with(secret))
+      std::fill(masked.end() - static_cast<std::ptrdiff_t>(secret.size()), masked.end(), true);
+    // The oldest held byte is settled when no copy can start there any more: what follows
+    // it is no beginning of the password, or is long enough to have been judged already.
+    while (!held.empty() && (held.size() >= secret.size() || !secret.starts_with(held))) {
+      p.screen.put_char(masked.front() ? '*' : static_cast<std::uint8_t>(held.front()));
       held.erase(0, 1);
+      masked.erase(masked.begin());
     }
   };
   std::size_t length = 0;

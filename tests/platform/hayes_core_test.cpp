@@ -68,12 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"at&c1&d2s7=45", kOk}, LineCase{"ATE0V1", kOk}, LineCase{"ATM0H1", kOk},
         LineCase{"ATS0=0", kOk}, LineCase{"ATL3M2X4B0", kOk}, LineCase{"AT&K3&W", kOk},
         LineCase{"ATH0", kOk}, LineCase{"ATS7?", "\r\n050\r\n" + kOk},
+        LineCase{"AT&C1&D2&K3&M0&Q5&S0&Y0&W0", kOk}, LineCase{"ATE0V1Q0X4L1M1S0=0S7=45", kOk},
         LineCase{"ATS12=25 S12?", "\r\n025\r\n" + kOk}, LineCase{"ATV0S7?", "050\r\n0\r"},
         // Unknown commands and values out of range.
         LineCase{"ATG", kError}, LineCase{"ATE2", kError}, LineCase{"ATX5", kError},
         LineCase{"ATH2", kError}, LineCase{"ATS100=1", kError}, LineCase{"ATS7=256", kError},
-        LineCase{"ATS7", kError}, LineCase{"AT&Z", kError}, LineCase{"AT\\N3", kError},
-        LineCase{"ATE0G", kError},
+        LineCase{"ATS7", kError}, LineCase{"AT&Z", kError}, LineCase{"AT&M6", kError},
+        LineCase{"AT&F1", kError}, LineCase{"AT\\N3", kError}, LineCase{"ATE0G", kError},
         // Numeric and quiet results.
         LineCase{"ATV0", "0\r"}, LineCase{"ATV0G", "4\r"}, LineCase{"ATQ1", ""},
         LineCase{"ATQ1G", ""},

@@ -161,11 +161,16 @@ HayesCore::Step HayesCore::run_extended(const AtCommand& cmd, std::int64_t now) 
       profile_ = HayesProfile{};
       note(now, "factory settings");
       return Step::next;
+    // Flow control (&K), line mode (&M, &Q): accepted, the line itself has no modes.
     case 'K':
     case 'Q':
       return v > 6 ? Step::error : Step::next;
+    case 'M':
+      return v > 5 ? Step::error : Step::next;
+    // DSR (&S), store (&W) and power-on profile (&Y): nothing to keep between runs.
     case 'S':
     case 'W':
+    case 'Y':
       return v > 1 ? Step::error : Step::next;
     default:
       return Step::error;
