@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/file_ops.h"
 #include "common/fixed_text.h"
-#include "door/caller/drop_file_io.h"
 #include "door/caller/no_dial_list.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
@@ -115,6 +115,9 @@ class Door {
 
   // --- platform
   Platform p;
+  // The file calls of the drop file's write-back and the activity log; tests put a stand-in
+  // here that fails chosen steps.
+  FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
 
   // --- run state (names as the door has always used them)
@@ -150,7 +153,6 @@ class Door {
   std::uint16_t secure = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
-  DropFileIo drop_file_io;         // the write-back's file calls
 
   // the caller's two numbers, 0 = home, 1 = data: as typed and split
   std::array<Number, 2> u_phone{};
