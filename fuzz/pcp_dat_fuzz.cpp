@@ -30,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool found = false;
   for (std::size_t n = 0; n < 2; ++n) {
     found = found || door.local[n] == rv::NumberClass::pc_pursuit;
-    FUZZ_CHECK(door.local[n] == local_before[n] ||
-               (door.local[n] == rv::NumberClass::pc_pursuit &&
-                local_before[n] != rv::NumberClass::local));
+    FUZZ_CHECK(door.local[n] == local_before[n] || (door.local[n] == rv::NumberClass::pc_pursuit &&
+                                                    local_before[n] != rv::NumberClass::local));
     FUZZ_CHECK(rv::text_of(door.pcp_node[n]).size() < door.pcp_node[n].size());
     FUZZ_CHECK(rv::text_of(door.pcp_prefix[n]).size() < door.pcp_prefix[n].size());
     const std::string_view node = rv::text_of(door.pcp_node[n]);

@@ -32,7 +32,8 @@ void Door::auth_check() {
   }
 
   for (std::size_t n = 0; n < 2; ++n)
-    if (u_phone[n].area == 0 || u_phone[n].area == local_area) local[n] = NumberClass::home_area_toll;
+    if (u_phone[n].area == 0 || u_phone[n].area == local_area)
+      local[n] = NumberClass::home_area_toll;
 
   // An exchange counts only with a line end behind it; once both numbers are local the
   // rest of the list cannot change anything.

@@ -10,11 +10,11 @@
 namespace rv {
 
 struct Number {
-  Text<20> typed{};      // as the caller typed it (at most 19 characters)
-  Text<20> digits{};     // its digits alone, in their order
-  Text<4> area_code{};   // the three digits before the exchange; empty below ten digits
-  Text<4> prefix{};      // the exchange: the three digits before the last four
-  Text<5> suffix{};      // the last four digits
+  Text<20> typed{};     // as the caller typed it (at most 19 characters)
+  Text<20> digits{};    // its digits alone, in their order
+  Text<4> area_code{};  // the three digits before the exchange; empty below ten digits
+  Text<4> prefix{};     // the exchange: the three digits before the last four
+  Text<5> suffix{};     // the last four digits
   // The values of the three pieces, leading zeros gone (055 is 55); area 0 = none.
   std::int16_t area = 0, pref = 0, suff = 0;
   // Seven digits or more: a number that can be called. Otherwise the pieces are empty

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "door/caller/phone_split.h"
-
 #include "support/answer_script.h"
 #include "support/case_name.h"
 #include "support/door_harness.h"
@@ -83,13 +82,15 @@ TEST_P(DialLine, FollowsTheNumbersClassAndPrefix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, DialLine,
-    ::testing::Values(DialCase{"Local", NumberClass::local, 0, "", "ATDT555-1234"},
-                      DialCase{"LocalIgnoresLdString", NumberClass::local, 1, "ATX4DT", "ATDT555-1234"},
-                      DialCase{"HomeAreaToll", NumberClass::home_area_toll, 1, "", "ATDT1-555-1234"},
-                      DialCase{"HomeAreaTollLdString", NumberClass::home_area_toll, 1, "ATX4DT", "ATX4DT1-555-1234"},
-                      DialCase{"OtherArea", NumberClass::long_distance, 1, "", "ATDT1-404-555-1234"},
-                      DialCase{"OtherAreaLdString", NumberClass::long_distance, 1, "ATDP", "ATDP1-404-555-1234"},
-                      DialCase{"LongDistanceNotAllowed", NumberClass::long_distance, 0, "", ""}),
+    ::testing::Values(
+        DialCase{"Local", NumberClass::local, 0, "", "ATDT555-1234"},
+        DialCase{"LocalIgnoresLdString", NumberClass::local, 1, "ATX4DT", "ATDT555-1234"},
+        DialCase{"HomeAreaToll", NumberClass::home_area_toll, 1, "", "ATDT1-555-1234"},
+        DialCase{"HomeAreaTollLdString", NumberClass::home_area_toll, 1, "ATX4DT",
+                 "ATX4DT1-555-1234"},
+        DialCase{"OtherArea", NumberClass::long_distance, 1, "", "ATDT1-404-555-1234"},
+        DialCase{"OtherAreaLdString", NumberClass::long_distance, 1, "ATDP", "ATDP1-404-555-1234"},
+        DialCase{"LongDistanceNotAllowed", NumberClass::long_distance, 0, "", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Callback, SpecialLineOnlyAt2400WithAText) {

@@ -61,15 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {415, 555},
                       kLongDistance,
                       kLocal},
-        LocalListCase{
-            "home area code, unlisted exchange: toll", "415\n555\n", {415, 777}, {0, 777}, kToll, kToll},
+        LocalListCase{"home area code, unlisted exchange: toll",
+                      "415\n555\n",
+                      {415, 777},
+                      {0, 777},
+                      kToll,
+                      kToll},
         LocalListCase{"headings before the area-code line are skipped",
                       "Local list\r\n-- BBS --\r\n415\r\n555\r\n",
                       {415, 555},
                       {0, 415},
                       kLocal,
                       kToll},
-        LocalListCase{"CR LF line ends", "415\r\n555\r\n777\r\n", {0, 777}, {415, 555}, kLocal, kLocal},
+        LocalListCase{
+            "CR LF line ends", "415\r\n555\r\n777\r\n", {0, 777}, {415, 555}, kLocal, kLocal},
         LocalListCase{"only the first three characters count",
                       "4155551234\n5551234\n",
                       {415, 555},
@@ -78,9 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                       kToll},
         LocalListCase{
             "a line of 55 matches the exchange 055", "415\n55\n", {0, 55}, {0, 555}, kLocal, kToll},
-        LocalListCase{"conversion stops at a non-digit", "415\n5-5\n", {0, 5}, {0, 55}, kLocal, kToll},
         LocalListCase{
-            "a line with a space in front is skipped", "415\n 555\n", {0, 555}, {0, 556}, kToll, kToll},
+            "conversion stops at a non-digit", "415\n5-5\n", {0, 5}, {0, 55}, kLocal, kToll},
+        LocalListCase{"a line with a space in front is skipped",
+                      "415\n 555\n",
+                      {0, 555},
+                      {0, 556},
+                      kToll,
+                      kToll},
         LocalListCase{"letters and punctuation in front are skipped",
                       "415\nx555\n-555\n",
                       {0, 555},
@@ -93,8 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 777},
                       kLocal,
                       kToll},
-        LocalListCase{
-            "the area-code line counts without a line end", "415", {415, 555}, {408, 555}, kToll, kLongDistance},
+        LocalListCase{"the area-code line counts without a line end",
+                      "415",
+                      {415, 555},
+                      {408, 555},
+                      kToll,
+                      kLongDistance},
         LocalListCase{"no line starting with a digit: local area code 0",
                       "none\nhere\n",
                       {415, 555},
@@ -135,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 777},
                       kLocal,
                       kToll},
-        LocalListCase{"both numbers the same exchange", "415\n555\n", {0, 555}, {415, 555}, kLocal, kLocal}),
+        LocalListCase{
+            "both numbers the same exchange", "415\n555\n", {0, 555}, {415, 555}, kLocal, kLocal}),
     PrintedName());
 
 TEST(LocalList, StopsReadingOnceBothNumbersAreLocal) {

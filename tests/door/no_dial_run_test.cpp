@@ -137,8 +137,8 @@ struct AtTheDialStep : CallbackWorld {
     d.baud = 2400;
     d.log_hour = 20;
     d.limit_hour = 1;
-    const std::string typed = (area != 0 ? std::to_string(area) + "-" : std::string()) +
-                              exchange + "-" + last_four;
+    const std::string typed =
+        (area != 0 ? std::to_string(area) + "-" : std::string()) + exchange + "-" + last_four;
     d.u_phone[0] = split_number(typed);
     d.local = {cls, NumberClass::long_distance};
     d.go4it = {true, false};
@@ -170,8 +170,10 @@ TEST(NoDialGuard, LongDistanceDialLinesAreCheckedWithTheirOneAndAreaCode) {
     const char* exchange;
     const char* logged;
   } cases[] = {
-      {900, NumberClass::long_distance, "555", "Dial line not sent: 1-900-555-1234 matches no-dial entry 1900\r\n"},
-      {217, NumberClass::home_area_toll, "411", "Dial line not sent: 1-411-1234 matches no-dial entry 1411\r\n"},
+      {900, NumberClass::long_distance, "555",
+       "Dial line not sent: 1-900-555-1234 matches no-dial entry 1900\r\n"},
+      {217, NumberClass::home_area_toll, "411",
+       "Dial line not sent: 1-411-1234 matches no-dial entry 1411\r\n"},
   };
   for (const auto& c : cases) {
     AtTheDialStep w(c.exchange, "1234", c.area, c.cls);

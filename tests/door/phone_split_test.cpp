@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "door/caller/phone_split.h"
+
+#include <gtest/gtest.h>
 
 #include "support/bbs_files.h"
 #include "support/case_name.h"
@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"\xB3"
                   "5551234\xFF",
                   "5551234", "", "555", "1234", true, 0, 555, 1234},
-        SplitCase{"9999999999999999999", "9999999999999999999", "999", "999", "9999", true, 999, 999,
-                  9999}),
+        SplitCase{"9999999999999999999", "9999999999999999999", "999", "999", "9999", true, 999,
+                  999, 9999}),
     PrintedName());
 
 TEST(SplitNumber, KeepsNineteenCharactersAsTheRunDoes) {
