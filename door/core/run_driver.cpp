@@ -38,6 +38,7 @@ int Door::run() {
     callback();  // ends the run on every path, through the farewell when all went well
   } catch (const RunEnd& end) {
     ended = end;
+    record_run_end(end);
     return end.code;
   }
 }
@@ -46,7 +47,9 @@ void Door::start_up() {
   p.screen.clrscr();
   no_display = false;
   clear_text(aline);
-  tm = p.clock.local_time(p.clock.time());
+  const std::int64_t ti1 = p.clock.time();
+  tm = p.clock.local_time(ti1);
+  history_run.started = ti1;
   dupe_order = {false, false};
   p.std_out.write("\033[2J");
   callback_mode = false;

@@ -17,6 +17,8 @@ constexpr char kLineFeed = '\n';
 
 void Door::callback() {
   const auto n = static_cast<std::size_t>(sel);
+  history_run.number_chosen = true;
+  history_run.route = std::string(route_name(local[n]));
   send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
   const Number& number = u_phone[n];
   send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
@@ -71,7 +73,9 @@ void Door::callback() {
     const Text<24> dialed =
         dial_number(form, number.area, text_of(number.prefix), text_of(number.suffix));
     if (no_dial_refuses(text_of(dialed))) end_run(0, EndReason::dial_line_on_no_dial_list);
+    if (baud != 0) note_dial_line(text_of(dialed));
     command_text("%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    note_dial_answer();
   }
 
   if (carrier()) {
