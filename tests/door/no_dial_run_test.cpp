@@ -29,7 +29,7 @@ TEST(NoDialRun, FirstNumberDeniedTheCallerCanChooseOnlyTheSecond) {
   w.caller_answers_at("1-312-555-9876");
   w.caller_types_the_password();
   EXPECT_EQ(w.run(), 0);
-  EXPECT_EQ(w.why(), EndReason::validated) << to_string(w.why());
+  EXPECT_EQ(w.why(), EndReason::validated);
   const std::string& saw = w.caller.received();
   EXPECT_NE(saw.find(colour(37) + "<1>  911-1234" + colour(31) + kNotCalled + colour(37) +
                      "<2>  312-555-9876" + colour(33) +
@@ -113,7 +113,7 @@ TEST(NoDialRun, TheNodesListReplacesTheBuiltInOne) {
   w.caller_types_the_password();
   w.node.local_list = "217\r\n911\r\n555\r\n";
   EXPECT_EQ(w.run(), 0);
-  EXPECT_EQ(w.why(), EndReason::validated) << to_string(w.why());
+  EXPECT_EQ(w.why(), EndReason::validated);
   EXPECT_NE(w.caller.received().find(colour(37) + "<1>  911-1234\n\r\n\r" + colour(37) +
                                      "<2>  555-1234" + colour(31) + kNotCalled),
             std::string::npos)
