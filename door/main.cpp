@@ -54,8 +54,11 @@ constexpr const char* kUsage =
     "               would go through, 1 when it would not. Writes nothing and does not\n"
     "               open the serial port.\n"
     "\n"
-    "Exit status: 0 on every way out (the BBS learns the outcome from the drop file and the\n"
-    "log), 2 when USERS.BBS is missing. Arguments other than these are ignored.\n";
+    "Exit status: 0 when the run reached one of its ends (the BBS learns the outcome from\n"
+    "the drop file and the log), 2 when USERS.BBS is missing, and when the door could not\n"
+    "do its job: 3 RELLAVOX.CFG there but unreadable, 4 COM port not 1 to 4, 5 the port\n"
+    "cannot be opened, 6 EXITINFO.BBS there but not open for reading and writing,\n"
+    "7 LOCAL.LST there but unreadable. Other arguments are ignored.\n";
 
 }  // namespace
 

@@ -65,6 +65,9 @@ std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bo
     case EndReason::inactivity:
       return "caller inactive";
     case EndReason::no_config:
+    case EndReason::config_unreadable:
+    case EndReason::drop_file_unusable:
+    case EndReason::local_list_unreadable:
     case EndReason::bad_port:
     case EndReason::line_not_opened:
     case EndReason::no_drop_file:
