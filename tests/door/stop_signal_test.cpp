@@ -7,7 +7,7 @@
 #include <csignal>
 #include <functional>
 
-#include "support/callback_world.h"
+#include "support/history_world.h"
 
 namespace rv::test {
 namespace {
@@ -66,6 +66,10 @@ TEST_P(Stops, ModemBackOnHookLogLineAndExitCode) {
   // Off hook only with the caller's own call still up.
   EXPECT_EQ(w.world.modem().core().off_hook(), m.caller_still_on_line);
   EXPECT_EQ(w.world.modem().call_up(), m.caller_still_on_line);
+  // The run's line in the callback history says how it ended.
+  const auto calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].outcome, "stopped by a signal");
   // Whatever the door did after the stop took a few seconds, not the waits it was in.
   EXPECT_LE(w.clock.now() - stopped_at, 10000);
   if (HasFailure()) std::cout << w.world.describe() << "\n" << w.line->journal(true);

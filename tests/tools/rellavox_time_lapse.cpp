@@ -4,9 +4,10 @@
 
 #include "common/platform/posix/port_map.h"
 #include "common/platform/posix/stop_signals.h"
+#include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
+#include "common/platform/sim/time_lapse_clock.h"
 #include "door/core/door.h"
-#include "time_lapse_clock.h"
 
 int main() {
   const char* factor = std::getenv("RELLAVOX_TIME_LAPSE");
@@ -16,7 +17,8 @@ int main() {
   // After the terminal: a stop signal ends the run in order, a second one through the
   // terminal's own way out.
   rv::StopSignals stop;
-  rv::TimeLapseClock clock(factor ? std::atoi(factor) : 10);
+  rv::SystemClock real_clock;
+  rv::TimeLapseClock clock(real_clock, factor ? std::atoi(factor) : 10);
   rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
   return door.run();
 }
