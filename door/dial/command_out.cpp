@@ -40,9 +40,7 @@ void Door::command_out() {
   if (error_cycle != kMaxSends) return;
 
   log_text("Modem would not accept command");
-  // A refusal during a log-off must not start the log-off again inside itself.
-  if (!in_pcp_logoff) pcp_logoff();
-  end_run(0, EndReason::modem_refused);
+  end_run(0, EndReason::modem_refused);  // its way out sends the network log-off
 }
 
 }  // namespace rv

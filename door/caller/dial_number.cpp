@@ -1,4 +1,4 @@
-#include "door/dial/dial_number.h"
+#include "door/caller/dial_number.h"
 
 namespace rv {
 
