@@ -158,7 +158,11 @@ class Door {
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
-  long p1 = 0;                     // position of the user record being read
+  // The drop file extract read (device and inode), which alone the write-back writes into.
+  bool drop_file_known = false;
+  dev_t drop_file_device = 0;
+  ino_t drop_file_inode = 0;
+  long p1 = 0;  // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own
   std::array<Text<20>, 2> phone{};
