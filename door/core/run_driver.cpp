@@ -38,19 +38,21 @@ int Door::run() {
     callback();  // ends the run on every path, through the farewell when all went well
   } catch (const RunEnd& end) {
     ended = end;
+    record_run_end(end);
     return end.code;
   }
 }
 
 void Door::start_up() {
   p.screen.clrscr();
-  no_display = 0;
+  no_display = false;
   clear_text(aline);
-  ti1 = p.clock.time();
+  const std::int64_t ti1 = p.clock.time();
   tm = p.clock.local_time(ti1);
-  dupe_order = {0, 0};
+  history_run.started = ti1;
+  dupe_order = {false, false};
   p.std_out.write("\033[2J");
-  callback_mode = 0;
+  callback_mode = false;
 
   std::string why;
   if (!read_config_file(node_file(kConfigFileName), config, &why)) {
@@ -67,7 +69,6 @@ void Door::start_up() {
                     " in RELLAVOX.CFG is not valid: it must be 1 to 4. Set it with RELLSET.\n\r");
     end_run(0, EndReason::bad_port);
   }
-  base = bin_port[static_cast<std::size_t>(config.port - 1)];
 
   t1m = p.clock.time_of_day();
   password = make_password();
