@@ -69,10 +69,11 @@ void Door::callback() {
     const Text<24> number =
         dial_number(form, u_area[n], text_of(u_prefix[n]), text_of(u_suffix[n]));
     if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
-    command_text("%s%s\r\n", dial_prefix->c_str(), number.data());
+    format_text(eline, "%s%s\r\n", dial_prefix->c_str(), number.data());
+    command_out(true);
   }
 
-  if (carrier()) {
+  if (carrier_after_dial()) {
     callback_mode = 0;  // the caller is back: a lost carrier ends the run again
     check_password();
   }
