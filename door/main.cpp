@@ -1,18 +1,21 @@
 // rellavox: the callback-validation door. Started by the BBS in the node directory, with
-// the caller on line. --help and --version print and exit; any other argument is ignored,
-// as a BBS may pass some out of habit.
+// the caller on line. --help and --version print and exit, --check checks a node instead of
+// running; any other argument is ignored, as a BBS may pass some out of habit.
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/platform/posix/port_map.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
+#include "door/check/check_command.h"
 #include "door/core/door.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: rellavox [--help | --version]\n"
+    "usage: rellavox [--help | --version | --check [DIR]]\n"
     "The callback-validation door. The BBS starts it in the node directory for a caller on\n"
     "line through the modem: it shows a password, lets the caller pick one of the numbers\n"
     "in the drop file, hangs up, calls that number back, asks for the password and, on\n"
@@ -30,6 +33,11 @@ constexpr const char* kUsage =
     "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
     "                                   /dev/ttyS3), or rfc2217://HOST:PORT\n"
     "\n"
+    "--check [DIR]  checks the node directory DIR (the current directory without one) and\n"
+    "               prints one line per problem, then a summary; exit status 0 when a run\n"
+    "               would go through, 1 when it would not. Writes nothing and does not\n"
+    "               open the serial port.\n"
+    "\n"
     "Exit status: 0 on every way out (the BBS learns the outcome from the drop file and the\n"
     "log), 2 when USERS.BBS is missing. Arguments other than these two are ignored.\n";
 
@@ -46,6 +54,8 @@ int main(int argc, char** argv) {
       std::puts("rellavox " RELLAVOX_VERSION);
       return 0;
     }
+    if (a == "--check")
+      return rv::run_check_command(std::vector<std::string>(argv + i + 1, argv + argc));
   }
   rv::Screen screen;
   // Draws the screen when standard output is a terminal, is the keyboard when standard

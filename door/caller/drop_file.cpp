@@ -1,3 +1,7 @@
+// The caller's drop file (EXITINFO.BBS): read once at the start of the run, and the level
+// and flags written back into it after a validation.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -74,7 +78,7 @@ void Door::extract() {
 // The file never grows: one too short to hold both fields is left alone. False when the
 // BBS will not see the new access; `why` then says what failed.
 bool Door::update_external(std::string* why) {
-  DropFileIo& io = drop_file_io;
+  FileOps& io = *files;
   auto fail = [&](std::string reason) {
     if (why) *why = std::move(reason);
     return false;
@@ -83,7 +87,7 @@ bool Door::update_external(std::string* why) {
     return std::string(step) + " failed: " + std::strerror(errno);
   };
 
-  const int fd = io.open_for_update(node_file(kDropFileName).c_str());
+  const int fd = io.open(node_file(kDropFileName).c_str(), O_RDWR);
   if (fd < 0) return fail(failed("open"));
   std::string reason;
   const off_t size = io.seek(fd, 0, SEEK_END);

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/file_ops.h"
 #include "common/fixed_text.h"
-#include "door/caller/drop_file_io.h"
 #include "door/caller/no_dial_list.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
@@ -120,6 +120,9 @@ class Door {
 
   // --- platform
   Platform p;
+  // The file calls of the drop file's write-back and the activity log; tests put a stand-in
+  // here that fails chosen steps.
+  FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
 
   // --- run state (names as the door has always used them)
@@ -160,7 +163,6 @@ class Door {
   std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
-  DropFileIo drop_file_io;         // the write-back's file calls
   long p1 = 0;                     // position of the user record being read
 
   // phone splitting: working arrays (the number being split) and the caller's own

@@ -8,6 +8,7 @@
 #include "support/bbs_files.h"
 #include "support/case_name.h"
 #include "support/door_harness.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -170,10 +171,9 @@ TEST(CheckPassword, DropFileThatCannotBeWrittenIsSaidSo) {
 // drop file as the BBS wrote it.
 TEST(CheckPassword, WriteErrorOnTheDropFileIsLoggedWithItsReason) {
   CalledBack b;
-  b.door.drop_file_io.write = [](int, const void*, std::size_t) -> ssize_t {
-    errno = ENOSPC;
-    return -1;
-  };
+  test::FaultyFileOps ops;
+  ops.fail(test::FileCall::write, 1, ENOSPC);
+  b.door.files = &ops;
   b.types({"KWQZ\r"});
   auto end = b.check();
   ASSERT_TRUE(end);
