@@ -9,7 +9,6 @@
 namespace rv {
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as any text file the BBS writes
 
 // The size of the open file, or -1.
 off_t size_of(FileOps& ops, int fd) {
@@ -29,15 +28,15 @@ bool ends_inside_a_line(FileOps& ops, int fd, off_t size) {
 }  // namespace
 
 AppendResult append_entry(const std::filesystem::path& path, std::string_view entry,
-                          std::string_view line_end, FileOps& ops) {
+                          std::string_view line_end, FileOps& ops, mode_t new_file_mode) {
   AppendResult result;
   // Read access only serves the look at the file's last byte; a log the door may only
   // write to is still written.
   bool readable = true;
-  int fd = ops.open(path.c_str(), O_RDWR | O_APPEND | O_CREAT, kNewFileMode);
+  int fd = ops.open(path.c_str(), O_RDWR | O_APPEND | O_CREAT, new_file_mode);
   if (fd < 0 && errno == EACCES) {
     readable = false;
-    fd = ops.open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, kNewFileMode);
+    fd = ops.open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, new_file_mode);
   }
   if (fd < 0) {
     result.error = errno;

@@ -23,7 +23,9 @@ struct AppendResult {
 };
 
 // `line_end` is how the file ends its lines ("\r\n" for DOS text).
+// A missing file is created with `new_file_mode` less the umask.
 AppendResult append_entry(const std::filesystem::path& path, std::string_view entry,
-                          std::string_view line_end, FileOps& ops = system_file_ops());
+                          std::string_view line_end, FileOps& ops = system_file_ops(),
+                          mode_t new_file_mode = 0666);
 
 }  // namespace rv

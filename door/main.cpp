@@ -15,7 +15,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: rellavox [--help | --version | --check [DIR]]\n"
+    "usage: rellavox [--history-file PATH] [--number-limit N] [--account-limit N]\n"
+    "       rellavox --check [DIR]\n"
+    "       rellavox --help | --version\n"
     "The callback-validation door. The BBS starts it in the node directory for a caller on\n"
     "line through the modem: it shows a password, lets the caller pick one of the numbers\n"
     "in the drop file, hangs up, calls that number back, asks for the password and, on\n"
@@ -28,6 +30,15 @@ constexpr const char* kUsage =
     "  LOCAL.LST      the local area code and exchanges\n"
     "  PCP.DAT        the PC Pursuit outdial nodes (when PC Pursuit is on)\n"
     "  the activity log named in the configuration, one line appended per outcome\n"
+    "  RELLAVOX.HIS   the callback history, one line per callback attempt, shared by the\n"
+    "                 nodes (created 0660 less the umask when missing)\n"
+    "\n"
+    "Options:\n"
+    "  --history-file PATH  the callback history at PATH instead of RELLAVOX.HIS\n"
+    "  --number-limit N     at most N calls to one number in 24 hours (default 3; 0 or\n"
+    "                       off: no limit)\n"
+    "  --account-limit N    at most N callbacks for one account in 24 hours (default 3;\n"
+    "                       0 or off: no limit)\n"
     "\n"
     "Environment:\n"
     "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
@@ -39,7 +50,7 @@ constexpr const char* kUsage =
     "               open the serial port.\n"
     "\n"
     "Exit status: 0 on every way out (the BBS learns the outcome from the drop file and the\n"
-    "log), 2 when USERS.BBS is missing. Arguments other than these two are ignored.\n";
+    "log), 2 when USERS.BBS is missing. Arguments other than these are ignored.\n";
 
 }  // namespace
 
@@ -57,6 +68,13 @@ int main(int argc, char** argv) {
     if (a == "--check")
       return rv::run_check_command(std::vector<std::string>(argv + i + 1, argv + argc));
   }
+  std::string problems;
+  const rv::DoorOptions options = rv::parse_door_options(argc, argv, &problems);
+  for (std::size_t at = 0; at < problems.size();) {  // each line under the program's name
+    const std::size_t lf = problems.find('\n', at);
+    std::fprintf(stderr, "rellavox: %s\n", problems.substr(at, lf - at).c_str());
+    at = lf + 1;
+  }
   rv::Screen screen;
   // Draws the screen when standard output is a terminal, is the keyboard when standard
   // input is one, and puts the terminal back on every way out; the door's last screen stays
@@ -66,5 +84,6 @@ int main(int argc, char** argv) {
   rv::TerminalStdOut out(terminal);
   rv::SystemClock clock;
   rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});
+  door.options = options;
   return door.run();
 }

@@ -50,6 +50,12 @@ void judge_number(Door& d, std::size_t l) {
     d.go4it[l] = 0;
     return;
   }
+  if (d.history_run.limit[l] != LimitHit::none) {  // called too often today
+    send_header(d, l);
+    send(d, kRed, limit_verdict_text(d.history_run.limit[l]));
+    d.go4it[l] = 0;
+    return;
+  }
   if (cls == 2) {
     if (locked_out) {
       send_header(d, l);
@@ -105,6 +111,7 @@ void judge_number(Door& d, std::size_t l) {
 // caller's choice into sel. Q, or a number that may not be called, ends the run and leaves
 // the caller with the BBS.
 void Door::select_number() {
+  apply_callback_limits();
   for (std::size_t l = 0; l < 2; ++l) judge_number(*this, l);
 
   send(*this, kWhite, "\r\n\rSelect number for callback? (");

@@ -22,6 +22,8 @@
 #include "common/file_ops.h"
 #include "common/fixed_text.h"
 #include "door/caller/no_dial_list.h"
+#include "door/core/door_options.h"
+#include "door/core/history_run.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
 
@@ -118,10 +120,21 @@ class Door {
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   [[noreturn]] void close_out(EndReason why);
 
+  // --- the callback history and the callback limits (core/history_record.cpp)
+  std::filesystem::path history_path();  // the option's path, or RELLAVOX.HIS of the node
+  // Before the verdicts: counts the calls of the last 24 hours to each number that could be
+  // offered and by this account, marks the numbers over a limit, and writes their lines and
+  // the run's hold lines, all in one step under the history's lock.
+  void apply_callback_limits();
+  void note_dial_line(std::string_view dialed);  // the dial line is about to go out
+  void note_dial_answer();                       // eline holds the modem's answer to it
+  void record_run_end(const RunEnd& end);        // the run's line, once it has ended
+
   // --- platform
   Platform p;
-  // The file calls of the drop file's write-back and the activity log; tests put a stand-in
-  // here that fails chosen steps.
+  DoorOptions options;
+  // The file calls of the drop file's write-back, the activity log and the callback
+  // history; tests put a stand-in here that fails chosen steps.
   FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
 
@@ -199,6 +212,9 @@ class Door {
 
   // a log that cannot be written is reported once on the local screen
   bool log_failure_reported = false;
+
+  // what this run's history line will say
+  HistoryRun history_run;
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random

@@ -6,6 +6,7 @@ namespace rv {
 // then the verdicts and the caller's choice. Returns only with a number chosen.
 void Door::online() {
   extract();
+  history_run.caller_read = true;  // from here every run leaves its line in the history
   go4it = {0, 0};
   welcome_banner();
   sysop();

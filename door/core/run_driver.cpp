@@ -38,6 +38,7 @@ int Door::run() {
     callback();  // ends the run on every path, through the farewell when all went well
   } catch (const RunEnd& end) {
     ended = end;
+    record_run_end(end);
     return end.code;
   }
 }

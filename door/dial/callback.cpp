@@ -17,6 +17,8 @@ constexpr char kLineFeed = '\n';
 
 void Door::callback() {
   const auto n = static_cast<std::size_t>(sel);
+  history_run.number_chosen = true;
+  history_run.route = std::string(route_name(local[n]));
   send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
   send_text("Calling %s-%s\r\n", u_prefix[n].data(), u_suffix[n].data());
   send_text("\r\nIf everything works correctly, the BBS will call \n\r");
@@ -69,8 +71,11 @@ void Door::callback() {
     const Text<24> number =
         dial_number(form, u_area[n], text_of(u_prefix[n]), text_of(u_suffix[n]));
     if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
-    format_text(eline, "%s%s\r\n", dial_prefix->c_str(), number.data());
+    if (baud != 0) note_dial_line(text_of(number));
+    format_text(eline, "%s%s
+", dial_prefix->c_str(), number.data());
     command_out(true);
+    note_dial_answer();
   }
 
   if (carrier_after_dial()) {

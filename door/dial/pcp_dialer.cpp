@@ -75,7 +75,9 @@ void Door::pcp_dialer() {
     pcp_logoff();
     end_run(0, EndReason::dial_line_on_no_dial_list);
   }
+  note_dial_line(std::string(text_of(pcp_prefix[n])) + std::string(text_of(number)));
   command_text("%s%s\r\n", pcp_prefix[n].data(), number.data());
+  note_dial_answer();
   for (int ring_count = 0; has(eline, "RING") && ring_count < kMaxExtraRingLines; ++ring_count)
     string_in();
 
