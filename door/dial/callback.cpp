@@ -72,8 +72,7 @@ void Door::callback() {
         dial_number(form, u_area[n], text_of(u_prefix[n]), text_of(u_suffix[n]));
     if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
     if (baud != 0) note_dial_line(text_of(number));
-    format_text(eline, "%s%s
-", dial_prefix->c_str(), number.data());
+    format_text(eline, "%s%s\r\n", dial_prefix->c_str(), number.data());
     command_out(true);
     note_dial_answer();
   }
