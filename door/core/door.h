@@ -24,6 +24,7 @@
 #include "door/caller/no_dial_list.h"
 #include "door/core/door_options.h"
 #include "door/core/history_run.h"
+#include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
 
@@ -91,11 +92,10 @@ class Door {
   // --- caller records and number classification (caller/)
   void extract();
   bool update_external(std::string* why = nullptr);  // false when the drop file was not written
-  void load_phone();
-  void get_phone();
+  void load_phone(long record_at);  // the caller's numbers; the record starts at record_at
   void auth_check();
   void dup_check();
-  void name_check(int r1);
+  void name_check(int r1, std::string_view search_name, std::uint16_t search_sec);
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)
 
@@ -140,18 +140,16 @@ class Door {
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};
-  static constexpr std::array<std::uint16_t, 4> bin_port = {0x3F8, 0x2F8, 0x3220, 0x3228};
-  std::uint16_t base = 0;
   Text<200> eline{};
   Text<60> aline{};
   std::uint8_t data_in = 0xFF;
   std::uint8_t data_out = 0;
   Text<6> password{};
-  std::int64_t ti1 = 0, ti2 = 0, ti3 = 0;
+  std::int64_t ti2 = 0, ti3 = 0;
   std::tm tm{};
   TimeOfDay t1m{};
-  std::int16_t no_display = 0;
-  std::int16_t callback_mode = 0;
+  bool no_display = false;
+  bool callback_mode = false;
 
   // output channel
   static constexpr std::array<std::int16_t, 8> colors = {0, 12, 10, 14, 9, 13, 11, 15};
@@ -167,34 +165,23 @@ class Door {
 
   // caller (drop file)
   std::int16_t baud = 0;
-  std::int16_t ansi_mode = 0;
+  bool ansi_mode = false;
   Text<40> name{}, city{};
-  std::array<Text<20>, 2> user_phone{};
-  std::uint8_t attributes = 0;
   std::array<std::uint8_t, 4> flag_in{};
   std::uint16_t secure = 0;
-  std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
-  long p1 = 0;                     // position of the user record being read
 
-  // phone splitting: working arrays (the number being split) and the caller's own
-  std::array<Text<20>, 2> phone{};
-  std::array<Text<4>, 2> area_code{}, prefix{};
-  std::array<Text<5>, 2> suffix{};
-  std::array<std::int16_t, 2> area{}, pref{}, suff{}, good_phone{};
-  std::array<std::int16_t, 2> u_good{}, u_area{}, u_pref{}, u_suff{};
-  std::array<Text<4>, 2> ac_u{}, u_prefix{};
-  std::array<Text<5>, 2> u_suffix{};
-  int j = 0;  // number index shared by get_phone and its callers
+  // the caller's two numbers, 0 = home, 1 = data: as typed and split
+  std::array<Number, 2> u_phone{};
 
-  // classification
-  std::array<std::int16_t, 2> dupe{}, dupe_order{}, local{};
-  Text<40> search_name{};
-  std::uint16_t search_sec = 0;
+  // classification, per number: locked out by another account (dupe), the caller's own
+  // record met already in the scan (dupe_order), how it can be called back (local)
+  std::array<bool, 2> dupe{}, dupe_order{};
+  std::array<NumberClass, 2> local{};
   std::array<Text<30>, 2> pcp_node{};
   std::array<Text<10>, 2> pcp_prefix{};
-  std::int16_t pcp_found = 0, pcp_window = 0;
+  bool pcp_window = false;  // the start time lies in the outdial network's off-peak window
 
   // numbers the door never dials: the list, and per number the entry it matched (empty
   // when none)
@@ -202,7 +189,7 @@ class Door {
   std::array<NoDialList::Entry, 2> no_dial{};
 
   // selection
-  std::array<std::int16_t, 2> go4it{};
+  std::array<bool, 2> go4it{};  // per number: the caller may choose it
   std::int16_t sel = 0;
 
   // dialing

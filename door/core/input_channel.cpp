@@ -136,7 +136,7 @@ void Door::i_module() {
         eline_out();
       }
     }
-    if (callback_mode == 0 && !carrier()) end_wait(EndReason::carrier_lost);
+    if (!callback_mode && !carrier()) end_wait(EndReason::carrier_lost);
     if (minute_changes >= 3) end_wait(EndReason::inactivity);
     if (time_left <= 0) end_wait(EndReason::time_limit);
     if (line && line->data_waiting()) data_in = line->receive();

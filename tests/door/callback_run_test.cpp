@@ -65,7 +65,7 @@ TEST_P(Roads, ModemLinesLogAndDropFile) {
   CallbackWorld w;
   r.setup(w);
   EXPECT_EQ(w.run(), 0);
-  EXPECT_EQ(w.why(), r.why) << to_string(w.why());
+  EXPECT_EQ(w.why(), r.why);
   EXPECT_EQ(w.modem_lines(), r.modem_lines);
   EXPECT_EQ(w.log(), r.log);
   EXPECT_EQ(w.changed_drop_bytes(), r.upgraded ? kUpgraded : std::vector<std::size_t>{});

@@ -3,6 +3,7 @@
 // callbacks that connect run against the emulated modem world (callback_run_test).
 #include <gtest/gtest.h>
 
+#include "door/caller/phone_split.h"
 #include "support/answer_script.h"
 #include "support/case_name.h"
 #include "support/door_harness.h"
@@ -20,11 +21,9 @@ struct Callback : RemoteCaller {
     set_text(c.hang_string, "ATH0");
     set_text(c.dial_string, "ATDT");
     door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    set_text(door.u_prefix[0], "555");
-    set_text(door.u_suffix[0], "1234");
-    door.u_area[0] = 404;
-    door.local = {2, 2};
-    door.go4it = {1, 0};
+    door.u_phone[0] = split_number("404-555-1234");
+    door.local = {NumberClass::local, NumberClass::local};
+    door.go4it = {true, false};
   }
   std::optional<RunEnd> run() {
     return end_of([&] { door.callback(); });
@@ -60,7 +59,8 @@ TEST(Callback, AnnouncesDropsPreparesWaitsAndDialsInOrder) {
 
 struct DialCase {
   const char* name;
-  std::int16_t klass, ld;
+  NumberClass klass;
+  std::int16_t ld;
   const char* ld_string;
   const char* expected;  // the dial line, or "" for none
 };
@@ -84,13 +84,15 @@ TEST_P(DialLine, FollowsTheNumbersClassAndPrefix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, DialLine,
-    ::testing::Values(DialCase{"Local", 2, 0, "", "ATDT555-1234"},
-                      DialCase{"LocalIgnoresLdString", 2, 1, "ATX4DT", "ATDT555-1234"},
-                      DialCase{"HomeAreaToll", 1, 1, "", "ATDT1-555-1234"},
-                      DialCase{"HomeAreaTollLdString", 1, 1, "ATX4DT", "ATX4DT1-555-1234"},
-                      DialCase{"OtherArea", 0, 1, "", "ATDT1-404-555-1234"},
-                      DialCase{"OtherAreaLdString", 0, 1, "ATDP", "ATDP1-404-555-1234"},
-                      DialCase{"LongDistanceNotAllowed", 0, 0, "", ""}),
+    ::testing::Values(
+        DialCase{"Local", NumberClass::local, 0, "", "ATDT555-1234"},
+        DialCase{"LocalIgnoresLdString", NumberClass::local, 1, "ATX4DT", "ATDT555-1234"},
+        DialCase{"HomeAreaToll", NumberClass::home_area_toll, 1, "", "ATDT1-555-1234"},
+        DialCase{"HomeAreaTollLdString", NumberClass::home_area_toll, 1, "ATX4DT",
+                 "ATX4DT1-555-1234"},
+        DialCase{"OtherArea", NumberClass::long_distance, 1, "", "ATDT1-404-555-1234"},
+        DialCase{"OtherAreaLdString", NumberClass::long_distance, 1, "ATDP", "ATDP1-404-555-1234"},
+        DialCase{"LongDistanceNotAllowed", NumberClass::long_distance, 0, "", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Callback, SpecialLineOnlyAt2400WithAText) {

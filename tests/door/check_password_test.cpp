@@ -19,7 +19,7 @@ struct CalledBack : RemoteCaller {
   CalledBack() {
     line->set_peer(&caller);
     door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    door.local = {2, 2};
+    door.local = {NumberClass::local, NumberClass::local};
     door.config.val_sec = 50;
     set_text(door.config.val_flag[0], "X???????");
     door.secure = 10;
@@ -140,7 +140,7 @@ TEST(CheckPassword, LevelIsNeverLoweredAndComparesUnsigned) {
 TEST(CheckPassword, LongDistanceFarewellHangsUpAfterThreeWrongTries) {
   CalledBack b;
   b.door.config.ld = 1;
-  b.door.local = {0, 0};
+  b.door.local = {NumberClass::long_distance, NumberClass::long_distance};
   b.types({"A\r", "B\r", "C\r"});
   b.caller.on("terminated.", "", 100, true);  // the caller's modem goes with DTR
   auto end = b.check();

@@ -175,7 +175,7 @@ TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
   Modem m({"OK"});
   m.script.drops_with_dtr = false;
   set_text(m.door.config.hang_string, "ATH0");
-  m.door.callback_mode = 1;
+  m.door.callback_mode = true;
   m.door.hang_up();
   // 3 s of DTR off, "+++" alone, 3 s, the command (the escape's OK dropped before it) and
   // its answer (100 ms, then the 250 ms purge), 3 s, 3 s.

@@ -42,16 +42,14 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   EXPECT_EQ(d.baud, 2400);
   EXPECT_EQ(text_of(d.name), "Ada Lovelace");
   EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.user_phone[0]), "415-555-1234");
-  EXPECT_EQ(text_of(d.user_phone[1]), "555-9876");
-  EXPECT_EQ(d.attributes, 0x08);
-  EXPECT_EQ(d.ansi_mode, 1);
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "415-555-1234");
+  EXPECT_EQ(text_of(d.u_phone[1].typed), "555-9876");
+  EXPECT_TRUE(d.ansi_mode);  // attribute bit 0x08
   EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
   EXPECT_EQ(d.secure, 20);
   EXPECT_EQ(d.log_hour, 7);
   EXPECT_EQ(d.log_min, 5);
-  EXPECT_EQ(d.tmlimit, 90);
-  EXPECT_EQ(d.limit_hour, 1);
+  EXPECT_EQ(d.limit_hour, 1);  // 90 minutes
   EXPECT_EQ(d.limit_min, 30);
   EXPECT_EQ(d.exit_info, nullptr);  // closed again
 }
@@ -80,7 +78,7 @@ TEST(Extract, LocalCallerAndHighLevel) {
   h.door.extract();
   EXPECT_EQ(h.door.baud, 0);
   EXPECT_EQ(h.door.secure, 40000);
-  EXPECT_EQ(h.door.ansi_mode, 0);
+  EXPECT_FALSE(h.door.ansi_mode);
 }
 
 struct LimitCase {
@@ -161,13 +159,13 @@ TEST(Extract, OversizeLengthBytesStopAtTheirField) {
   Door& d = h.door;
   EXPECT_EQ(text_of(d.name), std::string(35, 'N'));
   EXPECT_EQ(text_of(d.city), std::string(25, 'C'));
-  EXPECT_EQ(text_of(d.user_phone[0]), "703-555-0100");
-  EXPECT_EQ(text_of(d.user_phone[1]), "212-555-0199");
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "703-555-0100");
+  EXPECT_EQ(text_of(d.u_phone[1].typed), "212-555-0199");
   // Number 1 splits as typed, not with the data number's digits run on.
-  EXPECT_EQ(d.u_good[0], 1);
-  EXPECT_EQ(d.u_area[0], 703);
-  EXPECT_EQ(d.u_pref[0], 555);
-  EXPECT_EQ(d.u_suff[0], 100);
+  EXPECT_TRUE(d.u_phone[0].good);
+  EXPECT_EQ(d.u_phone[0].area, 703);
+  EXPECT_EQ(d.u_phone[0].pref, 555);
+  EXPECT_EQ(d.u_phone[0].suff, 100);
 }
 
 TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
@@ -180,13 +178,14 @@ TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
   EXPECT_EQ(d.baud, 2400);
   EXPECT_EQ(text_of(d.name), "Ada Lovelace");
   EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.user_phone[0]), "");
-  EXPECT_EQ(d.u_good[0], 0);
-  EXPECT_EQ(d.ansi_mode, 0);
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "");
+  EXPECT_FALSE(d.u_phone[0].good);
+  EXPECT_FALSE(d.ansi_mode);
   EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
   EXPECT_EQ(d.secure, 0);
   EXPECT_EQ(d.log_hour, 0);
-  EXPECT_EQ(d.tmlimit, 0);
+  EXPECT_EQ(d.limit_hour, 0);
+  EXPECT_EQ(d.limit_min, 0);
 }
 
 TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
@@ -223,7 +222,8 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
     f.size = 436;  // the time limit's low byte only; the login time is whole
     h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
     h.door.extract();
-    EXPECT_EQ(h.door.tmlimit, 0);
+    EXPECT_EQ(h.door.limit_hour, 0);
+    EXPECT_EQ(h.door.limit_min, 0);
     EXPECT_EQ(h.door.log_hour, 7);
     EXPECT_EQ(h.door.log_min, 5);
   }

@@ -43,7 +43,7 @@ TEST_P(HistoryOutcomes, OneLineWithTheRightFields) {
   CallbackWorld w;
   o.setup(w);
   w.run();
-  EXPECT_EQ(w.why(), o.why) << to_string(w.why());
+  EXPECT_EQ(w.why(), o.why);
   const std::vector<HistoryEntry> calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
   ASSERT_EQ(calls.size(), 1u) << w.dir.read("RELLAVOX.HIS");
   const HistoryEntry& e = calls[0];

@@ -232,7 +232,7 @@ TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
 
 TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
   Remote h;
-  h.door.callback_mode = 1;
+  h.door.callback_mode = true;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
@@ -242,7 +242,7 @@ TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
 
 TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
   Remote h;
-  h.door.callback_mode = 1;
+  h.door.callback_mode = true;
   h.line->set_carrier_at(false, 1000);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 180000);
@@ -437,7 +437,7 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
 
 TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
   Remote h;
-  h.door.no_display = 1;
+  h.door.no_display = true;
   set_text(h.door.eline, "SECRET\r\n");
   h.line->deliver("CONNECT", 50);
   h.door.long_line_in();
