@@ -49,7 +49,11 @@ void Door::extract() {
     p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
     report_not_opened(kDropFileName, error_number,
                       "the door reads it and writes the caller's level and flags back");
-    end_run(0, EndReason::no_drop_file);
+    // Not there: the plain end. There but refused: the door could not do its job.
+    if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_drop_file);
+    log_text("Door could not start: EXITINFO.BBS cannot be opened for reading and writing: %s",
+             std::strerror(error_number));
+    end_run(exit_code::drop_file_unusable, EndReason::drop_file_unusable);
   }
   FileCloser closer{exit_info};
   // Which file this is, so that the write-back can tell it from one put in its place.

@@ -2,6 +2,7 @@
 // BBS's own area code (the first line that starts with a digit) and the local exchanges
 // (every later such line): long distance, a toll call inside the home area, or local.
 #include <cerrno>
+#include <cstring>
 
 #include "door/caller/list_value.h"
 #include "door/caller/text_pieces.h"
@@ -15,7 +16,10 @@ void Door::auth_check() {
     const int error_number = errno;
     p.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
     report_not_opened("LOCAL.LST", error_number);
-    end_run(0, EndReason::no_local_list);
+    if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_local_list);
+    log_text("Door could not judge the numbers: LOCAL.LST cannot be read: %s",
+             std::strerror(error_number));
+    end_run(exit_code::local_list_unreadable, EndReason::local_list_unreadable);
   }
   local = {NumberClass::long_distance, NumberClass::long_distance};
 

@@ -21,6 +21,7 @@
 #include "common/config_record.h"
 #include "common/file_ops.h"
 #include "common/fixed_text.h"
+#include "common/platform/stoppable_clock.h"
 #include "door/caller/no_dial_list.h"
 #include "door/core/door_options.h"
 #include "door/core/history_run.h"
@@ -63,7 +64,9 @@ class Door {
   void timer();
   int carrier();
   void purge_in();
-  void string_in();
+  // asked_ms: when the wait for this answer began, if before this line (a dial's answer
+  // after its progress lines); the answer's time-out counts from there.
+  void string_in(std::optional<std::int64_t> asked_ms = std::nullopt);
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
 
@@ -105,7 +108,10 @@ class Door {
   bool no_dial_refuses(std::string_view number);
 
   // --- dialing, callback and validation (dial/)
-  void command_out();
+  // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
+  void command_out(bool dial = false);
+  // After a dial command: the carrier, given a little time to show after a CONNECT.
+  bool carrier_after_dial();
   void hang_up();
   [[noreturn]] void callback();
   [[noreturn]] void pcp_dialer();
@@ -114,6 +120,12 @@ class Door {
   void flag_up();
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   [[noreturn]] void close_out(EndReason why);
+  // A run stopped from outside: a log line naming the signal, the modem back on hook when
+  // the door took it off hook. Returns the exit code, 128 + the signal's number.
+  int stop_for_signal(int signal_number);
+  // The modem back on hook, whatever state the line is in, in a few seconds and without
+  // ending the run (dial/on_hook.cpp).
+  void put_modem_on_hook();
 
   // --- the callback history and the callback limits (core/history_record.cpp)
   std::filesystem::path history_path();  // the option's path, or RELLAVOX.HIS of the node
@@ -125,7 +137,8 @@ class Door {
   void note_dial_answer();                       // eline holds the modem's answer to it
   void record_run_end(const RunEnd& end);        // the run's line, once it has ended
 
-  // --- platform
+  // --- platform; the door's clock is the platform's with every wait ending on a stop
+  StoppableClock stoppable_clock;
   Platform p;
   DoorOptions options;
   // The file calls of the drop file's write-back, the activity log and the callback
@@ -192,6 +205,7 @@ class Door {
   std::int16_t sel = 0;
 
   // dialing
+  bool modem_off_hook = false;  // the door has taken the modem off hook (or dialed) this run
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
   Text<101> password_entry{};  // the caller's password entry, apart from eline

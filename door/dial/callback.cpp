@@ -49,6 +49,7 @@ void Door::callback() {
   command_text("%s\r\n", str(config.init_string).c_str());
   if (baud == 2400 && config.special_string[0] != '\0' && config.special_string[0] != kLineFeed)
     command_text("%s\r\n", str(config.special_string).c_str());
+  modem_off_hook = true;  // from here a stop puts the modem back on hook
   command_text("%s\r\n", str(config.off_string).c_str());
 
   if (config.pcp == 1 && go4it[n] && local[n] == NumberClass::pc_pursuit) pcp_dialer();
@@ -74,11 +75,12 @@ void Door::callback() {
         dial_number(form, number.area, text_of(number.prefix), text_of(number.suffix));
     if (no_dial_refuses(text_of(dialed))) end_run(0, EndReason::dial_line_on_no_dial_list);
     if (baud != 0) note_dial_line(text_of(dialed));
-    command_text("%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    format_text(eline, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    command_out(true);
     note_dial_answer();
   }
 
-  if (carrier()) {
+  if (carrier_after_dial()) {
     callback_mode = false;  // the caller is back: a lost carrier ends the run again
     check_password();
   }

@@ -60,7 +60,7 @@ TEST(StartUp, PortOutsideOneToFourIsRefusedBeforeAnyDeviceIsOpened) {
     DoorConfig c;
     c.port = static_cast<std::int16_t>(port);
     h.write_config(c);
-    EXPECT_EQ(h.door.run(), 0);
+    EXPECT_EQ(h.door.run(), 4);
     EXPECT_FALSE(h.opened_port) << port;
     EXPECT_NE(h.out.text.find("COM Port " + std::to_string(port) + " "), std::string::npos)
         << h.out.text;
@@ -91,7 +91,7 @@ TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnStandardOutput) {
                            "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
                      },
                      h.dir.path()});
-  EXPECT_EQ(door.run(), 0);
+  EXPECT_EQ(door.run(), 5);
   EXPECT_EQ(h.out.text,
             "\033[2J\n\rCannot open COM1 device /dev/ttyS0: No such file or directory\n\r");
 }
