@@ -63,7 +63,9 @@ class Door {
   void timer();
   int carrier();
   void purge_in();
-  void string_in();
+  // asked_ms: when the wait for this answer began, if before this line (a dial's answer
+  // after its progress lines); the answer's time-out counts from there.
+  void string_in(std::optional<std::int64_t> asked_ms = std::nullopt);
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
 
@@ -105,7 +107,10 @@ class Door {
   bool no_dial_refuses(std::string_view number);
 
   // --- dialing, callback and validation (dial/)
-  void command_out();
+  // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
+  void command_out(bool dial = false);
+  // After a dial command: the carrier, given a little time to show after a CONNECT.
+  bool carrier_after_dial();
   void hang_up();
   [[noreturn]] void callback();
   [[noreturn]] void pcp_dialer();
