@@ -56,11 +56,11 @@ class Door {
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
-  void o_module();
+  void o_module(std::uint8_t data_out);  // one byte to the caller
   void ansi();
 
   // --- input channel and time keeping (core/input_channel.cpp)
-  void i_module();
+  std::uint8_t i_module();  // the next key, from the caller or the local keyboard
   void timer();
   int carrier();
   void purge_in();
@@ -150,8 +150,6 @@ class Door {
   DoorConfig config{};
   Text<200> eline{};
   Text<60> aline{};
-  std::uint8_t data_in = 0xFF;
-  std::uint8_t data_out = 0;
   Text<6> password{};
   std::int64_t ti2 = 0, ti3 = 0;
   std::tm tm{};
