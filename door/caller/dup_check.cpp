@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "door/caller/user_file.h"
+#include "door/caller/user_scan.h"
 #include "door/core/door.h"
 
 namespace rv {
@@ -53,7 +54,7 @@ void load_record(Door& d, std::span<const std::uint8_t> record, std::uint64_t in
 // caller's numbers (area codes are not compared) and lets name_check judge each one.
 void Door::dup_check() {
   good_phone = {0, 0};
-  UserFileBlocks users(node_file("USERS.BBS"));
+  UserFileScan users(node_file("USERS.BBS"));
   if (!users.is_open()) {
     const int error_number = errno;
     p.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
@@ -66,31 +67,27 @@ void Door::dup_check() {
   // one is still read, so that the working state ends as a full scan leaves it.
   SevenDigitMatcher matcher;
   bool check_all = !open_numbers(*this, matcher);
+  if (!check_all) users.narrow(matcher);
   const std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
   const std::size_t max_chars = user_field_chars::phone;
-  std::uint64_t scanned = 0;
   const std::uint64_t total = users.records();
-  for (auto block = users.next_block(); !block.empty(); block = users.next_block()) {
-    for (std::size_t at = 0; at < block.size(); at += kUserRecordSize) {
-      auto record = block.subspan(at, kUserRecordSize);
-      ++scanned;
-      if (!check_all && !matcher.matches(record, home, max_chars) &&
-          !matcher.matches(record, data, max_chars) && scanned != total)
-        continue;
-      load_record(*this, record, scanned - 1);
-      for (std::size_t x = 0; x < 2; ++x) {
-        if (u_good[x] != 1 || dupe[x] != 0) continue;
-        for (std::size_t n = 0; n < 2; ++n) {
-          if (good_phone[n] == 1 && pref[n] == u_pref[x] && suff[n] == u_suff[x]) {
-            dupe[x] = 1;
-            name_check(static_cast<int>(x));
-            break;
-          }
+  for (ScannedRecord record; users.next(record);) {
+    if (!check_all && !matcher.matches(record.bytes, home, max_chars) &&
+        !matcher.matches(record.bytes, data, max_chars) && record.index + 1 != total)
+      continue;
+    load_record(*this, record.bytes, record.index);
+    for (std::size_t x = 0; x < 2; ++x) {
+      if (u_good[x] != 1 || dupe[x] != 0) continue;
+      for (std::size_t n = 0; n < 2; ++n) {
+        if (good_phone[n] == 1 && pref[n] == u_pref[x] && suff[n] == u_suff[x]) {
+          dupe[x] = 1;
+          name_check(static_cast<int>(x));
+          break;
         }
       }
-      if (dupe[0] == 1 && dupe[1] == 1) return;
-      check_all = !open_numbers(*this, matcher);
     }
+    if (dupe[0] == 1 && dupe[1] == 1) return;
+    check_all = !open_numbers(*this, matcher);
   }
 }
 

@@ -1,19 +1,12 @@
 // USERS.BBS, the BBS's user file: fixed 158-byte records, of which the door reads the name,
-// the two telephone numbers and the security level. The file is read in large blocks of
-// whole records, so a user file of tens of thousands of accounts costs little more than
-// reading it once; a piece shorter than a record at the end is never read. The block
-// buffer starts on a page boundary: the kernel copies into such a buffer several times
-// faster than into one at an odd offset, and the scan is bounded by that copy.
+// the two telephone numbers and the security level (user_scan.h reads the file).
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <span>
 
 namespace rv {
@@ -145,31 +138,6 @@ class SevenDigitMatcher {
   // wanted number fills both.
   std::uint32_t last_four_[2]{};
   int count_ = 0;
-};
-
-class UserFileBlocks {
- public:
-  explicit UserFileBlocks(const std::filesystem::path& path);
-  ~UserFileBlocks();
-  UserFileBlocks(const UserFileBlocks&) = delete;
-  UserFileBlocks& operator=(const UserFileBlocks&) = delete;
-
-  bool is_open() const { return file_ != nullptr; }
-  std::uint64_t records() const { return records_; }  // whole records when it was opened
-  // The next block of whole records (a multiple of 158 bytes); empty at the end.
-  std::span<const std::uint8_t> next_block();
-
- private:
-  static constexpr std::size_t kBlockRecords = 2048;
-  static constexpr std::size_t kBlockBytes = kBlockRecords * kUserRecordSize;
-  static constexpr std::size_t kPageSize = 4096;
-  struct AlignedFree {
-    void operator()(std::uint8_t* p) const;
-  };
-  std::FILE* file_ = nullptr;
-  std::uint64_t records_ = 0;
-  std::uint64_t handed_out_ = 0;
-  std::unique_ptr<std::uint8_t, AlignedFree> block_;
 };
 
 }  // namespace rv

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/caller/user_file.h"
+#include "door/caller/user_scan.h"
 #include "support/bbs_files.h"
 #include "support/door_harness.h"
 
@@ -251,23 +252,35 @@ TEST(DupCheck, MissingUserFileEndsTheRunWithCodeTwoOnTheLocalScreen) {
   EXPECT_EQ(f.h.out.text, "");
 }
 
+// Read by the pass alone, and by worker threads in slices of 97 records whose slots keep
+// two (so the slice holding records 4095 and 4096 is handed out whole).
 TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
-  DupFixture f("415-555-1234", "555-9876");
-  std::vector<UserRecord> users;
-  for (int i = 0; i < 10000; ++i)
-    users.push_back(
-        DupFixture::other("User" + std::to_string(i), "666-" + std::to_string(1000 + i % 9000), 1));
-  users[234] = DupFixture::other("User234", "555-1234", 1);
-  users[4095] = f.me("555-1234", "555-9876");                 // last of the first block
-  users[4096] = DupFixture::other("Allowed", "555-9876", 1);  // first of the second
-  users[9999] = DupFixture::other("Locked", "x", 99, "555 9876");
-  EXPECT_EQ(f.scan(users_bbs(users)), std::nullopt);
-  // Record 234, before the own record, locks number 1 out.
-  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
-  EXPECT_EQ(f.log(),
-            "Same phone number as User234 and locked out\r\n"
-            "Same phone number as Allowed but allowed for callback\r\n"
-            "Same phone number as Locked and locked out\r\n");
+  const UserScanLayout before = user_scan_layout();
+  for (bool threads : {false, true}) {
+    if (threads)
+      set_user_scan_layout(
+          {.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2});
+    DupFixture f("415-555-1234", "555-9876");
+    std::vector<UserRecord> users;
+    for (int i = 0; i < 10000; ++i)
+      users.push_back(DupFixture::other("User" + std::to_string(i),
+                                        "666-" + std::to_string(1000 + i % 9000), 1));
+    users[234] = DupFixture::other("User234", "555-1234", 1);
+    users[4095] = f.me("555-1234", "555-9876");                 // last of the first block
+    users[4096] = DupFixture::other("Allowed", "555-9876", 1);  // first of the second
+    users[4097] = DupFixture::other("Allowed too", "555-9876", 1);
+    users[9999] = DupFixture::other("Locked", "x", 99, "555 9876");
+    EXPECT_EQ(f.scan(users_bbs(users)), std::nullopt);
+    // Record 234, before the own record, locks number 1 out.
+    EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
+    EXPECT_EQ(f.log(),
+              "Same phone number as User234 and locked out\r\n"
+              "Same phone number as Allowed but allowed for callback\r\n"
+              "Same phone number as Allowed too but allowed for callback\r\n"
+              "Same phone number as Locked and locked out\r\n")
+        << "threads " << threads;
+  }
+  set_user_scan_layout(before);
 }
 
 // The byte-level shortcut must agree with splitting the number: a field ends in the
