@@ -68,13 +68,9 @@ void Door::dup_check() {
   SevenDigitMatcher matcher;
   bool check_all = !open_numbers(*this, matcher);
   if (!check_all) users.narrow(matcher);
-  const std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
-  const std::size_t max_chars = user_field_chars::phone;
   const std::uint64_t total = users.records();
   for (ScannedRecord record; users.next(record);) {
-    if (!check_all && !matcher.matches(record.bytes, home, max_chars) &&
-        !matcher.matches(record.bytes, data, max_chars) && record.index + 1 != total)
-      continue;
+    if (!check_all && !matcher.matches_either(record.bytes) && record.index + 1 != total) continue;
     load_record(*this, record.bytes, record.index);
     for (std::size_t x = 0; x < 2; ++x) {
       if (u_good[x] != 1 || dupe[x] != 0) continue;

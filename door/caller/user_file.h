@@ -50,6 +50,21 @@ class SevenDigitMatcher {
   }
   bool empty() const { return count_ == 0; }
 
+  // Whether either telephone field of a record can match: matches() on the home and on the
+  // data number. For a whole record both fields are first told apart from a match at
+  // once, with a single branch: a field shorter than seven characters, or one whose last
+  // four characters are digits other than a wanted last four with no NUL before them,
+  // cannot match.
+  [[gnu::always_inline]] bool matches_either(std::span<const std::uint8_t> record) const {
+    constexpr std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
+    constexpr std::size_t chars = user_field_chars::phone;
+    if (count_ == 0) return false;
+    if (std::endian::native == std::endian::little && record.size() >= 158 &&
+        cannot_match(record.data() + home) & cannot_match(record.data() + data))
+      return false;
+    return matches(record, home, chars) || matches(record, data, chars);
+  }
+
   [[gnu::always_inline]] bool matches(std::span<const std::uint8_t> record, std::size_t off,
                                       std::size_t max_chars) const {
     if (count_ == 0 || off >= record.size()) return false;
@@ -89,6 +104,19 @@ class SevenDigitMatcher {
   }
 
  private:
+  // A twelve-character field from its length byte on, with at least 24 bytes readable.
+  [[gnu::always_inline]] bool cannot_match(const std::uint8_t* field) const {
+    const std::size_t length = field[0];
+    const std::size_t n = std::clamp<std::size_t>(length, 7, 12);
+    std::uint32_t tail;
+    std::memcpy(&tail, field + n - 3, 4);
+    // The characters before the last four: the low n - 4 bytes of the word after the
+    // length byte (the lowest zero byte of a word is always flagged, so none is missed).
+    const std::uint64_t nul = zero_bytes(load(field + 1)) & (~std::uint64_t{0} >> (8 * (12 - n)));
+    return (length < 7) |
+           (four_digits(tail) & (tail != last_four_[0]) & (tail != last_four_[1]) & (nul == 0));
+  }
+
   static std::uint64_t load(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);

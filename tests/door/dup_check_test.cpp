@@ -323,6 +323,19 @@ TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
           h.door.good_phone[0] == 1 && h.door.pref[0] == 123 && h.door.suff[0] == 4555;
     ASSERT_EQ(two.matches(rec, off, user_field_chars::phone), reference || other_reference)
         << "round " << round;
+    // Both fields at once, the other one random too.
+    const std::size_t other_off =
+        off == user_offset::home_phone ? user_offset::data_phone : user_offset::home_phone;
+    if (other_off == user_offset::home_phone) {
+      rec[other_off] = static_cast<std::uint8_t>(rng() % 16);
+      for (std::size_t i = 0; i < 12; ++i)
+        rec[other_off + 1 + i] = static_cast<std::uint8_t>(alphabet[rng() % (sizeof alphabet - 1)]);
+    }
+    for (const SevenDigitMatcher* m : {&one, &two})
+      ASSERT_EQ(m->matches_either(rec),
+                m->matches(rec, user_offset::home_phone, user_field_chars::phone) ||
+                    m->matches(rec, user_offset::data_phone, user_field_chars::phone))
+          << "round " << round;
   }
 }
 
