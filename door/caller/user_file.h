@@ -59,9 +59,11 @@ class SevenDigitMatcher {
     constexpr std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
     constexpr std::size_t chars = user_field_chars::phone;
     if (count_ == 0) return false;
-    if (std::endian::native == std::endian::little && record.size() >= 158 &&
-        cannot_match(record.data() + home) & cannot_match(record.data() + data))
-      return false;
+    if (std::endian::native == std::endian::little && record.size() >= 158) {
+      const bool home_out = cannot_match(record.data() + home);
+      const bool data_out = cannot_match(record.data() + data);
+      if (home_out & data_out) return false;
+    }
     return matches(record, home, chars) || matches(record, data, chars);
   }
 
