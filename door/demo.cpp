@@ -16,6 +16,7 @@
 #include "common/node_dir.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/screen.h"
+#include "common/platform/sim/paced_clock.h"
 #include "common/platform/sim/sim_line.h"
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
@@ -253,8 +254,10 @@ int main(int argc, char** argv) {
   rv::StringStdOut std_out;
   auto line = std::make_unique<rv::SimLine>(clock, nullptr, false);
   rv::SimLine& sim_line = *line;
+  // The door's waits, paced when someone watches; the simulated world keeps the virtual clock.
+  rv::PacedClock door_clock(clock);
   if (!fast && terminal.drawing()) {
-    clock.set_pace(1.0, 1500);  // long waits are cut to a second and a half
+    door_clock.set_pace(1.0, 1500);  // long waits are cut to a second and a half
     sim_line.set_speed(baud);
   }
   if (rehearsal)
@@ -264,7 +267,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path drop_file = rv::find_file(dir, "EXITINFO.BBS");
   const std::string drop_before = read_file(drop_file);
 
-  rv::Door door(rv::Platform{screen, terminal, clock, std_out,
+  rv::Door door(rv::Platform{screen, terminal, door_clock, std_out,
                              [&](int) {
                                return rv::LineOpenResult{std::move(line), ""};
                              },
@@ -273,8 +276,8 @@ int main(int argc, char** argv) {
 
   const bool live = terminal.drawing();
   if (live && !fast) {  // a last look at the local screen
-    clock.set_pace(1.0, 3000);
-    clock.delay_ms(3000);
+    door_clock.set_pace(1.0, 3000);
+    door_clock.delay_ms(3000);
   }
   terminal.discard_typeahead();
   terminal.restore();

@@ -1,18 +1,25 @@
 // rellavox: the callback-validation door. Started by the BBS in the node directory, with
-// the caller on line. --help and --version print and exit; any other argument is ignored,
-// as a BBS may pass some out of habit.
+// the caller on line. --help and --version print and exit, --check checks a node instead of
+// running; any other argument is ignored, as a BBS may pass some out of habit.
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/platform/posix/port_map.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
+#include "door/check/check_command.h"
 #include "door/core/door.h"
+#include "door/core/history_report.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: rellavox [--help | --version]\n"
+    "usage: rellavox [--history-file PATH] [--number-limit N] [--account-limit N]\n"
+    "       rellavox --history [--days N] [--caller NAME] [--number DIGITS]\n"
+    "       rellavox --check [DIR]\n"
+    "       rellavox --help | --version\n"
     "The callback-validation door. The BBS starts it in the node directory for a caller on\n"
     "line through the modem: it shows a password, lets the caller pick one of the numbers\n"
     "in the drop file, hangs up, calls that number back, asks for the password and, on\n"
@@ -25,13 +32,33 @@ constexpr const char* kUsage =
     "  LOCAL.LST      the local area code and exchanges\n"
     "  PCP.DAT        the PC Pursuit outdial nodes (when PC Pursuit is on)\n"
     "  the activity log named in the configuration, one line appended per outcome\n"
+    "  RELLAVOX.HIS   the callback history, one line per callback attempt, shared by the\n"
+    "                 nodes (created 0660 less the umask when missing)\n"
+    "\n"
+    "Options:\n"
+    "  --history-file PATH  the callback history at PATH instead of RELLAVOX.HIS\n"
+    "  --number-limit N     at most N calls to one number in 24 hours (default 3; 0 or\n"
+    "                       off: no limit)\n"
+    "  --account-limit N    at most N callbacks for one account in 24 hours (default 3;\n"
+    "                       0 or off: no limit)\n"
+    "  --history            print the callback attempts of the last 7 days as a table,\n"
+    "                       then a summary; --days N, --caller NAME and --number DIGITS\n"
+    "                       narrow it. Reads the history, never writes it.\n"
     "\n"
     "Environment:\n"
     "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
     "                                   /dev/ttyS3), or rfc2217://HOST:PORT\n"
     "\n"
-    "Exit status: 0 on every way out (the BBS learns the outcome from the drop file and the\n"
-    "log), 2 when USERS.BBS is missing. Arguments other than these two are ignored.\n";
+    "--check [DIR]  checks the node directory DIR (the current directory without one) and\n"
+    "               prints one line per problem, then a summary; exit status 0 when a run\n"
+    "               would go through, 1 when it would not. Writes nothing and does not\n"
+    "               open the serial port.\n"
+    "\n"
+    "Exit status: 0 when the run reached one of its ends (the BBS learns the outcome from\n"
+    "the drop file and the log), 2 when USERS.BBS is missing, and when the door could not\n"
+    "do its job: 3 RELLAVOX.CFG there but unreadable, 4 COM port not 1 to 4, 5 the port\n"
+    "cannot be opened, 6 EXITINFO.BBS there but not open for reading and writing,\n"
+    "7 LOCAL.LST there but unreadable. Other arguments are ignored.\n";
 
 }  // namespace
 
@@ -46,6 +73,22 @@ int main(int argc, char** argv) {
       std::puts("rellavox " RELLAVOX_VERSION);
       return 0;
     }
+    if (a == "--history") {
+      rv::SystemClock clock;
+      std::vector<std::string> rest;
+      for (int k = 1; k < argc; ++k)
+        if (k != i) rest.emplace_back(argv[k]);
+      return rv::run_history_command(rest, ".", clock, stdout, stderr);
+    }
+    if (a == "--check")
+      return rv::run_check_command(std::vector<std::string>(argv + i + 1, argv + argc));
+  }
+  std::string problems;
+  const rv::DoorOptions options = rv::parse_door_options(argc, argv, &problems);
+  for (std::size_t at = 0; at < problems.size();) {  // each line under the program's name
+    const std::size_t lf = problems.find('\n', at);
+    std::fprintf(stderr, "rellavox: %s\n", problems.substr(at, lf - at).c_str());
+    at = lf + 1;
   }
   rv::Screen screen;
   // Draws the screen when standard output is a terminal, is the keyboard when standard
@@ -56,5 +99,6 @@ int main(int argc, char** argv) {
   rv::TerminalStdOut out(terminal);
   rv::SystemClock clock;
   rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});
+  door.options = options;
   return door.run();
 }

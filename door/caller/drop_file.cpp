@@ -1,3 +1,7 @@
+// The caller's drop file (EXITINFO.BBS): read once at the start of the run, and the level
+// and flags written back into it after a validation.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,23 +47,26 @@ void Door::extract() {
     p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
     report_not_opened(kDropFileName, error_number,
                       "the door reads it and writes the caller's level and flags back");
-    end_run(0, EndReason::no_drop_file);
+    // Not there: the plain end. There but refused: the door could not do its job.
+    if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_drop_file);
+    log_text("Door could not start: EXITINFO.BBS cannot be opened for reading and writing: %s",
+             std::strerror(error_number));
+    end_run(exit_code::drop_file_unusable, EndReason::drop_file_unusable);
   }
   FileCloser closer{exit_info};
 
   baud = static_cast<std::int16_t>(read_word(exit_info, 0));
-  p1 = kUserRecord;
-  read_pstring(exit_info, p1 + long{user_offset::name}, user_field_chars::name, name);
-  load_phone();
-  read_pstring(exit_info, p1 + long{user_offset::city}, user_field_chars::city, city);
-  attributes = read_byte(exit_info, p1 + 119);
-  ansi_mode = (attributes & 0x08) ? 1 : 0;
+  read_pstring(exit_info, kUserRecord + long{user_offset::name}, user_field_chars::name, name);
+  load_phone(kUserRecord);
+  read_pstring(exit_info, kUserRecord + long{user_offset::city}, user_field_chars::city, city);
+  const std::uint8_t attributes = read_byte(exit_info, kUserRecord + 119);
+  ansi_mode = (attributes & 0x08) != 0;
   for (std::size_t n = 0; n < 4; ++n)
     flag_in[n] = read_byte(exit_info, kFlags + static_cast<long>(n));
   secure = read_word(exit_info, kSecurity);
   std::uint8_t ltime[5];
   read_bytes(exit_info, 421, ltime);
-  tmlimit = read_word(exit_info, 435);
+  const std::uint16_t tmlimit = read_word(exit_info, 435);
 
   log_hour = two_digits(ltime);
   log_min = two_digits(ltime + 3);
@@ -74,7 +81,7 @@ void Door::extract() {
 // The file never grows: one too short to hold both fields is left alone. False when the
 // BBS will not see the new access; `why` then says what failed.
 bool Door::update_external(std::string* why) {
-  DropFileIo& io = drop_file_io;
+  FileOps& io = *files;
   auto fail = [&](std::string reason) {
     if (why) *why = std::move(reason);
     return false;
@@ -83,7 +90,7 @@ bool Door::update_external(std::string* why) {
     return std::string(step) + " failed: " + std::strerror(errno);
   };
 
-  const int fd = io.open_for_update(node_file(kDropFileName).c_str());
+  const int fd = io.open(node_file(kDropFileName).c_str(), O_RDWR);
   if (fd < 0) return fail(failed("open"));
   std::string reason;
   const off_t size = io.seek(fd, 0, SEEK_END);

@@ -192,7 +192,7 @@ void UserFileScan::fill(Slot& slot, std::uint64_t slice, const SevenDigitMatcher
   slot.dense = false;
   blocks.reset(from, to);
   for (ScannedRecord record; blocks.next(record);) {
-    if (!matcher.matches_either(record.bytes) && record.index + 1 != records_) continue;
+    if (!matcher.matches_either(record.bytes)) continue;
     if (slot.kept == capacity) {
       slot.dense = true;
       break;

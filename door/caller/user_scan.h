@@ -6,8 +6,8 @@
 // Nearly every record of a large user file cannot match the caller's numbers, and telling
 // so costs little more than reading the record. Once narrowed to a matcher, a large file is
 // therefore read by worker threads, each taking the next slice of records, reading it
-// through its own block buffer and keeping only the records the matcher may match (and the
-// file's last record); the pass hands out those, still in file order. A slice with more
+// through its own block buffer and keeping only the records the matcher may match; the
+// pass hands out those, still in file order. A slice with more
 // such records than a slot holds is read again, whole, by the pass itself. Small files,
 // and a machine without threads to spare, are read by the pass alone, block after block.
 #pragma once
@@ -55,9 +55,9 @@ class UserFileScan {
   bool is_open() const { return fd_ >= 0; }
   std::uint64_t records() const { return records_; }  // whole records when it was opened
 
-  // From now on the pass may leave out records that `matcher` cannot match (never the
-  // file's last record). Only before the first next(); the matcher may lose numbers later
-  // but never gain one, since the records left out are judged by its numbers of now.
+  // From now on the pass may leave out records that `matcher` cannot match. Only before
+  // the first next(); the matcher may lose numbers later but never gain one, since the
+  // records left out are judged by its numbers of now.
   void narrow(const SevenDigitMatcher& matcher);
 
   // The next record in file order; false at the end of the pass.

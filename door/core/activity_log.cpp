@@ -1,19 +1,20 @@
-#include <fcntl.h>
-#include <unistd.h>
-
+// The activity log: one line per entry, appended whole or not at all.
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "common/append_entry.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
 
 namespace rv {
 
 // Appends eline to the activity log as one line. The entry goes out in one write() on a
-// file opened for appending, so nodes sharing one log never interleave their entries. The
-// file holds DOS text: every line feed is stored as CR LF, as the BBS's tools expect. A
-// log that cannot be written does not stop the run; the sysop is told once.
+// file opened for appending, so nodes sharing one log never interleave their entries, and
+// a write the disk takes only part of is cut back off (append_entry), so no half entry is
+// left for the next one to run into. The file holds DOS text: every line feed is stored as
+// CR LF, as the BBS's tools expect. A log that cannot be written does not stop the run;
+// the sysop is told once on the local screen.
 void Door::update_log() {
   write_log_entry(text_of(eline));
 }
@@ -40,26 +41,15 @@ void Door::write_log_entry(std::string_view text) {
   };
   for (char c : text) put(c);
   put('\n');
-  const std::size_t len = entry.size();
 
   std::filesystem::path path = p.node_dir / std::filesystem::path(std::string(path_text));
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  int error = 0;
-  if (fd < 0) {
-    error = errno;
-  } else {
-    ssize_t written = ::write(fd, entry.data(), len);
-    if (written < 0) {
-      error = errno;
-    } else if (static_cast<std::size_t>(written) != len) {
-      error = ENOSPC;
-    }
-    if (::close(fd) != 0 && error == 0) error = errno;
-  }
-  if (error == 0 || log_failure_reported) return;
+  const AppendResult result = append_entry(path, entry, "\r\n", *files);
+  if (result.ok() || log_failure_reported) return;
   log_failure_reported = true;
-  p.screen.put("\r\nCannot write the activity log " + path.string() + ": " + std::strerror(error) +
-               "\r\n");
+  std::string told =
+      "\r\nCannot write the activity log " + path.string() + ": " + std::strerror(result.error);
+  if (result.torn) told += " (part of an entry is left in it)";
+  p.screen.put(told + "\r\n");
 }
 
 }  // namespace rv

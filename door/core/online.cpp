@@ -6,7 +6,8 @@ namespace rv {
 // then the verdicts and the caller's choice. Returns only with a number chosen.
 void Door::online() {
   extract();
-  go4it = {0, 0};
+  history_run.caller_read = true;  // from here every run leaves its line in the history
+  go4it = {false, false};
   welcome_banner();
   sysop();
   // The banner and the password box go to the caller now, not after the checks: the

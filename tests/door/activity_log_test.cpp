@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/door_harness.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -90,6 +91,25 @@ TEST(UpdateLog, UnwritableLogIsReportedOnceAndTheRunGoesOn) {
   EXPECT_NE(screen.find("No such file or directory"), std::string::npos);
   EXPECT_EQ(screen.find("Cannot write"), screen.rfind("Cannot write"));  // once only
   EXPECT_FALSE(h.dir.exists("missing-dir"));
+}
+
+// A disk that fills up while the door logs: the entry the disk took only part of is not
+// left behind, the sysop is told once, and the entries after it are whole on their lines.
+TEST(UpdateLog, EntryTheDiskTakesOnlyPartOfIsNotLeftBehind) {
+  DoorHarness h;
+  set_text(h.door.config.log_file, "cb.log");
+  h.dir.write("cb.log", "earlier entry\r\n");
+  FaultyFileOps ops;
+  ops.shorten(FileCall::write, 10);
+  h.door.files = &ops;
+  log_line(h.door, "Carrier dropped properly.");
+  log_line(h.door, "Validation successful, access upgraded.");
+  EXPECT_EQ(h.dir.read("cb.log"), "earlier entry\r\nValidation successful, access upgraded.\r\n");
+  std::string screen;
+  for (int y = 1; y <= 25; ++y) screen += h.screen.row_text(y);
+  EXPECT_NE(screen.find("Cannot write the activity log"), std::string::npos);
+  EXPECT_NE(screen.find("No space left on device"), std::string::npos);
+  EXPECT_EQ(screen.find("Cannot write"), screen.rfind("Cannot write"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/bbs_files.h"
 #include "support/case_name.h"
 #include "support/door_harness.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -18,7 +19,7 @@ struct CalledBack : RemoteCaller {
   CalledBack() {
     line->set_peer(&caller);
     door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    door.local = {2, 2};
+    door.local = {NumberClass::local, NumberClass::local};
     door.config.val_sec = 50;
     set_text(door.config.val_flag[0], "X???????");
     door.secure = 10;
@@ -139,7 +140,7 @@ TEST(CheckPassword, LevelIsNeverLoweredAndComparesUnsigned) {
 TEST(CheckPassword, LongDistanceFarewellHangsUpAfterThreeWrongTries) {
   CalledBack b;
   b.door.config.ld = 1;
-  b.door.local = {0, 0};
+  b.door.local = {NumberClass::long_distance, NumberClass::long_distance};
   b.types({"A\r", "B\r", "C\r"});
   b.caller.on("terminated.", "", 100, true);  // the caller's modem goes with DTR
   auto end = b.check();
@@ -170,10 +171,9 @@ TEST(CheckPassword, DropFileThatCannotBeWrittenIsSaidSo) {
 // drop file as the BBS wrote it.
 TEST(CheckPassword, WriteErrorOnTheDropFileIsLoggedWithItsReason) {
   CalledBack b;
-  b.door.drop_file_io.write = [](int, const void*, std::size_t) -> ssize_t {
-    errno = ENOSPC;
-    return -1;
-  };
+  test::FaultyFileOps ops;
+  ops.fail(test::FileCall::write, 1, ENOSPC);
+  b.door.files = &ops;
   b.types({"KWQZ\r"});
   auto end = b.check();
   ASSERT_TRUE(end);

@@ -9,6 +9,7 @@
 #include "support/bbs_files.h"
 #include "support/case_name.h"
 #include "support/door_harness.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -41,16 +42,14 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   EXPECT_EQ(d.baud, 2400);
   EXPECT_EQ(text_of(d.name), "Ada Lovelace");
   EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.user_phone[0]), "415-555-1234");
-  EXPECT_EQ(text_of(d.user_phone[1]), "555-9876");
-  EXPECT_EQ(d.attributes, 0x08);
-  EXPECT_EQ(d.ansi_mode, 1);
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "415-555-1234");
+  EXPECT_EQ(text_of(d.u_phone[1].typed), "555-9876");
+  EXPECT_TRUE(d.ansi_mode);  // attribute bit 0x08
   EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
   EXPECT_EQ(d.secure, 20);
   EXPECT_EQ(d.log_hour, 7);
   EXPECT_EQ(d.log_min, 5);
-  EXPECT_EQ(d.tmlimit, 90);
-  EXPECT_EQ(d.limit_hour, 1);
+  EXPECT_EQ(d.limit_hour, 1);  // 90 minutes
   EXPECT_EQ(d.limit_min, 30);
   EXPECT_EQ(d.exit_info, nullptr);  // closed again
 }
@@ -79,7 +78,7 @@ TEST(Extract, LocalCallerAndHighLevel) {
   h.door.extract();
   EXPECT_EQ(h.door.baud, 0);
   EXPECT_EQ(h.door.secure, 40000);
-  EXPECT_EQ(h.door.ansi_mode, 0);
+  EXPECT_FALSE(h.door.ansi_mode);
 }
 
 struct LimitCase {
@@ -160,13 +159,13 @@ TEST(Extract, OversizeLengthBytesStopAtTheirField) {
   Door& d = h.door;
   EXPECT_EQ(text_of(d.name), std::string(35, 'N'));
   EXPECT_EQ(text_of(d.city), std::string(25, 'C'));
-  EXPECT_EQ(text_of(d.user_phone[0]), "703-555-0100");
-  EXPECT_EQ(text_of(d.user_phone[1]), "212-555-0199");
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "703-555-0100");
+  EXPECT_EQ(text_of(d.u_phone[1].typed), "212-555-0199");
   // Number 1 splits as typed, not with the data number's digits run on.
-  EXPECT_EQ(d.u_good[0], 1);
-  EXPECT_EQ(d.u_area[0], 703);
-  EXPECT_EQ(d.u_pref[0], 555);
-  EXPECT_EQ(d.u_suff[0], 100);
+  EXPECT_TRUE(d.u_phone[0].good);
+  EXPECT_EQ(d.u_phone[0].area, 703);
+  EXPECT_EQ(d.u_phone[0].pref, 555);
+  EXPECT_EQ(d.u_phone[0].suff, 100);
 }
 
 TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
@@ -179,13 +178,14 @@ TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
   EXPECT_EQ(d.baud, 2400);
   EXPECT_EQ(text_of(d.name), "Ada Lovelace");
   EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.user_phone[0]), "");
-  EXPECT_EQ(d.u_good[0], 0);
-  EXPECT_EQ(d.ansi_mode, 0);
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "");
+  EXPECT_FALSE(d.u_phone[0].good);
+  EXPECT_FALSE(d.ansi_mode);
   EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
   EXPECT_EQ(d.secure, 0);
   EXPECT_EQ(d.log_hour, 0);
-  EXPECT_EQ(d.tmlimit, 0);
+  EXPECT_EQ(d.limit_hour, 0);
+  EXPECT_EQ(d.limit_min, 0);
 }
 
 TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
@@ -222,7 +222,8 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
     f.size = 436;  // the time limit's low byte only; the login time is whole
     h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
     h.door.extract();
-    EXPECT_EQ(h.door.tmlimit, 0);
+    EXPECT_EQ(h.door.limit_hour, 0);
+    EXPECT_EQ(h.door.limit_min, 0);
     EXPECT_EQ(h.door.log_hour, 7);
     EXPECT_EQ(h.door.log_min, 5);
   }
@@ -313,76 +314,29 @@ TEST(UpdateExternal, FileThatCannotBeOpenedForWritingIsReported) {
 
 // --- the write-back failing at each of its steps, through the file calls' seam
 
-// Fails the nth call (from 1) of one of the write-back's calls with err; the other calls
-// reach the file.
+// One of the write-back's calls failing (or falling short); the other calls reach the file.
 struct WriteBackFault {
   const char* step;
-  std::function<void(DropFileIo&)> inject;
+  test::FileFault fault;
   std::string reason;
   bool file_kept = true;  // false: the write went partly out, into the two fields only
 };
 
-std::function<void(DropFileIo&)> nth_seek_fails(int nth) {
-  return [nth](DropFileIo& io) {
-    auto calls = std::make_shared<int>(0);
-    io.seek = [calls, nth](int fd, off_t offset, int whence) -> off_t {
-      if (++*calls == nth) {
-        errno = EIO;
-        return -1;
-      }
-      return ::lseek(fd, offset, whence);
-    };
-  };
-}
-
 TEST(UpdateExternal, FailureAtEachStepIsReportedAndLeavesTheFileAsItWas) {
+  using test::FileCall;
   const WriteBackFault faults[] = {
-      {"open",
-       [](DropFileIo& io) {
-         io.open_for_update = [](const char*) {
-           errno = EACCES;
-           return -1;
-         };
-       },
-       "open failed: Permission denied"},
-      {"seek to the end", nth_seek_fails(1), "seek failed: Input/output error"},
-      {"seek to the flags", nth_seek_fails(2), "seek failed: Input/output error"},
-      {"read",
-       [](DropFileIo& io) {
-         io.read = [](int, void*, std::size_t) -> ssize_t {
-           errno = EIO;
-           return -1;
-         };
-       },
-       "read failed: Input/output error"},
-      {"short read",
-       [](DropFileIo& io) {
-         io.read = [](int fd, void* buf, std::size_t) { return ::read(fd, buf, 5); };
-       },
-       "the file ended while being read"},
-      {"seek back to the flags", nth_seek_fails(3), "seek failed: Input/output error"},
-      {"write",
-       [](DropFileIo& io) {
-         io.write = [](int, const void*, std::size_t) -> ssize_t {
-           errno = ENOSPC;
-           return -1;
-         };
-       },
-       "write failed: No space left on device"},
+      {"open", {FileCall::open, 1, EACCES}, "open failed: Permission denied"},
+      {"seek to the end", {FileCall::seek, 1}, "seek failed: Input/output error"},
+      {"seek to the flags", {FileCall::seek, 2}, "seek failed: Input/output error"},
+      {"read", {FileCall::read, 1}, "read failed: Input/output error"},
+      {"short read", {FileCall::read, 1, 0, 5}, "the file ended while being read"},
+      {"seek back to the flags", {FileCall::seek, 3}, "seek failed: Input/output error"},
+      {"write", {FileCall::write, 1, ENOSPC}, "write failed: No space left on device"},
       {"short write",
-       [](DropFileIo& io) {
-         io.write = [](int fd, const void* buf, std::size_t) { return ::write(fd, buf, 3); };
-       },
-       "write failed: only 3 of 14 bytes were written", false},
-      {"close",
-       [](DropFileIo& io) {
-         io.close = [](int fd) {
-           ::close(fd);
-           errno = EIO;
-           return -1;
-         };
-       },
-       "close failed: Input/output error", false},
+       {FileCall::write, 1, 0, 3},
+       "write failed: only 3 of 14 bytes were written",
+       false},
+      {"close", {FileCall::close, 1}, "close failed: Input/output error", false},
   };
   for (const WriteBackFault& fault : faults) {
     SCOPED_TRACE(fault.step);
@@ -390,25 +344,15 @@ TEST(UpdateExternal, FailureAtEachStepIsReportedAndLeavesTheFileAsItWas) {
     auto before = drop_file_bytes(typical_caller());
     h.dir.write("EXITINFO.BBS", before);
     h.door.extract();
-    fault.inject(h.door.drop_file_io);
-    int opened = 0, closed = 0;
-    auto open = h.door.drop_file_io.open_for_update;
-    auto close = h.door.drop_file_io.close;
-    h.door.drop_file_io.open_for_update = [&](const char* path) {
-      int fd = open(path);
-      opened += fd >= 0;
-      return fd;
-    };
-    h.door.drop_file_io.close = [&](int fd) {
-      ++closed;
-      return close(fd);
-    };
+    test::FaultyFileOps ops;
+    ops.faults.push_back(fault.fault);
+    h.door.files = &ops;
     h.door.flag_in = {0xFF, 0xFF, 0xFF, 0xFF};
     h.door.secure = 0xFFFF;
     std::string why;
     EXPECT_FALSE(h.door.update_external(&why));
     EXPECT_EQ(why, fault.reason);
-    EXPECT_EQ(closed, opened) << "the file is closed on every path";
+    EXPECT_EQ(ops.open_descriptors(), 0) << "the file is closed on every path";
     std::string after = h.dir.read("EXITINFO.BBS");
     if (fault.file_kept)
       EXPECT_EQ(after, std::string(before.begin(), before.end()));

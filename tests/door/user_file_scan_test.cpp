@@ -77,7 +77,7 @@ TEST(UserFileScan, HandsOutEveryWholeRecordOnceInOrder) {
   }
 }
 
-TEST(UserFileScan, NarrowedPassKeepsWhatMayMatchAndTheLastRecordInOrder) {
+TEST(UserFileScan, NarrowedPassKeepsWhatMayMatchInOrder) {
   const char wanted[7] = {'5', '5', '5', '1', '2', '3', '4'};
   SevenDigitMatcher matcher;
   matcher.add(wanted);
@@ -90,12 +90,12 @@ TEST(UserFileScan, NarrowedPassKeepsWhatMayMatchAndTheLastRecordInOrder) {
   // handed out whole.
   const std::vector<Case> cases = {
       {0, {}, {}},
-      {1, {}, {0}},
-      {10, {}, {9}},
+      {1, {}, {}},
+      {10, {}, {}},
       {10, {0, 4, 9}, {0, 4, 9}},
-      {10, {3, 4, 5}, {3, 4, 5, 9}},
+      {10, {3, 4, 5}, {3, 4, 5}},
       {11, {6, 7, 8, 10}, {6, 7, 8, 10}},
-      {12, {1, 2, 6, 7, 8}, {1, 2, 6, 7, 8, 11}},
+      {12, {1, 2, 6, 7, 8}, {1, 2, 6, 7, 8}},
   };
   for (const Case& c : cases) {
     for (bool threads : {false, true}) {
@@ -108,7 +108,9 @@ TEST(UserFileScan, NarrowedPassKeepsWhatMayMatchAndTheLastRecordInOrder) {
       UserFileScan users(dir / "USERS.BBS");
       users.narrow(matcher);
       std::vector<std::uint32_t> expected = c.expected;
-      if (!threads) {  // the pass alone narrows nothing: the caller judges every record
+      // The pass alone (also with a single slice, which one worker would read no faster)
+      // narrows nothing: the caller judges every record.
+      if (!threads || c.records <= 3) {
         expected.resize(c.records);
         for (std::uint32_t n = 0; n < c.records; ++n) expected[n] = n;
       }
@@ -129,7 +131,7 @@ TEST(UserFileScan, DenseSliceIsHandedOutWholeWhenSlotsAreSmall) {
   dir.write("USERS.BBS", bytes);
   UserFileScan users(dir / "USERS.BBS");
   users.narrow(matcher);
-  EXPECT_EQ(handed_out(users), (std::vector<std::uint32_t>{3, 4, 5, 8}));
+  EXPECT_EQ(handed_out(users), (std::vector<std::uint32_t>{3, 4, 5}));
 }
 
 TEST(UserFileScan, StoppingEarlyLeavesNoWorkerBehind) {

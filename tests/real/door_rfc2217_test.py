@@ -14,7 +14,6 @@ import os
 import re
 import sys
 import tempfile
-import time
 
 from door_run import StandIn, check, colour, config_record, drop_file, failures, show_run, \
     start_door, user_record, wait_for, write_files
@@ -80,7 +79,8 @@ def run_without_carrier():
         try:
             check(wait_for(lambda: door.poll() is not None, 15), "the run ended")
             check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
-            time.sleep(0.2)
+            # Everything the door sent is in once the stand-in has seen it leave.
+            check(wait_for(lambda: "disconnected" in modem.log(), 15), "the door left the line")
             check(modem.received() == b"\x1b",
                   "only the first byte went out: %r" % modem.received()[:40])
             text = open(log, "rb").read() if os.path.exists(log) else b""

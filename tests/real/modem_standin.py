@@ -92,6 +92,7 @@ class ModemPort:
         self.mode = mode
         self.caller = caller
         self.connect_delay = connect_delay
+        self.report_lines = None  # the server's report of the modem lines to the client
         self.record = open(record, "ab", buffering=0) if record else None
         self.name = "modem-standin"
         self._baudrate = 2400
@@ -218,10 +219,14 @@ class ModemPort:
 
 
     def called_back(self):
-        """The caller's modem answers: carrier first (reported within the server's next look
-        at the lines), then the connect message."""
+        """The caller's modem answers: carrier first (the server reports it at once), then the
+        connect message."""
         self.set_carrier(True)
-        time.sleep(0.1)
+        if self.report_lines:
+            try:
+                self.report_lines()
+            except OSError:  # the client has gone meanwhile
+                pass
         self.send_to_client(b"\r\nCONNECT 2400\r\n")
 
 
@@ -296,6 +301,7 @@ def main():
             log("connected")
             port.send_to_client = lambda data: conn.write(b"".join(manager.escape(data)))
             manager = rfc2217.PortManager(port, conn)
+            port.report_lines = manager.check_modem_lines
             state["manager"], state["conn"] = manager, conn
             while not done.is_set():
                 try:

@@ -5,14 +5,18 @@ Real key sequences go in (F1, PgUp and the arrows as the terminal sends them), t
 read back with capture-pane, and the configuration file's bytes are checked afterwards. One
 run per way out (ESC, F1, F2 then F1), a terminal that starts too small, a terminal it cannot
 draw on (TERM=dumb), a start without a terminal, and a configuration shared through a link beside a second
-spelling. Every wait is bounded.
+spelling. Every wait is for what the test expects to see (a text, the cursor, the exit
+status, the keys taken in), and bounded.
 """
+import array
+import fcntl
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN", "build/bin")
@@ -119,6 +123,24 @@ class Session:
             time.sleep(0.05)
         check(False, "rellset did not end")
         return None
+
+    def keys_taken(self, what, timeout=8.0):
+        """Waits until rellset has read every byte typed so far: the pane's terminal holds no
+        input for it any more."""
+        tty = self.tmux("display-message", "-p", "-t", "t", "#{pane_tty}").stdout.strip()
+        fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            end = time.time() + bounded(timeout)
+            while time.time() < end:
+                waiting = array.array("i", [0])
+                fcntl.ioctl(fd, termios.FIONREAD, waiting)
+                if waiting[0] == 0:
+                    return True
+                time.sleep(0.02)
+        finally:
+            os.close(fd)
+        check(False, "rellset did not read " + what)
+        return False
 
     def close(self):
         self.tmux("kill-server")
@@ -264,7 +286,7 @@ def redraw_with_f2_then_save(s, workdir):
 def too_small_then_enlarged(s, workdir):
     s.wait_for(lambda r: "needs a terminal of 80 x 25" in "\n".join(r), "the size notice")
     s.text("9")  # typed while the form cannot be seen: dropped
-    time.sleep(0.2)
+    s.keys_taken("the 9")
     s.tmux("resize-window", "-t", "t", "-x", "80", "-y", "25")
     s.wait_for(form_up, "the form after the resize")
     s.wait_cursor(field_cell(25, 2), "field 1")
@@ -279,7 +301,9 @@ def too_small_left_with(key):
     """ESC or Ctrl-C gets out of a terminal too small for the form: nothing written, status 1,
     the main screen back with the reason on it."""
     def body(s, workdir):
-        rows = s.wait_for(lambda r: "needs a terminal of 80 x 25" in joined(r), "the notice")
+        # The notice is drawn a row at a time: the whole of it is there once its end is.
+        rows = s.wait_for(lambda r: "needs a terminal of 80 x 25" in joined(r) and
+                          "without saving." in joined(r), "the whole notice")
         words = " ".join(r.strip() for r in rows).split()
         check("resize-window" in words and "80" in words, "says how to get 80 x 25: %r" % rows)
         for r in rows:  # no word is cut at the narrow width
@@ -287,7 +311,7 @@ def too_small_left_with(key):
                 check(w in NOTICE_WORDS, "word broken at the line end: %r in %r" % (w, r))
         s.keys("F1")  # does not save unseen, does not leave
         s.text("q")
-        time.sleep(0.3)
+        s.keys_taken("F1 and q")
         check(not os.path.exists(s.status), "F1 and q do not leave")
         s.keys(key)
         check(s.exit_status() == 1, "exit status 1 after %s" % key)

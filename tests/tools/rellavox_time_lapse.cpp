@@ -3,16 +3,18 @@
 #include <cstdlib>
 
 #include "common/platform/posix/port_map.h"
+#include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
+#include "common/platform/sim/time_lapse_clock.h"
 #include "door/core/door.h"
-#include "time_lapse_clock.h"
 
 int main() {
   const char* factor = std::getenv("RELLAVOX_TIME_LAPSE");
   rv::Screen screen;
   rv::Terminal terminal(screen);
   rv::TerminalStdOut out(terminal);
-  rv::TimeLapseClock clock(factor ? std::atoi(factor) : 10);
+  rv::SystemClock real_clock;
+  rv::TimeLapseClock clock(real_clock, factor ? std::atoi(factor) : 10);
   rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});
   return door.run();
 }

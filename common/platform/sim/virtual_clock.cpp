@@ -1,12 +1,5 @@
 #include "common/platform/sim/virtual_clock.h"
 
-#include <poll.h>
-
-#include <algorithm>
-#include <chrono>
-#include <thread>
-#include <vector>
-
 namespace rv {
 
 std::int64_t VirtualClock::at(int year, int month, int day, int hour, int minute, int second) {
@@ -62,58 +55,9 @@ std::optional<std::int64_t> VirtualClock::next_timer_ms() const {
 }
 
 void VirtualClock::step_to(std::int64_t t) {
-  paced_step_to(t, {});
-}
-
-// With pacing, the real time a step takes is spent watching the sources that have a
-// descriptor (a real keyboard in the demo): a key typed meanwhile ends the step early, at
-// the virtual moment it corresponds to.
-bool VirtualClock::paced_step_to(std::int64_t t, std::initializer_list<WaitSource*> sources) {
-  if (t <= now_) return false;
-  const std::int64_t ms = t - now_;
-  auto move = [&](std::int64_t by) {
-    now_ += by;
-    waited_ += by;
-  };
-  if (pace_ <= 0) {
-    move(ms);
-    return false;
-  }
-  using steady = std::chrono::steady_clock;
-  const auto real_ms =
-      std::min(static_cast<std::int64_t>(static_cast<double>(ms) * pace_), max_pace_step_);
-  const auto start = steady::now();
-  auto elapsed_ms = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count();
-  };
-  std::vector<pollfd> fds;
-  for (;;) {
-    const std::int64_t left = real_ms - elapsed_ms();
-    if (left <= 0) break;
-    fds.clear();
-    int limit = static_cast<int>(left);
-    for (WaitSource* s : sources) {
-      if (!s || s->poll_fd() < 0) continue;
-      fds.push_back({s->poll_fd(), POLLIN, 0});
-      if (int m = s->max_block_ms(); m >= 0 && m < limit) limit = m;
-    }
-    if (fds.empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(left));
-      break;
-    }
-    ::poll(fds.data(), fds.size(), limit);
-    bool ready = false;
-    for (WaitSource* s : sources) ready = ready || (s && s->poll_fd() >= 0 && s->ready());
-    if (ready) {
-      const double share =
-          real_ms > 0 ? static_cast<double>(elapsed_ms()) / static_cast<double>(real_ms) : 1.0;
-      move(std::clamp<std::int64_t>(static_cast<std::int64_t>(static_cast<double>(ms) * share), 0,
-                                    ms));
-      return true;
-    }
-  }
-  move(ms);
-  return false;
+  if (t <= now_) return;
+  waited_ += t - now_;
+  now_ = t;
 }
 
 bool VirtualClock::fire_next(std::int64_t limit) {
@@ -144,15 +88,8 @@ void VirtualClock::advance(std::int64_t ms) {
   step_to(target);
 }
 
-bool VirtualClock::wait_until(std::optional<std::int64_t> deadline_ms,
-                              std::initializer_list<WaitSource*> sources) {
-  before_wait();
-  auto any_ready = [&] {
-    for (WaitSource* s : sources)
-      if (s && s->ready()) return true;
-    return false;
-  };
-  if (any_ready()) return true;
+std::optional<std::int64_t> VirtualClock::wake_ms(
+    std::optional<std::int64_t> deadline_ms, std::initializer_list<WaitSource*> sources) const {
   std::optional<std::int64_t> wake = deadline_ms;
   for (WaitSource* s : sources) {
     if (!s) continue;
@@ -162,11 +99,24 @@ bool VirtualClock::wait_until(std::optional<std::int64_t> deadline_ms,
   // A timer due before the wake-up ends the wait at its own time: it may have changed
   // anything the waiting routine watches.
   auto timer = next_timer_ms();
-  const bool timer_first = timer && (!wake || *timer <= *wake);
-  if (timer_first) wake = timer;
+  if (timer && (!wake || *timer <= *wake)) wake = timer;
+  return wake;
+}
+
+bool VirtualClock::wait_until(std::optional<std::int64_t> deadline_ms,
+                              std::initializer_list<WaitSource*> sources) {
+  before_wait();
+  auto any_ready = [&] {
+    for (WaitSource* s : sources)
+      if (s && s->ready()) return true;
+    return false;
+  };
+  if (any_ready()) return true;
+  const std::optional<std::int64_t> wake = wake_ms(deadline_ms, sources);
   if (!wake) throw EndlessWait();
-  if (paced_step_to(*wake, sources)) return true;
-  if (timer_first) {
+  const auto timer = next_timer_ms();
+  step_to(*wake);
+  if (timer && *timer <= *wake) {
     // It and everything else due at the same moment happen at once.
     while (fire_next(now_)) {
     }

@@ -7,6 +7,8 @@
 // Timers fire in time order (in scheduling order at equal times) while time advances, and
 // during a timer now_ms() is the timer's own time. A wait ends when any timer fires, so
 // whoever waits looks again at everything it watches, as it does after a real wake-up.
+//
+// It never sleeps for real. The demo, which a person watches, wraps it in a PacedClock.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,11 @@ class VirtualClock : public Clock {
   }
   bool wait_until(std::optional<std::int64_t> deadline_ms,
                   std::initializer_list<WaitSource*> sources) override;
+  // The virtual time at which wait_until with these arguments ends when no source is ready
+  // now: the earliest of the deadline, the sources' next events and the next timer; nothing
+  // when there is none of them (the wait would never end).
+  std::optional<std::int64_t> wake_ms(std::optional<std::int64_t> deadline_ms,
+                                      std::initializer_list<WaitSource*> sources) const;
 
   // Runs `action` when virtual time reaches at_ms (at once on the next advance or wait if
   // that time has passed). The id cancels it.
@@ -57,12 +64,6 @@ class VirtualClock : public Clock {
 
   // Moves virtual time forward, firing every timer on the way (tests, the demo).
   void advance(std::int64_t ms);
-  // Demo pacing: each virtual millisecond also takes `factor` real milliseconds (0 = none;
-  // one step sleeps at most max_step_ms). A wait watches its real sources meanwhile.
-  void set_pace(double factor, std::int64_t max_step_ms = 1500) {
-    pace_ = factor;
-    max_pace_step_ = max_step_ms;
-  }
   // Total virtual ms spent in waits and delays.
   std::int64_t waited_ms() const { return waited_; }
 
@@ -70,16 +71,12 @@ class VirtualClock : public Clock {
   // Timers keyed by (time, sequence): time order, then scheduling order.
   using Key = std::pair<std::int64_t, TimerId>;
   void step_to(std::int64_t t);
-  // Moves to t; true when a source with a descriptor became ready on the way (pacing only).
-  bool paced_step_to(std::int64_t t, std::initializer_list<WaitSource*> sources);
   // Fires the earliest timer if it is due at or before `limit`; true if one fired.
   bool fire_next(std::int64_t limit);
 
   std::int64_t epoch_;
   std::int64_t now_ = 0;
   std::int64_t waited_ = 0;
-  double pace_ = 0;
-  std::int64_t max_pace_step_ = 1500;
   TimerId next_id_ = 1;
   std::map<Key, std::function<void()>> timers_;
   std::map<TimerId, std::int64_t> timer_at_;

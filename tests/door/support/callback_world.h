@@ -5,6 +5,7 @@
 // drop file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,10 @@ struct CallbackWorld : DoorHarness {
     original_drop = dir.read("EXITINFO.BBS");
     return door.run();
   }
-  EndReason why() const { return door.ended ? door.ended->why : EndReason::caller_quit; }
+  // Why the run ended; nothing while it has not (gtest prints that as "(nullopt)").
+  std::optional<EndReason> why() const {
+    return door.ended ? std::optional<EndReason>(door.ended->why) : std::nullopt;
+  }
   std::string log() const {
     std::string name(text_of(node.config.log_file));
     return dir.exists(name) ? dir.read(name) : "";
@@ -70,6 +74,7 @@ struct CallbackWorld : DoorHarness {
 
   ModemWorld world;
   ScriptedCaller caller;
+  ScriptedCaller someone_else;  // another caller, who may ring the BBS meanwhile
   sim::NodeFiles node;
   std::string original_drop;
 };

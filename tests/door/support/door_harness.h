@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "common/config_record.h"
@@ -15,6 +16,13 @@
 #include "common/platform/std_out.h"
 #include "door/core/door.h"
 #include "support/temp_dir.h"
+
+namespace rv {
+// Failure messages name the reason a run ended, not its number.
+inline void PrintTo(EndReason why, std::ostream* os) {
+  *os << to_string(why);
+}
+}  // namespace rv
 
 namespace rv::test {
 

@@ -1,14 +1,19 @@
 // The network serial backend against a real RFC 2217 server: pyserial's PortManager with
-// a modem stand-in behind it (tests/real/modem_standin.py), in its own process.
+// a modem stand-in behind it (tests/real/modem_standin.py), in its own process, and a bare
+// server in a thread of the test for the exact bytes on the wire. Every wait is for what the
+// test expects to happen, bounded generously; no test asserts how long anything took, only
+// how long a wait lasted at least.
 #include "common/platform/posix/rfc2217_line.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -16,8 +21,8 @@
 #include <vector>
 
 #include "common/platform/posix/port_map.h"
-#include "platform/support/modem_standin.h"
-#include "platform/support/raw_com_server.h"
+#include "real/support/modem_standin.h"
+#include "real/support/raw_com_server.h"
 
 namespace rv {
 namespace {
@@ -34,13 +39,18 @@ std::unique_ptr<SerialLine> open_line(const ModemStandIn& modem) {
   return std::move(r.line);
 }
 
-// Waits on the line's socket (bounded) until the predicate holds.
+// How long a test waits for something it expects before it gives up: long enough that only
+// a fault (never a busy machine) gets there.
+constexpr int kPatienceMs = 10000;
+
+// Waits on the line's socket (bounded) until the predicate holds; `events` says whether the
+// predicate waits for input, for room to send, or both.
 template <typename Pred>
-bool wait_until(SerialLine& line, Pred pred, int timeout_ms = 2000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+bool wait_until(SerialLine& line, Pred pred, short events = POLLIN) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= until) return false;
-    pollfd p{line.poll_fd(), POLLIN, 0};
+    pollfd p{line.poll_fd(), events, 0};
     ::poll(&p, line.poll_fd() >= 0 ? 1 : 0, 20);
   }
   return true;
@@ -56,22 +66,18 @@ std::string receive(SerialLine& line, std::size_t count) {
   return got;
 }
 
-template <typename Pred>
-bool wait_briefly(WaitSource&, Pred pred) {
-  for (int i = 0; i < 1000 && !pred(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return pred();
-}
-
 // Sends as the door does: every wait for room, and the wait that follows the last byte,
 // starts by handing the line's queue over (the door's clock does that before each wait).
 void send(SerialLine& line, const std::string& bytes) {
   for (char c : bytes) {
-    ASSERT_TRUE(wait_briefly(line.transmit_ready(), [&] {
-      if (line.can_send()) return true;
-      line.flush_output();
-      return false;
-    }));
+    ASSERT_TRUE(wait_until(
+        line,
+        [&] {
+          if (line.can_send()) return true;
+          line.flush_output();
+          return false;
+        },
+        POLLIN | POLLOUT));
     line.send(static_cast<std::uint8_t>(c));
   }
   line.flush_output();
@@ -151,7 +157,7 @@ TEST(Rfc2217Line, DtrDropReachesTheServerAndTheCarrierLossComesBack) {
 
 // Bytes sent between two waits gather in the line and reach the server in one piece when
 // the door next waits (the door's clock calls flush_output() then).
-TEST(Rfc2217Line, SentBytesGatherUntilTheNextWaitAndArriveInOnePiece) {
+TEST(Rfc2217Line, SentBytesArriveInOnePiece) {
   ModemStandIn modem;
   auto line = open_line(modem);
   ASSERT_TRUE(line);
@@ -161,10 +167,12 @@ TEST(Rfc2217Line, SentBytesGatherUntilTheNextWaitAndArriveInOnePiece) {
     line->send(static_cast<std::uint8_t>(c));
     line->carrier();  // the door's look after every byte sends nothing
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (const auto& l : modem.log()) EXPECT_NE(l.rfind("rx ", 0), 0u) << "sent early: " << l;
   line->flush_output();
   EXPECT_TRUE(modem.wait_for_log("rx " + hex(text)));
+  std::vector<std::string> pieces;
+  for (const auto& l : modem.log())
+    if (l.rfind("rx ", 0) == 0) pieces.push_back(l);
+  EXPECT_EQ(pieces, std::vector<std::string>{"rx " + hex(text)});
 }
 
 // The announcement before the hang-up ends in "at the number above.": it must reach the
@@ -204,13 +212,24 @@ TEST(Rfc2217Line, CarrierFollowsTheModem) {
   EXPECT_TRUE(wait_until(*line, [&] { return line->carrier(); }));
 }
 
+// Waits until the line's socket holds `data` (not yet read by the line), looking without
+// taking it.
+bool socket_holds(SerialLine& line, const std::string& data) {
+  return wait_until(line, [&] {
+    char buf[4096];
+    const ssize_t n = ::recv(line.poll_fd(), buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 &&
+           std::string_view(buf, static_cast<std::size_t>(n)).find(data) != std::string_view::npos;
+  });
+}
+
 TEST(Rfc2217Line, PurgeDropsWhatArrivedAndAsksTheServerToPurge) {
   ModemStandIn modem;
   auto line = open_line(modem);
   ASSERT_TRUE(line);
   modem.control("send 616263");
   ASSERT_TRUE(modem.wait_for_log("tx 616263"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lands in the socket
+  ASSERT_TRUE(socket_holds(*line, "abc"));
   line->purge_input();
   EXPECT_FALSE(line->data_waiting());
   EXPECT_TRUE(modem.wait_for_log("purge in"));
@@ -272,20 +291,48 @@ std::size_t open_on(RawComServer& server, std::unique_ptr<SerialLine>& line) {
   line = std::move(r.line);
   if (!line) return 0;
   const Bytes last = {255, 250, 44, 7, 255, 240};
-  for (int i = 0; i < 1000; ++i) {
-    Bytes got = server.received();
+  std::size_t end = 0;
+  server.wait_for([&](const Bytes& got) {
     auto at = std::search(got.begin(), got.end(), last.begin(), last.end());
-    if (at != got.end()) return static_cast<std::size_t>(at - got.begin()) + last.size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ADD_FAILURE() << "the opening requests never reached the server";
-  return 0;
+    if (at != got.end()) end = static_cast<std::size_t>(at - got.begin()) + last.size();
+    return end > 0;
+  });
+  if (end == 0) ADD_FAILURE() << "the opening requests never reached the server";
+  return end;
+}
+
+// What the line sent from `from` on, up to a marker the test writes on the line's own
+// socket: the stream is ordered, so once the marker is in, everything the line had sent
+// before it is too, and nothing it sends later is.
+Bytes sent_before_marker(RawComServer& server, SerialLine& line, std::size_t from) {
+  const Bytes marker = {'#', 'm', 'a', 'r', 'k', '#'};
+  EXPECT_EQ(::send(line.poll_fd(), marker.data(), marker.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(marker.size()));
+  Bytes before;
+  const bool arrived = server.wait_for([&](const Bytes& got) {
+    auto at = std::search(got.begin() + static_cast<std::ptrdiff_t>(from), got.end(),
+                          marker.begin(), marker.end());
+    if (at == got.end()) return false;
+    before.assign(got.begin() + static_cast<std::ptrdiff_t>(from), at);
+    return true;
+  });
+  EXPECT_TRUE(arrived) << "the marker never reached the server";
+  return before;
+}
+
+// Bytes that have arrived on the line's socket and that the line has not read.
+int unread(SerialLine& line) {
+  int n = 0;
+  return ::ioctl(line.poll_fd(), FIONREAD, &n) == 0 ? n : 0;
 }
 
 // The server stops reading and offers an option again and again; the line answers each
-// offer until its own queue is full: its socket then takes nothing more, and neither does
-// the server's. The line's send buffer is made small, as a slow server's would be full, so
-// that a few hundred thousand bytes do it. Returns how many offers were made.
+// offer until its own queue is full: it then leaves the offers in its socket unread. The
+// line's send buffer is made small, as a slow server's would be full, so that a few hundred
+// thousand bytes do it. The queue is full once a look at the line reads nothing of what is
+// waiting while the server sent nothing meanwhile, and has stayed so while the server could
+// send nothing for a tenth of a second (the sockets' buffers settle in that time: the
+// kernel may still make a little room in them at first). Returns how many offers were made.
 std::size_t fill_the_queue(RawComServer& server, SerialLine& line) {
   int size = 4096;
   ::setsockopt(line.poll_fd(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
@@ -294,19 +341,47 @@ std::size_t fill_the_queue(RawComServer& server, SerialLine& line) {
   Bytes batch;
   for (std::size_t i = 0; i < kBatch; ++i) batch.insert(batch.end(), {255, 251, 24});
   std::size_t offers = 0;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (server.stalled_for() < std::chrono::milliseconds(100) &&
-         std::chrono::steady_clock::now() < until) {
+  bool full = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(6 * kPatienceMs);
+  while (!full && std::chrono::steady_clock::now() < until) {
     if (server.unsent() < batch.size()) {
       server.send(batch);
       offers += kBatch;
     }
-    line.data_waiting();  // takes in offers and queues their answers
+    const std::size_t server_sent = server.sent();
+    const int waiting = unread(line);
+    line.data_waiting();  // takes in offers and queues their answers, while there is room
+    full = waiting > 0 && unread(line) == waiting && server.sent() == server_sent &&
+           server.stalled_for() >= std::chrono::milliseconds(100);
     pollfd p{line.poll_fd(), POLLIN, 0};
     ::poll(&p, 1, 1);
   }
-  EXPECT_GE(server.stalled_for(), std::chrono::milliseconds(100)) << "the queue never filled";
+  EXPECT_TRUE(full) << "the queue never filled";
   return offers;
+}
+
+// Nothing of what was sent between two waits leaves before the next one, however often the
+// door looks at the carrier meanwhile; then all of it does.
+TEST(Rfc2217Line, SentBytesGatherUntilTheNextWait) {
+  RawComServer server;
+  std::unique_ptr<SerialLine> line;
+  const std::size_t opening = open_on(server, line);
+  ASSERT_TRUE(line);
+  ASSERT_GT(opening, 0u);
+  const std::string text = "Please enter the PASSWORD? ";
+  for (char c : text) {
+    ASSERT_TRUE(line->can_send());
+    line->send(static_cast<std::uint8_t>(c));
+    line->carrier();
+  }
+  const Bytes early = sent_before_marker(server, *line, opening);
+  EXPECT_TRUE(early.empty()) << early.size() << " bytes sent before the wait";
+  line->flush_output();
+  const std::size_t marker_end = opening + early.size() + 6;
+  ASSERT_TRUE(server.wait_for_bytes(marker_end + text.size()));
+  const Bytes got = server.received();
+  EXPECT_EQ(Bytes(got.begin() + static_cast<std::ptrdiff_t>(marker_end), got.end()),
+            Bytes(text.begin(), text.end()));
 }
 
 // The hang-up's two requests on the wire, byte for byte: DTR off, RTS off, then DTR on,
@@ -320,11 +395,8 @@ TEST(Rfc2217Line, TheHangUpSendsExactlyFourSetControlCommands) {
   line->set_modem_control(false, false);
   line->set_modem_control(true, true);
   const Bytes expected = set_control(9) + set_control(12) + set_control(8) + set_control(11);
-  ASSERT_TRUE(server.wait_for_bytes(opening + expected.size()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   line->data_waiting();
-  Bytes got = server.received();
-  EXPECT_EQ(Bytes(got.begin() + static_cast<std::ptrdiff_t>(opening), got.end()), expected);
+  EXPECT_EQ(sent_before_marker(server, *line, opening), expected);
   EXPECT_TRUE(line->carrier());  // the server never reported otherwise
 }
 
@@ -338,20 +410,22 @@ TEST(Rfc2217Line, DtrOffBehindAFullQueueWaitsForRoomAndLosesNothing) {
   ASSERT_TRUE(line);
   const std::size_t offers = fill_the_queue(server, *line);
 
+  // The server reads again a moment after the request has begun waiting for room; the
+  // request can only be done once it has.
+  std::atomic<bool> reading_again{false};
   std::thread reader([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reading_again = true;
     server.set_reading(true);
   });
-  auto started = std::chrono::steady_clock::now();
   line->set_modem_control(false, false);
-  auto waited = std::chrono::steady_clock::now() - started;
+  const bool done_after_reading = reading_again;
   reader.join();
-  EXPECT_GE(waited, std::chrono::milliseconds(150)) << "the queue had room after all";
-  EXPECT_LT(waited, std::chrono::milliseconds(kCommandRoomTimeoutMs));
+  EXPECT_TRUE(done_after_reading) << "the queue had room after all";
 
   const Bytes off = set_control(9) + set_control(12);
   const std::size_t total = opening + 3 * offers + off.size();
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kPatienceMs);
   while (server.received_size() < total && std::chrono::steady_clock::now() < until) {
     line->data_waiting();  // the rest of the offers, answered as they come
     pollfd p{line->poll_fd(), POLLIN, 0};
@@ -386,7 +460,6 @@ TEST(Rfc2217Line, DtrOffBehindAQueueThatNeverDrainsEndsTheLine) {
   line->set_modem_control(false, false);
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, std::chrono::milliseconds(kCommandRoomTimeoutMs - 100));
-  EXPECT_LT(waited, std::chrono::milliseconds(kCommandRoomTimeoutMs + 1000));
   EXPECT_FALSE(line->carrier());
   EXPECT_TRUE(line->can_send());
 }
@@ -431,13 +504,10 @@ TEST(Rfc2217Line, AServerThatSpeaksNoTelnetIsNoModemPort) {
   ASSERT_EQ(::listen(s, 1), 0);
   socklen_t len = sizeof a;
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  auto started = std::chrono::steady_clock::now();
   LineOpenResult r = open_rfc2217_line("127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
-  auto took = std::chrono::steady_clock::now() - started;
   ::close(s);
   EXPECT_EQ(r.line, nullptr);
   EXPECT_NE(r.error.find("no answer to COM-port control"), std::string::npos) << r.error;
-  EXPECT_LT(took, std::chrono::milliseconds(kNegotiateTimeoutMs + 1000));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/support/raw_com_server.h"
+#include "real/support/raw_com_server.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace rv::test {
 
@@ -58,12 +59,16 @@ std::size_t RawComServer::received_size() const {
 }
 
 bool RawComServer::wait_for_bytes(std::size_t count, int timeout_ms) const {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (received_size() < count) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return wait_for([count](const std::vector<std::uint8_t>& got) { return got.size() >= count; },
+                  timeout_ms);
+}
+
+// The serving thread says when bytes came in; between two arrivals nothing can change.
+bool RawComServer::wait_for(const std::function<bool(const std::vector<std::uint8_t>&)>& pred,
+                            int timeout_ms) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return arrived_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                           [&] { return pred(received_); });
 }
 
 void RawComServer::send(const std::vector<std::uint8_t>& bytes) {
@@ -75,6 +80,11 @@ void RawComServer::send(const std::vector<std::uint8_t>& bytes) {
 std::size_t RawComServer::unsent() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return outgoing_.size() - sent_;
+}
+
+std::size_t RawComServer::sent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sent_;
 }
 
 std::chrono::milliseconds RawComServer::stalled_for() const {
@@ -100,8 +110,11 @@ void RawComServer::serve() {
       ssize_t n = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
       if (n == 0) break;
       if (n > 0) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        received_.insert(received_.end(), chunk, chunk + n);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          received_.insert(received_.end(), chunk, chunk + n);
+        }
+        arrived_.notify_all();
       }
     }
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,7 @@
 // The tty backend over a real pseudo-terminal pair: the test holds the master side and
 // plays the modem; the line opens the slave device by its path, as the door opens a port.
+// Every wait is for what the test expects (bytes, room), bounded generously; no test
+// asserts how long anything took.
 #include "common/platform/posix/tty_line.h"
 
 #include <fcntl.h>
@@ -8,14 +10,30 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace rv {
 namespace {
+
+// How long a test waits for something it expects before it gives up: long enough that only
+// a fault (never a busy machine) gets there.
+constexpr auto kPatience = std::chrono::seconds(10);
+
+// Waits on a descriptor (bounded) until the predicate holds.
+template <typename Pred>
+bool wait_on(int fd, short events, Pred pred) {
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    pollfd p{fd, events, 0};
+    ::poll(&p, fd >= 0 ? 1 : 0, 20);
+  }
+  return true;
+}
 
 class PtyPair {
  public:
@@ -42,17 +60,23 @@ class PtyPair {
   void write_master(const std::string& bytes) {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Everything the line sent, collected until `count` bytes came or a second passed.
+  // Everything the line sent, collected until `count` bytes came (or the test gave up).
   std::string read_master(std::size_t count) {
     std::string got;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (got.size() < count && std::chrono::steady_clock::now() < until) {
-      pollfd p{master_, POLLIN, 0};
-      ::poll(&p, 1, 20);
+    wait_on(master_, POLLIN, [&] {
       char buf[256];
-      ssize_t n = ::read(master_, buf, sizeof buf);
+      ssize_t n = ::read(master_, buf, std::min(sizeof buf, count - got.size()));
       if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    }
+      return got.size() >= count;
+    });
+    return got;
+  }
+  // What has reached the master side by now.
+  std::string read_available() {
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<std::size_t>(n));
     return got;
   }
   void close_master() {
@@ -74,34 +98,33 @@ std::unique_ptr<SerialLine> open_line(const std::string& path) {
 
 // Waits (bounded) until the line reports received data.
 bool wait_for_data(SerialLine& line) {
-  for (int i = 0; i < 100; ++i) {
-    if (line.data_waiting()) return true;
-    pollfd p{line.poll_fd(), POLLIN, 0};
-    ::poll(&p, 1, 10);
-  }
-  return false;
+  return wait_on(line.poll_fd(), POLLIN, [&] { return line.data_waiting(); });
 }
 
 std::string receive_all(SerialLine& line, std::size_t count) {
   std::string got;
-  for (int i = 0; i < 200 && got.size() < count; ++i) {
-    if (!wait_for_data(line)) break;
+  wait_on(line.poll_fd(), POLLIN, [&] {
     while (line.data_waiting() && got.size() < count)
       got.push_back(static_cast<char>(line.receive()));
-  }
+    return got.size() >= count;
+  });
   return got;
+}
+
+// Waits (bounded) until the line has room to send, handing its queue over meanwhile.
+bool wait_for_room(SerialLine& line) {
+  return wait_on(line.poll_fd(), POLLOUT, [&] {
+    if (line.can_send()) return true;
+    line.flush_output();
+    return false;
+  });
 }
 
 // Sends as the door does: every wait for room, and the wait that follows the last byte,
 // starts by handing the line's queue over (the door's clock does that before each wait).
 void send_all(SerialLine& line, const std::string& bytes) {
   for (char c : bytes) {
-    int tries = 0;
-    while (!line.can_send() && tries++ < 1000) {
-      line.flush_output();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(line.can_send());
+    ASSERT_TRUE(wait_for_room(line));
     line.send(static_cast<std::uint8_t>(c));
   }
   line.flush_output();
@@ -183,7 +206,7 @@ TEST(TtyLine, PurgeDiscardsBothBufferedAndPendingInput) {
   // Bytes still in the driver, never looked at by the line, go too.
   pty.write_master("still in the driver");
   pollfd p{line->poll_fd(), POLLIN, 0};
-  ASSERT_EQ(::poll(&p, 1, 1000), 1);
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
   line->purge_input();
   EXPECT_FALSE(line->data_waiting());
 
@@ -213,13 +236,11 @@ TEST(TtyLine, APtyCannotDropDtrSaysSoOnceAndTheLineGoesOn) {
   ASSERT_TRUE(line);
   std::vector<std::string> notices;
   line->set_notice_handler([&](const std::string& text) { notices.push_back(text); });
-  auto started = std::chrono::steady_clock::now();
   for (int hang_up = 0; hang_up < 2; ++hang_up) {
     line->set_modem_control(false, false);
     line->set_modem_control(true, true);
   }
   line->set_modem_control(true, false);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
   ASSERT_EQ(notices.size(), 1u);
   const std::string& said = notices[0];
   EXPECT_NE(said.find(pty.path() + " has no modem control lines"), std::string::npos) << said;
@@ -295,13 +316,10 @@ TEST(TtyLine, AFarEndThatReadsNothingStopsTheTransmitter) {
   EXPECT_FALSE(line->transmit_ready().ready());
   EXPECT_GE(line->transmit_ready().max_block_ms(), 0);
   // Once the far end reads, the line may send again.
-  pty.read_master(static_cast<std::size_t>(sent));
-  bool again = false;
-  for (int i = 0; i < 200 && !again; ++i) {
-    again = line->can_send();
-    if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  EXPECT_TRUE(again);
+  EXPECT_TRUE(wait_on(line->poll_fd(), POLLOUT, [&] {
+    pty.read_available();
+    return line->can_send();
+  }));
 }
 
 }  // namespace

@@ -1,21 +1,24 @@
-// The real clock in time lapse: every wait takes a tenth (or 1/factor) of its time and the
+// A real clock in time lapse: every wait takes a tenth (or 1/factor) of its time and the
 // calendar runs that much faster, so a real-process test of the real door gets through its
-// 35-second and minute-long waits in seconds. Waits still block in poll() on the real
-// descriptors.
+// 35-second and minute-long waits in seconds. Waits still block on the real clock, in poll()
+// on the real descriptors. PacedClock does the opposite for the virtual clock.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
 
-#include "common/platform/posix/system_clock.h"
+#include "common/platform/clock.h"
 
 namespace rv {
 
 class TimeLapseClock : public Clock {
  public:
-  explicit TimeLapseClock(int factor)
-      : factor_(std::max(1, factor)), start_real_ms_(real_.now_ms()), start_time_(real_.time()) {}
+  TimeLapseClock(Clock& real, int factor)
+      : real_(real),
+        factor_(std::max(1, factor)),
+        start_real_ms_(real.now_ms()),
+        start_time_(real.time()) {}
 
   std::int64_t now_ms() override { return (real_.now_ms() - start_real_ms_) * factor_; }
   std::int64_t time() override { return start_time_ + now_ms() / 1000; }
@@ -45,7 +48,7 @@ class TimeLapseClock : public Clock {
  private:
   std::int64_t real(std::int64_t lapsed_ms) const { return (lapsed_ms + factor_ - 1) / factor_; }
 
-  SystemClock real_;
+  Clock& real_;
   std::int64_t factor_;
   std::int64_t start_real_ms_;
   std::int64_t start_time_;

@@ -1,13 +1,14 @@
 // The door over the tty backend on a real pseudo-terminal: the bytes it sends between two
 // waits gather in the line and go out when it next waits, reads or switches DTR, or when
 // the line's buffer is full; in order, none lost, and the door still checks room and
-// carrier for each byte. The test holds the master side and plays the modem.
+// carrier for each byte. The test holds the master side and plays the modem. Each wait is
+// for what the test expects to arrive, bounded generously; what must not have arrived yet is
+// told by a marker written behind it on the same line, never by a pause.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -16,11 +17,15 @@
 
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/tty_line.h"
-#include "support/bbs_files.h"
-#include "support/door_harness.h"
+#include "door/support/bbs_files.h"
+#include "door/support/door_harness.h"
 
 namespace rv::test {
 namespace {
+
+// How long a test waits for something it expects before it gives up: long enough that only
+// a fault (never a busy machine) gets there.
+constexpr auto kPatience = std::chrono::seconds(10);
 
 class PtyMaster {
  public:
@@ -38,20 +43,32 @@ class PtyMaster {
   const std::string& path() const { return path_; }
   int fd() const { return fd_; }
 
-  // What has reached the master within `ms` (0: only what is there now).
-  std::string read_for(int ms) {
+  // What has reached the master once it holds at least `count` bytes (or the test gave up).
+  std::string read_at_least(std::size_t count) {
     std::string got;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
       char buf[4096];
       ssize_t n;
       while ((n = ::read(fd_, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
-      if (ms > 0) {
-        pollfd p{fd_, POLLIN, 0};
-        ::poll(&p, 1, 5);
-      }
-    } while (std::chrono::steady_clock::now() < until);
-    return got;
+      if (got.size() >= count || std::chrono::steady_clock::now() >= until) return got;
+      pollfd p{fd_, POLLIN, 0};
+      ::poll(&p, 1, 20);
+    }
+  }
+  // What the line had sent before the test wrote a marker behind it on the slave side: the
+  // tty keeps order, so once the marker is in, all that went before it is too.
+  std::string sent_before_marker(SerialLine& line) {
+    static constexpr char kMarker[] = "#marker#";
+    EXPECT_EQ(::write(line.poll_fd(), kMarker, sizeof kMarker - 1),
+              static_cast<ssize_t>(sizeof kMarker - 1));
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (got.find(kMarker) == std::string::npos && std::chrono::steady_clock::now() < until)
+      got += read_at_least(1);
+    const std::size_t at = got.find(kMarker);
+    EXPECT_NE(at, std::string::npos) << "the marker never came";
+    return got.substr(0, at);
   }
 
  private:
@@ -68,7 +85,7 @@ struct PtyCaller : RemoteCaller {
   }
   void send_text(const std::string& text) {
     set_text(door.eline, text.c_str());
-    door.no_display = 1;
+    door.no_display = true;
     door.eline_out();
   }
   PtyMaster pty;  // declared after the harness: the line closes before the pty goes
@@ -92,9 +109,10 @@ TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
   for (const Case& c : cases) {
     PtyCaller caller;
     caller.send_text("ATDT555-1234\r");
-    EXPECT_EQ(caller.pty.read_for(20), "") << c.what << ": nothing goes out before it";
+    EXPECT_EQ(caller.pty.sent_before_marker(*caller.door.line), "")
+        << c.what << ": nothing goes out before it";
     c.act(caller);
-    EXPECT_EQ(caller.pty.read_for(0), "ATDT555-1234\r") << c.what;
+    EXPECT_EQ(caller.pty.read_at_least(13), "ATDT555-1234\r") << c.what;
   }
 }
 
@@ -109,7 +127,7 @@ TEST(LineGathering, TheBannerAndPasswordBoxAreOnTheLineBeforeTheChecks) {
   caller.dir.write("EXITINFO.BBS", drop_file_bytes(drop));
   std::optional<int> code = caller.call([&] { caller.door.online(); });
   ASSERT_EQ(code, 2);
-  const std::string got = caller.pty.read_for(0);
+  const std::string got = caller.pty.sent_before_marker(*caller.door.line);
   const std::string password(text_of(caller.door.password));
   EXPECT_NE(got.find("Welcome to"), std::string::npos) << got;
   EXPECT_NE(got.find(password + " "), std::string::npos) << got;
@@ -122,7 +140,7 @@ TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
   PtyCaller caller;
   caller.send_text("+++");
   std::string seen_during_pause;
-  caller.clock.schedule_in(1000, [&] { seen_during_pause = caller.pty.read_for(0); });
+  caller.clock.schedule_in(1000, [&] { seen_during_pause = caller.pty.read_at_least(3); });
   caller.door.p.clock.delay_ms(3000);
   EXPECT_EQ(seen_during_pause, "+++");
 }
@@ -140,19 +158,18 @@ TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
   for (int i = 0; i < 20 * static_cast<int>(kTtySendBuffer) + 17; ++i)
     sent.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
 
-  std::atomic<bool> done{false};
+  // The far end takes a hundred bytes at a time with a short rest after each piece, until
+  // all has come or the test gives up.
   std::string got;
   std::thread far_end([&] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + 3 * kPatience;
     while (got.size() < sent.size() && std::chrono::steady_clock::now() < until) {
       char buf[100];
       ssize_t n = ::read(caller.pty.fd(), buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      pollfd p{caller.pty.fd(), POLLIN, 0};
+      ::poll(&p, 1, n > 0 ? 0 : 20);
       std::this_thread::sleep_for(std::chrono::microseconds(300));
-      if (done && n <= 0) {
-        pollfd p{caller.pty.fd(), POLLIN, 0};
-        if (::poll(&p, 1, 50) == 0) break;
-      }
     }
   });
   for (char c : sent) {
@@ -160,7 +177,6 @@ TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
     door.o_module();
   }
   real_clock.delay_ms(1);  // the door's next wait
-  done = true;
   far_end.join();
   ASSERT_EQ(got.size(), sent.size());
   EXPECT_TRUE(got == sent) << "bytes out of order or changed";
@@ -187,7 +203,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
   EXPECT_GE(caller.clock.now_ms() - start, 60000);
   EXPECT_LT(caller.clock.now_ms() - start, 61000);
   EXPECT_NE(caller.log().find("Transmit TIMEOUT"), std::string::npos) << caller.log();
-  const std::string got = caller.pty.read_for(50);
+  const std::string got = caller.pty.read_at_least(1);
   EXPECT_GT(got.size(), 0u);
   EXPECT_TRUE(sent.compare(0, got.size(), got) == 0) << "what arrived is not a prefix";
 }
@@ -198,7 +214,7 @@ TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
   PtyCaller caller;
   caller.send_text("Welcome");
   caller.door.p.clock.delay_ms(1);
-  EXPECT_EQ(caller.pty.read_for(20), "Welcome");
+  EXPECT_EQ(caller.pty.read_at_least(7), "Welcome");
   caller.pty.hang_up();
   std::optional<EndReason> why;
   try {

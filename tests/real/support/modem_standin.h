@@ -25,7 +25,7 @@ class ModemStandIn {
   void control(const std::string& line);
   // The event log so far, and a bounded wait for a line of it.
   std::vector<std::string> log() const;
-  bool wait_for_log(const std::string& line, int timeout_ms = 2000) const;
+  bool wait_for_log(const std::string& line, int timeout_ms = 10000) const;
   bool has_log(const std::string& line) const;
 
  private:

@@ -1,4 +1,4 @@
-#include "platform/support/modem_standin.h"
+#include "real/support/modem_standin.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,0 +1,66 @@
+// One entry appended whole or not at all (see append_entry.h).
+#include "common/append_entry.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+
+namespace rv {
+namespace {
+
+// The size of the open file, or -1.
+off_t size_of(FileOps& ops, int fd) {
+  struct stat st {};
+  return ops.fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+// True when the file holds bytes and the last of them is not a line feed: a partial entry
+// from before (a crash, or a cut that failed) that the next entry must not glue onto.
+bool ends_inside_a_line(FileOps& ops, int fd, off_t size) {
+  if (size <= 0) return false;
+  char last = '\n';
+  if (ops.seek(fd, size - 1, SEEK_SET) != size - 1) return false;
+  return ops.read(fd, &last, 1) == 1 && last != '\n';
+}
+
+}  // namespace
+
+AppendResult append_entry(const std::filesystem::path& path, std::string_view entry,
+                          std::string_view line_end, FileOps& ops, mode_t new_file_mode) {
+  AppendResult result;
+  // Read access only serves the look at the file's last byte; a log the door may only
+  // write to is still written.
+  bool readable = true;
+  int fd = ops.open(path.c_str(), O_RDWR | O_APPEND | O_CREAT, new_file_mode);
+  if (fd < 0 && errno == EACCES) {
+    readable = false;
+    fd = ops.open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, new_file_mode);
+  }
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  const bool locked = lock_briefly(ops, fd, FileLock::exclusive);
+  const off_t before = size_of(ops, fd);
+
+  std::string bytes;
+  if (readable && ends_inside_a_line(ops, fd, before)) bytes = line_end;
+  bytes += entry;
+
+  const ssize_t written = ops.write(fd, bytes.data(), bytes.size());
+  if (written < 0) {
+    result.error = errno;
+  } else if (static_cast<std::size_t>(written) != bytes.size()) {
+    result.error = ENOSPC;
+    // Cut back what went out, unless another writer (one that takes no lock) has added
+    // to the file since: its bytes are not ours to cut.
+    const bool only_ours = before >= 0 && size_of(ops, fd) == before + written;
+    if (written > 0 && !(only_ours && ops.ftruncate(fd, before) == 0)) result.torn = true;
+  }
+  if (locked) ops.lock(fd, FileLock::unlock);
+  if (ops.close(fd) != 0 && result.error == 0) result.error = errno;
+  return result;
+}
+
+}  // namespace rv

@@ -1,0 +1,101 @@
+#include "common/uucp_lock.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace rv {
+
+namespace {
+
+constexpr std::size_t kMaxLockBytes = 64;
+
+std::optional<long> parse_pid(const std::string& bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  long pid = 0;
+  std::size_t digits = 0;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && digits < 10) {
+    pid = pid * 10 + (bytes[i] - '0');
+    ++i;
+    ++digits;
+  }
+  if (digits > 0 && (i == bytes.size() || bytes[i] == '\n' || bytes[i] == ' ')) return pid;
+  if (bytes.size() == 4) {
+    std::int32_t binary = 0;
+    std::memcpy(&binary, bytes.data(), 4);
+    if (binary > 0) return binary;
+  }
+  return std::nullopt;
+}
+
+std::string program_of(long pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+}  // namespace
+
+std::string uucp_lock_name(const std::string& device) {
+  return "LCK.." + std::filesystem::path(device).filename().string();
+}
+
+UucpLock read_uucp_lock(const std::filesystem::path& lock_dir, const std::string& device) {
+  UucpLock lock;
+  lock.file = lock_dir / uucp_lock_name(device);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(lock.file, ec))) return lock;
+  std::ifstream in(lock.file, std::ios::binary);
+  if (!in) {
+    lock.state = UucpLock::State::unreadable;
+    lock.why = std::strerror(errno);
+    return lock;
+  }
+  std::string bytes(kMaxLockBytes, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const std::optional<long> pid = parse_pid(bytes);
+  if (!pid || *pid <= 0) {
+    lock.state = UucpLock::State::unreadable;
+    lock.why = "it holds no process number";
+    return lock;
+  }
+  lock.pid = *pid;
+  // A process of another user answers EPERM: it is there all the same.
+  const bool alive = ::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM;
+  lock.state = alive ? UucpLock::State::held : UucpLock::State::stale;
+  if (alive) lock.holder = program_of(*pid);
+  return lock;
+}
+
+std::string uucp_lock_report(const UucpLock& lock, const std::string& device, long door_parent) {
+  const std::string file = lock.file.string();
+  switch (lock.state) {
+    case UucpLock::State::none:
+      return {};
+    case UucpLock::State::held: {
+      if (lock.pid == door_parent) return {};
+      std::string who = "process " + std::to_string(lock.pid);
+      if (!lock.holder.empty()) who += " (" + lock.holder + ")";
+      return device + " is locked by " + who + ", not by the program that started the door (" +
+             file +
+             "): another program is using the modem, and the door would talk to it "
+             "at the same time";
+    }
+    case UucpLock::State::stale:
+      return device + " has a stale lock " + file + " of process " + std::to_string(lock.pid) +
+             ", which is gone: programs that honour UUCP locks refuse the device until it is "
+             "removed";
+    case UucpLock::State::unreadable:
+      return device + " has a lock " + file + " that cannot be read: " + lock.why;
+  }
+  return {};
+}
+
+}  // namespace rv

@@ -1,0 +1,57 @@
+// The callback history file on disk, through the file seam: opened for reading and appending (created 0660 less
+// the umask), locked with a short fcntl lock, read from its tail, appended to in one write.
+// Every node shares the file, so a writer holds its lock only for one step (read, count,
+// append) and never across a wait; a lock that cannot be had soon counts as "not
+// available" rather than holding up a caller.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "common/file_ops.h"
+#include "common/platform/clock.h"
+
+namespace rv {
+
+class HistoryFile {
+ public:
+  enum class Mode { append, read };
+  enum class Lock { shared, exclusive };
+
+  explicit HistoryFile(FileOps& ops = system_file_ops()) : ops_(&ops) {}
+  ~HistoryFile();
+  HistoryFile(HistoryFile&& other) noexcept;
+  HistoryFile& operator=(HistoryFile&& other) noexcept;
+  HistoryFile(const HistoryFile&) = delete;
+  HistoryFile& operator=(const HistoryFile&) = delete;
+
+  // Opens the file: for appending (and reading when allowed), created when missing; or
+  // only for reading, never created. False with errno set when it cannot be opened.
+  bool open(const std::filesystem::path& path, Mode mode);
+  bool is_open() const { return fd_ >= 0; }
+  bool readable() const { return readable_; }
+
+  // Takes the lock, trying again every few milliseconds on `clock` for up to wait_ms while
+  // another holder has it. False (errno set) when it could not be had.
+  bool lock(Lock kind, Clock& clock, int wait_ms);
+  void unlock();
+
+  // The last max_bytes of the file at most, from the start of a line (a line cut by the
+  // limit is left out).
+  std::string read_tail(std::size_t max_bytes);
+  // The bytes in one write; false (errno set, ENOSPC for a short write) when they did not
+  // all go out.
+  bool append(std::string_view bytes);
+
+  void close();
+
+ private:
+  FileOps* ops_;
+  int fd_ = -1;
+  bool readable_ = false;
+  bool locked_ = false;
+};
+
+}  // namespace rv

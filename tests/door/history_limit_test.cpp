@@ -1,0 +1,265 @@
+// The callback limits over whole runs: the calls of the last 24 hours in the shared
+// history, counted per number and per account, refuse a number with its own red row, a
+// log line and a history line; the options change and turn off the limits; a history that
+// cannot be had leaves the limits unapplied and says so.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/history_world.h"
+
+namespace rv::test {
+namespace {
+
+const std::int64_t kStart = VirtualClock::at(2026, 12, 22, 20, 5);
+
+std::string colour(int fg) {
+  return "\033[1m\033[" + std::to_string(fg) + "m\033[40m";
+}
+const std::string kOverNumber = " has been called too often today. Try again tomorrow.\n\r\n\r";
+const std::string kOverAccount =
+    " is not called: your account had its callbacks today. Try again tomorrow.\n\r\n\r";
+const std::string kLongDistance =
+    " is Long Distance & the BBS will hangup after validation.\n\r\n\r";
+
+// Ada's home number is local, her data number long distance (offered: ld = 1).
+struct LimitWorld : CallbackWorld {
+  explicit LimitWorld(std::string earlier = "") : CallbackWorld(kStart) {
+    node.config.ld = 1;
+    dir.write("RELLAVOX.HIS", earlier);
+  }
+  bool offered_only_the_second() const {
+    return caller.received().find("Select number for callback? (2, Q to Quit)") !=
+           std::string::npos;
+  }
+  bool offered_both() const {
+    return caller.received().find("Select number for callback? (1, 2, Q to Quit)") !=
+           std::string::npos;
+  }
+};
+
+std::string three_calls_to_her_home_number(double hours_ago = 1) {
+  return earlier_call(kStart, hours_ago + 2, "Bob", "(217) 555-1234", "r1") +
+         earlier_call(kStart, hours_ago + 1, "Carol", "555-1234", "r2") +
+         earlier_call(kStart, hours_ago, "Dave", "1-217-555-1234", "r3");
+}
+
+TEST(HistoryLimit, AFourthCallToOneNumberIsRefusedTheOtherNumberStillOffered) {
+  LimitWorld w(three_calls_to_her_home_number());
+  w.caller_calls_in("2");
+  w.caller_answers_at("1-312-555-9876");
+  w.caller_types_the_password();
+  w.run();
+  EXPECT_EQ(w.why(), EndReason::validated);
+  EXPECT_NE(w.caller.received().find(colour(37) + "<1>  217-555-1234" + colour(31) + kOverNumber +
+                                     colour(37) + "<2>  312-555-9876" + colour(33) + kLongDistance),
+            std::string::npos)
+      << w.caller.received();
+  EXPECT_TRUE(w.offered_only_the_second());
+  EXPECT_EQ(w.log(),
+            "Callback limit: 217-555-1234 called 3 times in 24 hours, not offered\r\n"
+            "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n");
+
+  const std::vector<HistoryEntry> all = history_of(w.dir);
+  const auto limits = lines_of_kind(all, HistoryKind::limit);
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits[0].typed, "217-555-1234");
+  EXPECT_EQ(limits[0].dialed, "");
+  EXPECT_EQ(limits[0].outcome, "limit reached");
+  EXPECT_EQ(limits[0].end, "number called 3 times in 24 hours");
+  const auto calls = lines_of_kind(all, HistoryKind::call);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[3].typed, "312-555-9876");
+  EXPECT_EQ(calls[3].outcome, "validated");
+}
+
+TEST(HistoryLimit, PickingTheRefusedNumberAnywayEndsWithoutACall) {
+  LimitWorld w(three_calls_to_her_home_number());
+  w.caller_calls_in("1");
+  w.run();
+  EXPECT_EQ(w.why(), EndReason::number_refused);
+  EXPECT_TRUE(w.modem_lines().empty());
+  const auto calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[3].typed, "217-555-1234");
+  EXPECT_EQ(calls[3].outcome, "limit reached");
+}
+
+TEST(HistoryLimit, WhatDoesNotCount) {
+  struct Case {
+    const char* name;
+    std::string earlier;
+  };
+  const std::vector<Case> cases = {
+      {"older than 24 hours", three_calls_to_her_home_number(22.5)},
+      {"ended before dialing", earlier_call(kStart, 3, "Bob", "217-555-1234", "r1", "") +
+                                   earlier_call(kStart, 2, "Bob", "217-555-1234", "r2", "") +
+                                   earlier_call(kStart, 1, "Bob", "217-555-1234", "r3", "")},
+      {"other area code, same exchange and line",
+       earlier_call(kStart, 3, "Bob", "404-555-1234", "r1") +
+           earlier_call(kStart, 2, "Bob", "404-555-1234", "r2") +
+           earlier_call(kStart, 1, "Bob", "404-555-1234", "r3")},
+      {"two calls only", earlier_call(kStart, 3, "Bob", "555-1234", "r1") +
+                             earlier_call(kStart, 2, "Bob", "555-1234", "r2")},
+      {"lines that are not whole or not understood",
+       "RVH1|garbage\n" + three_calls_to_her_home_number().substr(1)},
+  };
+  for (const Case& c : cases) {
+    LimitWorld w(c.earlier);
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_TRUE(w.offered_both()) << c.name << "\n" << w.caller.received();
+    EXPECT_EQ(w.log(), "") << c.name;
+  }
+}
+
+TEST(HistoryLimit, AnAccountOverItsLimitIsRefusedEveryNumber) {
+  // Three callbacks of her account, in another letter case, to other numbers.
+  LimitWorld w(earlier_call(kStart, 5, "ADA LOVELACE", "555-1111", "r1", "555-1111") +
+               earlier_call(kStart, 4, "ada lovelace", "555-2222", "r2", "555-2222") +
+               earlier_call(kStart, 3, "Ada Lovelace", "555-3333", "r3", "555-3333"));
+  w.caller_calls_in("Q");
+  w.run();
+  EXPECT_NE(w.caller.received().find(colour(37) + "<1>  217-555-1234" + colour(31) + kOverAccount +
+                                     colour(37) + "<2>  312-555-9876" + colour(31) + kOverAccount +
+                                     colour(37) + "\r\n\rSelect number for callback? (Q to Quit)"),
+            std::string::npos)
+      << w.caller.received();
+  EXPECT_EQ(
+      w.log(),
+      "Callback limit: Ada Lovelace called back 3 times in 24 hours, number 1 not offered\r\n"
+      "Callback limit: Ada Lovelace called back 3 times in 24 hours, number 2 not offered\r\n");
+  const auto limits = lines_of_kind(history_of(w.dir), HistoryKind::limit);
+  ASSERT_EQ(limits.size(), 2u);
+  EXPECT_EQ(limits[1].end, "account called back 3 times in 24 hours");
+}
+
+TEST(HistoryLimit, TheOptionsChangeAndTurnOffTheLimits) {
+  struct Case {
+    int number_limit, account_limit;
+    bool both_offered;
+  };
+  // One call to her home number, by her account.
+  const std::string one_call = earlier_call(kStart, 1, "Ada Lovelace", "217-555-1234", "r1");
+  for (const Case& c : std::vector<Case>{{1, 0, false},
+                                         {2, 2, true},
+                                         {0, 1, false},  // the account limit refuses both
+                                         {0, 0, true}}) {
+    LimitWorld w(one_call);
+    w.door.options.number_limit = c.number_limit;
+    w.door.options.account_limit = c.account_limit;
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_EQ(w.offered_both(), c.both_offered) << c.number_limit << " " << c.account_limit;
+  }
+  // Both limits off: the history is not even read before the verdicts.
+  LimitWorld w(three_calls_to_her_home_number() + three_calls_to_her_home_number());
+  w.door.options.number_limit = 0;
+  w.door.options.account_limit = 0;
+  w.caller_calls_in("Q");
+  w.run();
+  EXPECT_TRUE(w.offered_both());
+  EXPECT_TRUE(lines_of_kind(history_of(w.dir), HistoryKind::hold).empty());
+}
+
+// A run under way on another node has written its hold line and not yet its call line:
+// it counts, so a limit of one lets only one of two simultaneous runs call.
+TEST(HistoryLimit, AHoldOfARunUnderWayCountsUntilItsCallLine) {
+  HistoryEntry hold;
+  hold.time = "2026-12-22T20:04:00+00:00";
+  hold.when = *parse_iso_time(hold.time);
+  hold.port = "COM2";
+  hold.node = "node2";
+  hold.run = "other-run";
+  hold.kind = HistoryKind::hold;
+  hold.caller = "Bob";
+  hold.typed = "217-555-1234";
+  hold.route = "local";
+  const std::string held = format_history_line(hold);
+  {
+    LimitWorld w(held);
+    w.door.options.number_limit = 1;
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_TRUE(w.offered_only_the_second()) << w.caller.received();
+  }
+  {
+    // The other run ended before dialing: its hold no longer counts.
+    LimitWorld w(held + earlier_call(kStart, 0.01, "Bob", "217-555-1234", "other-run", ""));
+    w.door.options.number_limit = 1;
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_TRUE(w.offered_both()) << w.caller.received();
+  }
+}
+
+// A run holds each number it may offer, in the step of its count, before its own line.
+TEST(HistoryLimit, ARunHoldsItsNumbersThenWritesItsLine) {
+  LimitWorld w;
+  w.caller_calls_in("Q");
+  w.run();
+  const auto all = history_of(w.dir);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].kind, HistoryKind::hold);
+  EXPECT_EQ(all[0].typed, "217-555-1234");
+  EXPECT_EQ(all[0].route, "local");
+  EXPECT_EQ(all[1].kind, HistoryKind::hold);
+  EXPECT_EQ(all[1].typed, "312-555-9876");
+  EXPECT_EQ(all[1].route, "long distance");
+  EXPECT_EQ(all[2].kind, HistoryKind::call);
+  EXPECT_EQ(all[0].run, all[2].run);
+  EXPECT_EQ(all[1].run, all[2].run);
+}
+
+TEST(HistoryLimit, ALockHeldElsewhereLeavesTheLimitsUnappliedAndSaysSo) {
+  LimitWorld w(three_calls_to_her_home_number());
+  // Another node holds the history's lock for longer than the door waits.
+  const int other = ::open((w.dir.path() / "RELLAVOX.HIS").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+  w.caller_calls_in("Q");
+  w.run();
+  ::close(other);
+  EXPECT_TRUE(w.offered_both());
+  const std::string reason =
+      (w.dir.path() / "RELLAVOX.HIS").string() + ": " + std::strerror(EAGAIN);
+  EXPECT_EQ(w.log(), "Callback history not available, limits not applied: " + reason + "\r\n");
+  EXPECT_NE(w.screen.text(1, 1, 80, 25).find("Callback history not available"), std::string::npos);
+  // Its line still goes out when the run ends (the lock is free by then).
+  EXPECT_EQ(lines_of_kind(history_of(w.dir), HistoryKind::call).size(), 4u);
+}
+
+TEST(HistoryLimit, AHistoryThatCannotBeWrittenNeverStopsAValidation) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string reason;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"no such directory", "gone/RELLAVOX.HIS", std::strerror(ENOENT)},
+                         {"a full disk", "/dev/full", std::strerror(ENOSPC)}}) {
+    CallbackWorld w;
+    w.door.options.history_file = c.path;
+    w.caller_calls_in("1");
+    w.caller_answers_at("555-1234");
+    w.caller_types_the_password();
+    w.run();
+    EXPECT_EQ(w.why(), EndReason::validated) << c.name;
+    EXPECT_EQ(w.changed_drop_bytes(), (std::vector<std::size_t>{361, 373})) << c.name;
+    const std::filesystem::path shown = w.dir.path() / c.path;
+    const std::string log = w.log();
+    EXPECT_NE(log.find("Validation successful, access upgraded.\r\n"), std::string::npos);
+    const std::string told =
+        c.path == "/dev/full"
+            ? "Callback history not written: /dev/full: " + c.reason
+            : "Callback history not available, limits not applied: " + shown.string() + ": " +
+                  c.reason;
+    EXPECT_EQ(log.substr(0, told.size()), told) << c.name << "\n" << log;
+  }
+}
+
+}  // namespace
+}  // namespace rv::test

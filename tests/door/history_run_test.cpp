@@ -1,0 +1,175 @@
+// Whole runs against the emulated modem world, and the callback history they leave: one
+// `call` line per run, with the caller, the number as typed, what was dialed, the route,
+// the outcome and the run's end reason.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/history_world.h"
+
+namespace rv::test {
+namespace {
+
+PcpNetwork& pursuit(CallbackWorld& w) {
+  w.node.config.pcp = 1;
+  set_text(w.node.config.in_dial, "555-0000");
+  set_text(w.node.config.pcp_account, "ACCT");
+  set_text(w.node.config.pcp_pass, "SECRET");
+  w.node.pcp_dat = "NODE ILCHI\r\nPREFIX 9,\r\n312 555\r\n";
+  w.caller_calls_in("2");
+  PcpNetwork& pcp = w.world.add_pcp("555-0000", "ACCT", "SECRET");
+  pcp.add_node("ILCHI");
+  return pcp;
+}
+
+struct Outcome {
+  const char* name;
+  std::function<void(CallbackWorld&)> setup;
+  const char* typed;
+  const char* dialed;
+  const char* route;
+  const char* outcome;
+  EndReason why;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << o.name;
+}
+
+class HistoryOutcomes : public ::testing::TestWithParam<Outcome> {};
+
+TEST_P(HistoryOutcomes, OneLineWithTheRightFields) {
+  const Outcome& o = GetParam();
+  CallbackWorld w;
+  o.setup(w);
+  w.run();
+  EXPECT_EQ(w.why(), o.why);
+  const std::vector<HistoryEntry> calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+  ASSERT_EQ(calls.size(), 1u) << w.dir.read("RELLAVOX.HIS");
+  const HistoryEntry& e = calls[0];
+  EXPECT_EQ(e.port, "COM1");
+  EXPECT_EQ(e.node, w.dir.path().filename().string());
+  EXPECT_EQ(e.caller, "Ada Lovelace");
+  EXPECT_EQ(e.typed, o.typed);
+  EXPECT_EQ(e.dialed, o.dialed);
+  EXPECT_EQ(e.route, o.route);
+  EXPECT_EQ(e.outcome, o.outcome);
+  EXPECT_EQ(e.end, to_string(o.why));
+  EXPECT_EQ(e.time.substr(19), "+00:00");  // the virtual clock's local time is UTC
+  EXPECT_GE(e.when, VirtualClock::at(2026, 12, 22, 20, 5));
+  EXPECT_EQ(w.log().find("Callback history"), std::string::npos) << w.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutcome, HistoryOutcomes,
+    ::testing::Values(
+        Outcome{"Validated",
+                [](CallbackWorld& w) {
+                  w.caller_calls_in("1");
+                  w.caller_answers_at("555-1234");
+                  w.caller_types_the_password();
+                },
+                "217-555-1234", "555-1234", "local", "validated", EndReason::validated},
+        Outcome{"WrongPassword",
+                [](CallbackWorld& w) {
+                  w.caller_calls_in("1");
+                  w.caller_answers_at("555-1234");
+                  w.caller_types({"AAAA\r", "BBBB\r", "CCCC\r"});
+                },
+                "217-555-1234", "555-1234", "local", "wrong password", EndReason::password_failed},
+        Outcome{"NoCarrier",
+                [](CallbackWorld& w) {
+                  w.caller_calls_in("1");
+                  w.world.phone().add("555-1234", Answer::never());
+                },
+                "217-555-1234", "555-1234", "local", "no carrier",
+                EndReason::no_carrier_on_callback},
+        Outcome{"Busy",
+                [](CallbackWorld& w) {
+                  w.caller_calls_in("1");
+                  w.world.phone().add("555-1234", Answer::busy());
+                },
+                "217-555-1234", "555-1234", "local", "busy", EndReason::no_carrier_on_callback},
+        Outcome{"CallerStayedOn",
+                [](CallbackWorld& w) {
+                  w.caller_calls_in("1");
+                  w.world.modem().set_hang_up_fails();
+                },
+                "217-555-1234", "", "local", "caller stayed on", EndReason::could_not_disconnect},
+        Outcome{"ModemRefused",
+                [](CallbackWorld& w) {
+                  w.caller_calls_in("1");
+                  w.world.modem().error_next(4);
+                },
+                "217-555-1234", "", "local", "modem refused", EndReason::modem_refused},
+        Outcome{"UpgradeNotWritten",
+                [](CallbackWorld& w) {
+                  w.clock.schedule_at(20000, [&w] {
+                    std::string drop = w.dir.read("EXITINFO.BBS");
+                    w.dir.write("EXITINFO.BBS", drop.substr(0, 370));
+                  });
+                  w.caller_calls_in("1");
+                  w.caller_answers_at("555-1234");
+                  w.caller_types_the_password();
+                },
+                "217-555-1234", "555-1234", "local", "upgrade not written",
+                EndReason::upgrade_not_written},
+        Outcome{"OutdialRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); }, "312-555-9876",
+                "", "PC Pursuit", "outdial refused", EndReason::pcp_refused},
+        Outcome{"OutdialValidated",
+                [](CallbackWorld& w) {
+                  pursuit(w);
+                  w.world.pcp().node("ILCHI")->phone().add("9,555-9876",
+                                                           Answer::after_rings(2, w.caller));
+                  w.caller_types_the_password();
+                },
+                "312-555-9876", "ATDT9,555-9876", "PC Pursuit", "validated", EndReason::validated},
+        Outcome{"LongDistance",
+                [](CallbackWorld& w) {
+                  w.node.config.ld = 1;
+                  w.caller_calls_in("2");
+                  w.caller_answers_at("1-312-555-9876");
+                  w.caller_types_the_password();
+                },
+                "312-555-9876", "1-312-555-9876", "long distance", "validated",
+                EndReason::validated},
+        Outcome{"HomeAreaToll",
+                [](CallbackWorld& w) {
+                  w.node.drop.user.home_phone = "217-777-1234";
+                  w.node.config.ld = 1;
+                  w.caller_calls_in("1");
+                  w.world.phone().add("1-777-1234", Answer::busy());
+                },
+                "217-777-1234", "1-777-1234", "home-area toll", "busy",
+                EndReason::no_carrier_on_callback},
+        Outcome{"NoDial",
+                [](CallbackWorld& w) {
+                  w.node.drop.user.home_phone = "911-1234";
+                  w.caller_calls_in("1");
+                },
+                "911-1234", "", "", "no-dial", EndReason::number_refused},
+        Outcome{"CallerQuit", [](CallbackWorld& w) { w.caller_calls_in("Q"); }, "", "", "",
+                "caller quit before the call", EndReason::caller_quit},
+        Outcome{"EndedByTheSysop",
+                [](CallbackWorld& w) {
+                  w.world.modem().start_connected(w.caller, 2400);
+                  w.keyboard.type("\x1b", 30000);
+                },
+                "", "", "", "ended by the sysop", EndReason::local_esc},
+        Outcome{"TimeLimit",
+                [](CallbackWorld& w) {
+                  w.node.drop.time_limit = 6;  // logged in at 20:00, the run starts 20:05
+                  w.world.modem().start_connected(w.caller, 2400);
+                },
+                "", "", "", "time limit", EndReason::time_limit},
+        Outcome{"CarrierLost",
+                [](CallbackWorld& w) {
+                  w.caller_calls_in("1");
+                  w.caller_answers_at("555-1234");
+                  w.caller.on("Please enter the PASSWORD? ", "", 2000, true);
+                },
+                "217-555-1234", "555-1234", "local", "carrier lost", EndReason::carrier_lost}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace rv::test

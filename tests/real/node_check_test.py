@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""rellavox --check, the real program on a real node directory.
+
+The node is the one the demo leaves (rellavox-demo --fast --keep local), its COM port a
+pseudo-terminal. The check must print no problem and exit 0 there, from the node directory
+and with the directory as its argument; leave every file (bytes and modification times) and
+the listing as they were; and send nothing to the port. A blank configuration must name
+every empty setting and exit 1, a missing device must name the device and the variable,
+and an unknown option must exit 2. Every run is bounded.
+
+    node_check_test.py BIN_DIR
+"""
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from door_run import check, failures  # noqa: E402
+
+BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
+                                                                           "build/bin"))
+
+
+def snapshot(d):
+    state = {"": (sorted(os.listdir(d)), os.stat(d).st_mtime_ns)}
+    for name in os.listdir(d):
+        p = os.path.join(d, name)
+        with open(p, "rb") as f:
+            state[name] = (f.read(), os.stat(p).st_mtime_ns)
+    return state
+
+
+def run_check(args, cwd, device):
+    env = dict(os.environ)
+    env.pop("RELLAVOX_COM1", None)
+    if device is not None:
+        env["RELLAVOX_COM1"] = device
+    p = subprocess.run([os.path.join(BIN, "rellavox"), "--check"] + args, cwd=cwd, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+    return p.returncode, p.stdout.splitlines(), p.stderr
+
+
+def main():
+    demo = subprocess.run([os.path.join(BIN, "rellavox-demo"), "--fast", "--keep", "local"],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+    m = re.search(r"^node directory\s+(\S+)$", demo.stdout, re.M)
+    check(m is not None, "the demo names the node directory it keeps")
+    if not m:
+        return
+    node = m.group(1)
+    master, slave = os.openpty()
+    device = os.ttyname(slave)  # held open, so the master reads only what the check sends
+    elsewhere = tempfile.mkdtemp(prefix="rellavox-check-")
+    try:
+        before = snapshot(node)
+        code, lines, err = run_check([], node, device)
+        print("\n".join(lines))
+        check(code == 0, "the sample node: exit status 0 (got %d)" % code)
+        check(lines and lines[-1] == "rellavox --check %s: no problem: a run would go through"
+              % node, "the summary comes last and says a run would go through")
+        check(not any(l.startswith(("problem:", "warning:")) for l in lines),
+              "the sample node: no problem and no warning")
+        check(("note: %s/RELLAVOX.CFG: COM Port 1 is %s (from RELLAVOX_COM1): there, and this "
+               "account may open it for reading and writing" % (node, device)) in lines,
+              "the port's device is named with the variable it came from")
+        check(err == "", "nothing on standard error")
+
+        code2, lines2, _ = run_check([node], elsewhere, device)
+        check(code2 == 0 and lines2 == lines, "--check DIR from elsewhere prints the same")
+        check(snapshot(node) == before, "no file of the node changed, none was added")
+        check(os.listdir(elsewhere) == [], "nothing created in the current directory")
+        readable, _, _ = select.select([master], [], [], 0)
+        check(readable == [], "nothing was sent to the port")
+
+        blank = os.path.join(elsewhere, "blank")
+        shutil.copytree(node, blank)
+        with open(os.path.join(blank, "RELLAVOX.CFG"), "wb") as f:
+            f.write(bytes(652))
+        code, lines, _ = run_check([blank], elsewhere, device)
+        print("\n".join(lines))
+        check(code == 1, "a blank configuration: exit status 1 (got %d)" % code)
+        for setting in ("COM Port is 0", "Initialization String is empty",
+                        "Off Hook String is empty", "Hangup String is empty",
+                        "Dialing Prefix is empty", "Validated SEC Level is 0"):
+            check(any(l.startswith("problem: %s/RELLAVOX.CFG: %s" % (blank, setting))
+                      for l in lines), "a blank configuration names: " + setting)
+        check(lines[-1] == "rellavox --check %s: 6 problems: a run would not go through" % blank,
+              "the summary counts the six problems")
+
+        code, lines, _ = run_check([node], elsewhere, "/dev/rellavox-no-such-tty")
+        check(code == 1 and any("COM Port 1 is /dev/rellavox-no-such-tty (from RELLAVOX_COM1), "
+                                "which is missing" in l for l in lines),
+              "a missing device is named, with the variable, and the status is 1")
+        code, lines, err = run_check(["--bogus"], elsewhere, device)
+        check(code == 2 and "unknown option --bogus" in err, "an unknown option: status 2")
+    finally:
+        os.close(master)
+        os.close(slave)
+        shutil.rmtree(elsewhere, ignore_errors=True)
+        shutil.rmtree(node, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        sys.exit(1)
