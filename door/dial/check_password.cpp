@@ -18,12 +18,12 @@ constexpr std::int64_t kPcpCallSeconds = 65;
 
 void Door::check_password() {
   purge_in();
-  const bool outdial = local[static_cast<std::size_t>(sel)] == -1;
+  const bool outdial = local[static_cast<std::size_t>(sel)] == NumberClass::pc_pursuit;
   if (outdial) {
     const auto left = static_cast<long>(static_cast<std::int32_t>(kPcpCallSeconds - (ti3 - ti2)));
     send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
   }
-  callback_mode = 0;
+  callback_mode = false;
   clear_text(eline);
 
   for (int k = 0; k < kTries; ++k) {

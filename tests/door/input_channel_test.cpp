@@ -232,7 +232,7 @@ TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
 
 TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
   Remote h;
-  h.door.callback_mode = 1;
+  h.door.callback_mode = true;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
@@ -242,7 +242,7 @@ TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
 
 TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
   Remote h;
-  h.door.callback_mode = 1;
+  h.door.callback_mode = true;
   h.line->set_carrier_at(false, 1000);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 180000);
@@ -256,7 +256,8 @@ TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
   h.line->deliver("1", 70000);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
   // "More than 65": the log-off starts at the first whole second past.
-  EXPECT_TRUE(h.line->journal(true).starts_with("66000 send @\r\n\n69500 send D\r\n\n"))
+  EXPECT_TRUE(h.line->journal(true).starts_with(
+      "66000 discard\n66000 send @\r\n\n69500 discard\n69500 send D\r\n\n"))
       << h.line->journal(true);
   EXPECT_EQ(h.door.ti3, started + 66);
   EXPECT_EQ(h.door.ti2, 0);  // logged off
@@ -336,13 +337,35 @@ TEST(StringIn, NoAnswerWithinSixtySecondsIsLogged) {
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
 }
 
-TEST(StringIn, EachByteHasItsOwnSixtySeconds) {
+// The whole answer has sixty seconds: a byte that comes does not start them again.
+TEST(StringIn, TheWholeAnswerHasSixtySeconds) {
   Remote h;
   h.line->deliver("\r", 59000);
   h.line->deliver("O", 118000);
   EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
-  EXPECT_EQ(h.clock.now_ms(), 178000);
+  EXPECT_EQ(h.clock.now_ms(), 60000);
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
+
+  Remote in_time;  // the closing CR just inside the sixty seconds
+  in_time.line->deliver("\r", 59000);
+  in_time.line->deliver("OK\r", 59999);
+  in_time.door.string_in();
+  EXPECT_EQ(std::string(text_of(in_time.door.eline)), "OK\r");
+  EXPECT_FALSE(in_time.dir.exists("door.log"));
+}
+
+// A stream that never ends the line ends the wait at the sixty seconds all the same, and
+// so does one that floods the line far past what eline holds.
+TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
+  for (std::int64_t gap : {1000, 1, 0}) {
+    Remote h;
+    for (std::int64_t t = 1; t <= 100000; t += gap > 0 ? gap : 100000)
+      h.line->deliver(gap > 0 ? std::string(1, '\0') : std::string(100000, '\0'), t);
+    h.line->deliver("\rOK\r", 100001);
+    EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0) << gap;
+    EXPECT_EQ(h.clock.now_ms(), 60000) << gap;
+    EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
+  }
 }
 
 TEST(StringIn, OutdialClockEndsTheWait) {
@@ -358,7 +381,8 @@ TEST(StringIn, OutdialClockEndsTheWait) {
   EXPECT_EQ(std::string(text_of(late.door.eline)), "\nRING\r");
   late.line->clear_sent();
   EXPECT_EQ(late.call([&] { late.door.string_in(); }), 0);
-  EXPECT_TRUE(late.line->journal(true).starts_with("36000 send @\r\n")) << late.line->journal(true);
+  EXPECT_TRUE(late.line->journal(true).starts_with("36000 discard\n36000 send @\r\n"))
+      << late.line->journal(true);
   EXPECT_EQ(late.door.ti2, 0);
 }
 
@@ -400,10 +424,10 @@ TEST(LongLineIn, Burst300KeepsTheFirst198AndEchoesThem) {
 
 TEST(LongLineIn, BytesAreStoredAsReceived) {
   Remote h;
-  h.line->deliver(
-      std::string("\r\n\xFF"
-                  "a\0b",
-                  6));
+  h.line->deliver(std::string("\r\n\xFF"
+                              "a\0b",
+                              6),
+                  1);  // after the line is sent: what came before it is dropped
   set_text(h.door.eline, "");
   h.door.long_line_in();
   EXPECT_EQ(std::string(h.door.eline.data(), 7), std::string("\r\n\xFF"
@@ -413,7 +437,7 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
 
 TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
   Remote h;
-  h.door.no_display = 1;
+  h.door.no_display = true;
   set_text(h.door.eline, "SECRET\r\n");
   h.line->deliver("CONNECT", 50);
   h.door.long_line_in();

@@ -84,7 +84,7 @@ struct PtyCaller : RemoteCaller {
   }
   void send_text(const std::string& text) {
     set_text(door.eline, text.c_str());
-    door.no_display = 1;
+    door.no_display = true;
     door.eline_out();
   }
   PtyMaster pty;  // declared after the harness: the line closes before the pty goes
