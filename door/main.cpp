@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/platform/posix/port_map.h"
+#include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "door/check/check_command.h"
@@ -61,7 +62,9 @@ constexpr const char* kUsage =
     "the drop file and the log), 2 when USERS.BBS is missing, and when the door could not\n"
     "do its job: 3 RELLAVOX.CFG there but unreadable, 4 COM port not 1 to 4, 5 the port\n"
     "cannot be opened, 6 EXITINFO.BBS there but not open for reading and writing,\n"
-    "7 LOCAL.LST there but unreadable. Other arguments are ignored.\n";
+    "7 LOCAL.LST there but unreadable, 128 + the signal's number when SIGTERM, SIGHUP or\n"
+    "SIGINT stopped the run (the modem is put back on hook first; a second signal ends it\n"
+    "at once). Other arguments are ignored.\n";
 
 }  // namespace
 
@@ -102,8 +105,11 @@ int main(int argc, char** argv) {
   rv::Terminal terminal(screen);
   terminal.show_last_screen_on_exit();
   rv::TerminalStdOut out(terminal);
+  // After the terminal: a stop signal ends the run in order, a second one through the
+  // terminal's own way out.
+  rv::StopSignals stop;
   rv::SystemClock clock;
-  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});
+  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
   door.options = options;
   return door.run();
 }

@@ -153,8 +153,7 @@ TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
     }
   });
   for (char c : sent) {
-    door.data_out = static_cast<std::uint8_t>(c);
-    door.o_module();
+    door.o_module(static_cast<std::uint8_t>(c));
   }
   real_clock.delay_ms(1);  // the door's next wait
   far_end.join();
@@ -173,8 +172,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
   std::optional<EndReason> why;
   try {
     for (char c : sent) {
-      caller.door.data_out = static_cast<std::uint8_t>(c);
-      caller.door.o_module();
+      caller.door.o_module(static_cast<std::uint8_t>(c));
     }
   } catch (const RunEnd& end) {
     why = end.why;
