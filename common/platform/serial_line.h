@@ -24,6 +24,10 @@ class SerialLine : public WaitSource {
   virtual bool can_send() = 0;
   // Carrier detect.
   virtual bool carrier() = 0;
+  // Whether carrier() reads the modem's carrier detect: false on a line without modem
+  // status lines (a pty, a network port that never reported them), whose carrier() only
+  // says the line is still open.
+  virtual bool reports_carrier() { return true; }
   // The next received byte; only called after data_waiting() said so.
   virtual std::uint8_t receive() = 0;
   // Queues one byte; only called after can_send() said so.
@@ -35,6 +39,11 @@ class SerialLine : public WaitSource {
   virtual void flush_output() {}
   // Discards every received byte not yet read.
   virtual void purge_input() = 0;
+  // Discards the received bytes that have reached this side and are not read yet, asking
+  // nothing of the far end: the door does this right before a command whose answer it
+  // reads, so no earlier answer can pass for it. A network port drops what has arrived
+  // without a purge request, whose confirmation would hold back the answer.
+  virtual void discard_received() { purge_input(); }
   // Drives DTR and RTS (the modem control register's two low bits).
   virtual void set_modem_control(bool dtr, bool rts) = 0;
   // A wait source that is ready when can_send() is true.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,15 +59,17 @@ class Door {
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
-  void o_module();
+  void o_module(std::uint8_t data_out);  // one byte to the caller
   void ansi();
 
   // --- input channel and time keeping (core/input_channel.cpp)
-  void i_module();
+  std::uint8_t i_module();  // the next key, from the caller or the local keyboard
   void timer();
   int carrier();
   void purge_in();
-  void string_in();
+  // asked_ms: when the wait for this answer began, if before this line (a dial's answer
+  // after its progress lines); the answer's time-out counts from there.
+  void string_in(std::optional<std::int64_t> asked_ms = std::nullopt);
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
 
@@ -108,7 +111,15 @@ class Door {
   bool no_dial_refuses(std::string_view number);
 
   // --- dialing, callback and validation (dial/)
-  void command_out();
+  // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
+  void command_out(bool dial = false);
+  // The exchange of command_out without its end on four refusals: sends eline, reads the
+  // answer, resends on ERROR; each answer line goes to on_answer. Returns how many sends got
+  // no final answer (4: refused four times).
+  int exchange_command(bool dial = false,
+                       const std::function<void(std::string_view)>& on_answer = nullptr);
+  // After a dial command: the carrier, given a little time to show after a CONNECT.
+  bool carrier_after_dial();
   void hang_up();
   [[noreturn]] void callback();
   [[noreturn]] void pcp_dialer();
@@ -155,8 +166,6 @@ class Door {
   DoorConfig config{};
   Text<200> eline{};
   Text<60> aline{};
-  std::uint8_t data_in = 0xFF;
-  std::uint8_t data_out = 0;
   Text<6> password{};
   std::int64_t ti2 = 0, ti3 = 0;
   std::tm tm{};
@@ -184,6 +193,10 @@ class Door {
   std::uint16_t secure = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
+  // The drop file extract read (device and inode), which alone the write-back writes into.
+  bool drop_file_known = false;
+  dev_t drop_file_device = 0;
+  ino_t drop_file_inode = 0;
 
   // the caller's two numbers, 0 = home, 1 = data: as typed and split
   std::array<Number, 2> u_phone{};

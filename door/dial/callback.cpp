@@ -75,11 +75,12 @@ void Door::callback() {
         dial_number(form, number.area, text_of(number.prefix), text_of(number.suffix));
     if (no_dial_refuses(text_of(dialed))) end_run(0, EndReason::dial_line_on_no_dial_list);
     if (baud != 0) note_dial_line(text_of(dialed));
-    command_text("%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    format_text(eline, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    command_out(true);
     note_dial_answer();
   }
 
-  if (carrier()) {
+  if (carrier_after_dial()) {
     callback_mode = false;  // the caller is back: a lost carrier ends the run again
     check_password();
   }

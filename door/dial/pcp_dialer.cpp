@@ -27,8 +27,9 @@ void Door::pcp_dialer() {
   if (carrier()) end_run(0, EndReason::pcp_carrier_after_hang_up);
 
   callback_mode = true;
-  command_text("%s%s\r\n", str(config.dial_string).c_str(), str(config.in_dial).c_str());
-  if (!carrier()) {
+  format_text(eline, "%s%s\r\n", str(config.dial_string).c_str(), str(config.in_dial).c_str());
+  command_out(true);
+  if (!carrier_after_dial()) {
     log_text("Error calling PC Pursuit Indial");
     end_run(0, EndReason::pcp_indial_failed);
   }

@@ -44,14 +44,16 @@ TEST(Callback, AnnouncesDropsPreparesWaitsAndDialsInOrder) {
       "at the number above.\n\r"
       "\r\nPlease have the password ready. <KWQZ>\n\r"
       "\r\n";
-  // Each answer comes 100 ms after its line, then the 250 ms purge of the line reader.
+  // Each line goes out right after what came before it is dropped; each answer comes 100 ms
+  // after its line, then the 250 ms purge of the line reader.
   EXPECT_EQ(b.line->journal(true), "0 send " + announcement +
                                        "\n0 dtr off rts off\n3000 dtr on rts on\n"
                                        "6250 purge\n"
-                                       "6250 send ATZ\r\n\n6600 purge\n"
-                                       "6600 send ATH1\r\n\n6950 purge\n"
-                                       "41950 send ATH0\r\n\n42300 purge\n"
-                                       "45300 send ATDT555-1234\r\n\n45650 purge\n");
+                                       "6250 discard\n6250 send ATZ\r\n\n6600 purge\n"
+                                       "6600 discard\n6600 send ATH1\r\n\n6950 purge\n"
+                                       "41950 discard\n41950 send ATH0\r\n\n42300 purge\n"
+                                       "45300 discard\n45300 send ATDT555-1234\r\n\n"
+                                       "45650 purge\n");
   EXPECT_EQ(b.log(), "Carrier dropped properly.\r\nNo carrier present on callback.\r\n\r\n");
 }
 

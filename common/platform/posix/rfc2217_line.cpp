@@ -101,6 +101,11 @@ class Rfc2217Line : public SerialLine {
     return *cd;
   }
 
+  bool reports_carrier() override {
+    take_input();
+    return closed_ || session_.carrier().has_value();
+  }
+
   std::uint8_t receive() override {
     pump();
     return session_.input().empty() ? 0xFF : session_.input().pop();
@@ -122,6 +127,11 @@ class Rfc2217Line : public SerialLine {
     session_.purge_input();
     purge_deadline_ = steady_ms() + kPurgeConfirmTimeoutMs;
     flush();
+  }
+
+  void discard_received() override {
+    pump();
+    session_.input().clear();
   }
 
   // What was sent before reaches the server ahead of the switch, in segments of its own:
