@@ -223,6 +223,16 @@ INSTANTIATE_TEST_SUITE_P(
              EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
              "Carrier dropped properly.\r\n\\r\\nILCHI REFUSED\\r\\n@\r\n" + log_off("00:00:00"),
              false},
+        Road{"PursuitOneLetterPasswordEchoedInLowerCase",
+             [](CallbackWorld& w) {
+               pursuit(w).set_echo_password(true, true);
+               set_text(w.node.config.pcp_pass, "E");  // not the network's: refused
+             },
+             EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
+             // The echo is masked; the E of other words is not.
+             "Carrier dropped properly.\r\n*\\r\\n\\r\\nINVALID PASSWORD\\r\\n@\r\n" +
+                 log_off("00:00:00"),
+             false},
         Road{"PursuitFourRings",
              [](CallbackWorld& w) {
                pursuit(w);
