@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "common/config_record.h"
 #include "common/file_ops.h"
 #include "common/fixed_text.h"
+#include "common/platform/stoppable_clock.h"
 #include "door/caller/no_dial_list.h"
 #include "door/core/door_options.h"
 #include "door/core/history_run.h"
@@ -55,11 +57,11 @@ class Door {
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
-  void o_module();
+  void o_module(std::uint8_t data_out);  // one byte to the caller
   void ansi();
 
   // --- input channel and time keeping (core/input_channel.cpp)
-  void i_module();
+  std::uint8_t i_module();  // the next key, from the caller or the local keyboard
   void timer();
   int carrier();
   void purge_in();
@@ -109,6 +111,11 @@ class Door {
   // --- dialing, callback and validation (dial/)
   // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
   void command_out(bool dial = false);
+  // The exchange of command_out without its end on four refusals: sends eline, reads the
+  // answer, resends on ERROR; each answer line goes to on_answer. Returns how many sends got
+  // no final answer (4: refused four times).
+  int exchange_command(bool dial = false,
+                       const std::function<void(std::string_view)>& on_answer = nullptr);
   // After a dial command: the carrier, given a little time to show after a CONNECT.
   bool carrier_after_dial();
   void hang_up();
@@ -119,6 +126,12 @@ class Door {
   void flag_up();
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   [[noreturn]] void close_out(EndReason why);
+  // A run stopped from outside: a log line naming the signal, the modem back on hook when
+  // the door took it off hook. Returns the exit code, 128 + the signal's number.
+  int stop_for_signal(int signal_number);
+  // The modem back on hook, whatever state the line is in, in a few seconds and without
+  // ending the run (dial/on_hook.cpp).
+  void put_modem_on_hook();
 
   // --- the callback history and the callback limits (core/history_record.cpp)
   std::filesystem::path history_path();  // the option's path, or RELLAVOX.HIS of the node
@@ -130,7 +143,8 @@ class Door {
   void note_dial_answer();                       // eline holds the modem's answer to it
   void record_run_end(const RunEnd& end);        // the run's line, once it has ended
 
-  // --- platform
+  // --- platform; the door's clock is the platform's with every wait ending on a stop
+  StoppableClock stoppable_clock;
   Platform p;
   DoorOptions options;
   // The file calls of the drop file's write-back, the activity log and the callback
@@ -142,8 +156,6 @@ class Door {
   DoorConfig config{};
   Text<200> eline{};
   Text<60> aline{};
-  std::uint8_t data_in = 0xFF;
-  std::uint8_t data_out = 0;
   Text<6> password{};
   std::int64_t ti2 = 0, ti3 = 0;
   std::tm tm{};
@@ -171,6 +183,10 @@ class Door {
   std::uint16_t secure = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
+  // The drop file extract read (device and inode), which alone the write-back writes into.
+  bool drop_file_known = false;
+  dev_t drop_file_device = 0;
+  ino_t drop_file_inode = 0;
 
   // the caller's two numbers, 0 = home, 1 = data: as typed and split
   std::array<Number, 2> u_phone{};
@@ -193,6 +209,7 @@ class Door {
   std::int16_t sel = 0;
 
   // dialing
+  bool modem_off_hook = false;  // the door has taken the modem off hook (or dialed) this run
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
   Text<101> password_entry{};  // the caller's password entry, apart from eline

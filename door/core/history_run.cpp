@@ -64,6 +64,8 @@ std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bo
       return "carrier lost";
     case EndReason::inactivity:
       return "caller inactive";
+    case EndReason::stopped_by_signal:
+      return "stopped by a signal";
     case EndReason::no_config:
     case EndReason::config_unreadable:
     case EndReason::drop_file_unusable:

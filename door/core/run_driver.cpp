@@ -3,20 +3,29 @@
 #include <string>
 
 #include "common/node_dir.h"
+#include "common/platform/signal_name.h"
 #include "door/core/door.h"
 
 namespace rv {
 
 // Bytes the line gathers go out before the door waits for anything, so every wait
 // (a pause, a key, a modem answer, room to send) starts with the line's queue handed over.
-Door::Door(Platform platform) : p(std::move(platform)) {
-  p.clock.set_before_wait([this] {
+Door::Door(Platform platform)
+    : stoppable_clock(platform.clock, platform.stop), p{platform.screen,
+                                                        platform.keyboard,
+                                                        stoppable_clock,
+                                                        platform.std_out,
+                                                        platform.open_line,
+                                                        std::move(platform.node_dir),
+                                                        platform.stop} {
+  // On the platform's own clock, so a wait on it outside the door (a test's) flushes too.
+  stoppable_clock.inner().set_before_wait([this] {
     if (line) line->flush_output();
   });
 }
 
 Door::~Door() {
-  p.clock.set_before_wait(nullptr);
+  stoppable_clock.inner().set_before_wait(nullptr);
 }
 
 std::filesystem::path Door::node_file(const char* file_name) {
@@ -40,7 +49,23 @@ int Door::run() {
     ended = end;
     record_run_end(end);
     return end.code;
+  } catch (const StopRequested& stop) {
+    return stop_for_signal(stop.signal_number);
   }
+}
+
+// The waits of the way out are not cut short again (a second signal ends the program at
+// once). The log line comes first, so it is there even when that second signal follows.
+int Door::stop_for_signal(int signal_number) {
+  stoppable_clock.disarm();
+  const std::string signal = signal_name(signal_number);
+  p.screen.put("\r\nStopped by " + signal + ".\r\n");
+  log_text("Door stopped by %s.", signal.c_str());
+  if (modem_off_hook) put_modem_on_hook();
+  const int code = 128 + signal_number;
+  ended = RunEnd{code, EndReason::stopped_by_signal};
+  record_run_end(*ended);
+  return code;
 }
 
 void Door::start_up() {

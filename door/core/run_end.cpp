@@ -72,6 +72,8 @@ std::string_view to_string(EndReason why) {
       return "validated, but the drop file could not be written";
     case EndReason::password_failed:
       return "three wrong passwords";
+    case EndReason::stopped_by_signal:
+      return "stopped by a signal";
   }
   return "unknown";
 }

@@ -47,6 +47,8 @@ enum class EndReason {
   validated,
   upgrade_not_written,
   password_failed,
+  // from outside
+  stopped_by_signal,
 };
 
 std::string_view to_string(EndReason why);

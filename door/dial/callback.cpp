@@ -49,6 +49,7 @@ void Door::callback() {
   command_text("%s\r\n", str(config.init_string).c_str());
   if (baud == 2400 && config.special_string[0] != '\0' && config.special_string[0] != kLineFeed)
     command_text("%s\r\n", str(config.special_string).c_str());
+  modem_off_hook = true;  // from here a stop puts the modem back on hook
   command_text("%s\r\n", str(config.off_string).c_str());
 
   if (config.pcp == 1 && go4it[n] && local[n] == NumberClass::pc_pursuit) pcp_dialer();

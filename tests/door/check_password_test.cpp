@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "door/sim/scripted_caller.h"
 #include "support/bbs_files.h"
@@ -184,6 +185,29 @@ TEST(CheckPassword, WriteErrorOnTheDropFileIsLoggedWithItsReason) {
   EXPECT_NE(b.line->sent().find("Your access could not be updated.  Please contact the sysop."),
             std::string::npos);
   EXPECT_TRUE(b.changed().empty());
+}
+
+// The BBS put another drop file in place while the door waited: the upgrade goes into
+// neither file, and the log says why.
+TEST(CheckPassword, DropFileReplacedDuringTheRunIsNotWrittenAndTheLogSaysWhy) {
+  CalledBack b;
+  b.door.extract();
+  DropFile other;
+  other.user.name = "Grace Hopper";
+  other.user.security = 10;
+  const auto others = drop_file_bytes(other);
+  b.dir.write("EXITINFO.NEW", others);
+  std::filesystem::rename(b.dir / "EXITINFO.NEW", b.dir / "EXITINFO.BBS");
+  b.types({"KWQZ\r"});
+  auto end = b.check();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::upgrade_not_written);
+  EXPECT_EQ(b.log(),
+            "Validation successful, but EXITINFO.BBS could not be updated: another file was put "
+            "in its place during the run\r\n");
+  EXPECT_NE(b.line->sent().find("Your access could not be updated.  Please contact the sysop."),
+            std::string::npos);
+  EXPECT_EQ(b.drop_file(), others);
 }
 
 TEST(CheckPassword, LocalEscDuringThePromptRunsTheFarewellWithoutUpgrade) {
