@@ -38,13 +38,4 @@ std::string visible_text(std::string_view raw) {
   return out;
 }
 
-std::string mask_secret(std::string_view text, std::string_view secret) {
-  std::string out(text);
-  if (secret.empty()) return out;
-  for (std::size_t at = out.find(secret); at != std::string::npos;
-       at = out.find(secret, at + secret.size()))
-    out.replace(at, secret.size(), secret.size(), '*');
-  return out;
-}
-
 }  // namespace rv
