@@ -130,13 +130,16 @@ void Door::select_number() {
   set_text(eline, "Q to Quit)");
   eline_out();
 
-  for (;;) {
-    i_module();
-    if (data_in == '1' || data_in == '2' || data_in == 'Q' || data_in == 'q') break;
+  std::uint8_t key;
+  do {
+    key = i_module();
+  } while (key != '1' && key != '2' && key != 'Q' && key != 'q');
+  if (key == 'Q' || key == 'q') end_run(0, EndReason::caller_quit);
+  std::size_t chosen = key == '1' ? 0 : 1;
+  if (!go4it[chosen]) {
+    history_run.refused_pick = chosen;
+    end_run(0, EndReason::number_refused);
   }
-  if (data_in == 'Q' || data_in == 'q') end_run(0, EndReason::caller_quit);
-  std::size_t chosen = data_in == '1' ? 0 : 1;
-  if (!go4it[chosen]) end_run(0, EndReason::number_refused);
   sel = static_cast<std::int16_t>(chosen);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,11 +57,11 @@ class Door {
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
-  void o_module();
+  void o_module(std::uint8_t data_out);  // one byte to the caller
   void ansi();
 
   // --- input channel and time keeping (core/input_channel.cpp)
-  void i_module();
+  std::uint8_t i_module();  // the next key, from the caller or the local keyboard
   void timer();
   int carrier();
   void purge_in();
@@ -110,6 +111,11 @@ class Door {
   // --- dialing, callback and validation (dial/)
   // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
   void command_out(bool dial = false);
+  // The exchange of command_out without its end on four refusals: sends eline, reads the
+  // answer, resends on ERROR; each answer line goes to on_answer. Returns how many sends got
+  // no final answer (4: refused four times).
+  int exchange_command(bool dial = false,
+                       const std::function<void(std::string_view)>& on_answer = nullptr);
   // After a dial command: the carrier, given a little time to show after a CONNECT.
   bool carrier_after_dial();
   void hang_up();
@@ -150,8 +156,6 @@ class Door {
   DoorConfig config{};
   Text<200> eline{};
   Text<60> aline{};
-  std::uint8_t data_in = 0xFF;
-  std::uint8_t data_out = 0;
   Text<6> password{};
   std::int64_t ti2 = 0, ti3 = 0;
   std::tm tm{};

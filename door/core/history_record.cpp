@@ -153,8 +153,8 @@ void Door::record_run_end(const RunEnd& end) {
     e.typed = std::string(text_of(u_phone[n].typed));
     e.route = history_run.route;
     e.dialed = history_run.dialed;
-  } else if (end.why == EndReason::number_refused && (data_in == '1' || data_in == '2')) {
-    const std::size_t n = data_in == '1' ? 0 : 1;  // the number picked, that may not be called
+  } else if (end.why == EndReason::number_refused && history_run.refused_pick) {
+    const std::size_t n = *history_run.refused_pick;
     e.typed = std::string(text_of(u_phone[n].typed));
     e.route = std::string(route_name(local[n]));
     picked_limit = history_run.limit[n] != LimitHit::none;

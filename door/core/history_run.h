@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,13 +18,14 @@ namespace rv {
 enum class LimitHit { none, number, account };
 
 struct HistoryRun {
-  std::string id;              // the same on every line of this run
-  std::int64_t started = 0;    // when the run started, the first part of its id
-  bool caller_read = false;    // the drop file was read: the run gets its line
-  bool number_chosen = false;  // the caller chose a number that may be called
-  std::string route;           // of the chosen number
-  std::string dialed;          // what the dial line dialed, once sent
-  std::string dial_answer;     // the modem's answer to the dial line
+  std::string id;                           // the same on every line of this run
+  std::int64_t started = 0;                 // when the run started, the first part of its id
+  bool caller_read = false;                 // the drop file was read: the run gets its line
+  bool number_chosen = false;               // the caller chose a number that may be called
+  std::string route;                        // of the chosen number
+  std::string dialed;                       // what the dial line dialed, once sent
+  std::string dial_answer;                  // the modem's answer to the dial line
+  std::optional<std::size_t> refused_pick;  // the number picked that may not be called
   std::array<LimitHit, 2> limit{};
   std::array<int, 2> calls{};  // the count that refused a number
   bool written = false;        // the run's line is in the history

@@ -82,13 +82,13 @@ void Door::purge_in() {
   if (line) line->purge_input();
 }
 
-// One key into data_in: from the local keyboard only for a local caller; otherwise from
+// One key (the result): from the local keyboard only for a local caller; otherwise from
 // the caller or the local keyboard, while watching the carrier, the time limit and the
 // caller's inactivity (warning at the second change of the clock's minute, end at the
 // third). ESC on the local keyboard ends the run through the farewell.
-void Door::i_module() {
+std::uint8_t Door::i_module() {
   timer();
-  data_in = 0xFF;
+  std::uint8_t data_in = 0xFF;
   std::uint8_t minute = t1m.minute;
   int minute_changes = 0;
 
@@ -118,7 +118,7 @@ void Door::i_module() {
       pacer.wait(std::nullopt, {&p.keyboard});
     }
     take_local_key();
-    return;
+    return data_in;
   }
 
   if (time_left <= 0) end_wait(EndReason::time_limit);
@@ -147,6 +147,7 @@ void Door::i_module() {
     if (ti2 != 0) deadline = earliest(deadline, calendar_deadline_ms(p.clock, ti2 + 66));
     pacer.wait(deadline, {line.get(), keyboard});
   }
+  return data_in;
 }
 
 // One answer line of the modem into eline: the first CR or LF is dropped and opens the

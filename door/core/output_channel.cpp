@@ -16,21 +16,20 @@ void Door::eline_out() {
   if (ansi_mode && aline[0] != '\0') {
     ansi();
     for (std::size_t n = 0; n < aline.size() && aline[n] != '\0'; ++n) {
-      data_out = static_cast<std::uint8_t>(aline[n]);
-      o_module();
+      o_module(static_cast<std::uint8_t>(aline[n]));
     }
   }
   clear_text(aline);
   for (std::size_t n = 0; n < eline.size() && eline[n] != '\0'; ++n) {
-    data_out = static_cast<std::uint8_t>(eline[n]);
+    const auto data_out = static_cast<std::uint8_t>(eline[n]);
     if (!no_display) p.screen.put_char(data_out);
-    o_module();
+    o_module(data_out);
   }
 }
 
 // Sends data_out once the driver has room and an empty transmitter, then checks that the
 // caller is still there. A local caller (baud 0) has no line: nothing is sent.
-void Door::o_module() {
+void Door::o_module(std::uint8_t data_out) {
   if (baud == 0 || !line) return;
   const std::int64_t deadline = p.clock.now_ms() + kTransmitTimeoutMs;
   WaitPacer pacer(p.clock);

@@ -31,11 +31,11 @@ void Door::check_password() {
     send_text("\n\r\n\r   Please enter the PASSWORD? ");
     // The entry has a buffer of its own: the inactivity warning goes through eline.
     std::size_t length = 0;
-    data_in = 0xFF;
+    std::uint8_t key = 0xFF;
     password_entry[0] = '\0';
-    while (data_in != '\r' && length < kEntryLimit) {
-      i_module();
-      password_entry[length++] = static_cast<char>(data_in);
+    while (key != '\r' && length < kEntryLimit) {
+      key = i_module();
+      password_entry[length++] = static_cast<char>(key);
       password_entry[length] = '\0';
     }
     // Cut after the fourth character; a shorter entry keeps its CR and never matches.

@@ -61,8 +61,9 @@ TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
   h.door.baud = 0;
   h.line->set_carrier_at(false);  // no carrier: not looked at for a local caller
   h.keyboard.type("x", 10 * 60 * 1000);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
-  EXPECT_EQ(h.door.data_in, 'x');
+  std::uint8_t key = 0;
+  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(key, 'x');
   EXPECT_EQ(h.door.time_left, 35);
   EXPECT_EQ(h.clock.now_ms(), 10 * 60 * 1000);
   EXPECT_EQ(h.screen.cell(1, 1).ch, 'x');
@@ -74,12 +75,9 @@ TEST(IModuleLocal, ExtendedKeyGivesZeroThenItsScanCode) {
   h.door.baud = 0;
   h.keyboard.press(Key::ext(scan::F1));
   h.keyboard.type(";");
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, 0);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, scan::F1);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, ';');
+  EXPECT_EQ(h.door.i_module(), 0);
+  EXPECT_EQ(h.door.i_module(), scan::F1);
+  EXPECT_EQ(h.door.i_module(), ';');
 }
 
 TEST(IModuleLocal, EscRunsTheFarewell) {
@@ -87,7 +85,7 @@ TEST(IModuleLocal, EscRunsTheFarewell) {
   h.door.baud = 0;
   h.keyboard.press(Key::ch(kEsc), 500);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
-  EXPECT_EQ(h.door.data_in, kEsc);
+  EXPECT_EQ(h.screen.cell(1, 1).ch, kEsc);  // echoed like any local key
   EXPECT_EQ(h.clock.now_ms(), 500);
 }
 
@@ -139,8 +137,9 @@ TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
 TEST(IModuleRemote, KeyFromTheCallerIsNotEchoed) {
   Remote h;
   h.line->deliver("1", 1234);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
-  EXPECT_EQ(h.door.data_in, '1');
+  std::uint8_t key = 0;
+  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(key, '1');
   EXPECT_EQ(h.clock.now_ms(), 1234);
   EXPECT_EQ(h.line->sent(), "");
   EXPECT_EQ(h.screen.cell(1, 1).ch, ' ');
@@ -150,16 +149,14 @@ TEST(IModuleRemote, ReceivedFFIsSkipped) {
   Remote h;
   h.line->deliver("\xFF", 100);
   h.line->deliver("Y", 200);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, 'Y');
+  EXPECT_EQ(h.door.i_module(), 'Y');
   EXPECT_EQ(h.clock.now_ms(), 200);
 }
 
 TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
   Remote h;
   h.keyboard.type("2", 300);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, '2');
+  EXPECT_EQ(h.door.i_module(), '2');
   EXPECT_EQ(h.screen.cell(1, 1).ch, '2');
   EXPECT_EQ(h.line->sent(), "");
 }
@@ -209,13 +206,11 @@ TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
 TEST(IModuleRemote, KeyAfterTheWarningIsTakenAndTheNextWaitStartsAfresh) {
   Remote h;
   h.line->deliver("3", 150000);  // 20:02:30, after the warning
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, '3');
+  EXPECT_EQ(h.door.i_module(), '3');
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
   h.line->clear_sent();
   h.line->deliver("4", 100000);  // 20:04:10: two minute changes, one warning, no end
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, '4');
+  EXPECT_EQ(h.door.i_module(), '4');
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
 }
 
@@ -235,8 +230,9 @@ TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
   h.door.callback_mode = true;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
-  EXPECT_EQ(h.door.data_in, '1');
+  std::uint8_t key = 0;
+  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(key, '1');
   EXPECT_EQ(h.clock.now_ms(), 9000);
 }
 
@@ -267,8 +263,7 @@ TEST(IModuleRemote, OutdialCallKeyWithinTheLimit) {
   Remote h;
   h.door.ti2 = h.clock.time() - 60;
   h.line->deliver("K", 5900);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, 'K');
+  EXPECT_EQ(h.door.i_module(), 'K');
   EXPECT_EQ(h.door.ti3, h.door.ti2 + 65);
 }
 
@@ -286,8 +281,7 @@ TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
   door.log_hour = 20;
   door.limit_hour = 1;
   line->deliver("z", 42000);
-  door.i_module();
-  EXPECT_EQ(door.data_in, 'z');
+  EXPECT_EQ(door.i_module(), 'z');
   EXPECT_EQ(clock.now_ms(), 42000);
 }
 

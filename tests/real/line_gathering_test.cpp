@@ -17,6 +17,7 @@
 
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/tty_line.h"
+#include "door/support/bbs_files.h"
 #include "door/support/door_harness.h"
 
 namespace rv::test {
@@ -115,6 +116,25 @@ TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
   }
 }
 
+// The checks read the whole user file before the door next waits: the banner and the
+// password box are on the line before they start. Here USERS.BBS is missing, so the run
+// ends at the first check, with nothing waited for.
+TEST(LineGathering, TheBannerAndPasswordBoxAreOnTheLineBeforeTheChecks) {
+  PtyCaller caller;
+  DropFile drop;
+  drop.user.name = "Grace Hopper";
+  drop.user.home_phone = "415-555-1234";
+  caller.dir.write("EXITINFO.BBS", drop_file_bytes(drop));
+  std::optional<int> code = caller.call([&] { caller.door.online(); });
+  ASSERT_EQ(code, 2);
+  const std::string got = caller.pty.sent_before_marker(*caller.door.line);
+  const std::string password(text_of(caller.door.password));
+  EXPECT_NE(got.find("Welcome to"), std::string::npos) << got;
+  EXPECT_NE(got.find(password + " "), std::string::npos) << got;
+  EXPECT_NE(got.find("(Write it down!  You'll need it to validate)\r\n\r\n\n\r"), std::string::npos)
+      << got;
+}
+
 // The modem escape's guard time only means something if "+++" has left before the pause.
 TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
   PtyCaller caller;
@@ -153,8 +173,7 @@ TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
     }
   });
   for (char c : sent) {
-    door.data_out = static_cast<std::uint8_t>(c);
-    door.o_module();
+    door.o_module(static_cast<std::uint8_t>(c));
   }
   real_clock.delay_ms(1);  // the door's next wait
   far_end.join();
@@ -173,8 +192,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
   std::optional<EndReason> why;
   try {
     for (char c : sent) {
-      caller.door.data_out = static_cast<std::uint8_t>(c);
-      caller.door.o_module();
+      caller.door.o_module(static_cast<std::uint8_t>(c));
     }
   } catch (const RunEnd& end) {
     why = end.why;
