@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "support/callback_world.h"
+#include "harness/callback_world.h"
 
 namespace rv::test {
 namespace {

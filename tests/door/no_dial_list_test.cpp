@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -4,7 +4,7 @@
 // reach it.
 #include <gtest/gtest.h>
 
-#include "support/callback_world.h"
+#include "harness/callback_world.h"
 
 namespace rv::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door/caller/user_file.h"
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv::test {
 namespace {
