@@ -29,6 +29,7 @@
 #include "common/platform/sim/scripted_keyboard.h"
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
+#include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "door/core/door.h"
 
@@ -96,17 +97,10 @@ int door_side(const char* dir) {
                              dir});
   rv::set_text(door.name, "Benchmark Caller");
   door.secure = 50;
-  for (std::size_t x = 0; x < 2; ++x) {
-    door.u_good[x] = 1;
-    door.u_area[x] = 415;
-    door.u_pref[x] = 0;
-    door.u_suff[x] = static_cast<std::int16_t>(1234 + x);
-    rv::set_text(door.ac_u[x], "415");
-    rv::set_text(door.u_prefix[x], "000");
-    rv::format_text(door.u_suffix[x], "%d", 1234 + static_cast<int>(x));
-  }
+  door.u_phone[0] = rv::split_number("415-000-1234");
+  door.u_phone[1] = rv::split_number("415-000-1235");
   door.dup_check();
-  return door.dupe[0] == 0 && door.dupe[1] == 0 ? 0 : 3;  // 3: a match that cannot be
+  return !door.dupe[0] && !door.dupe[1] ? 0 : 3;  // 3: a match that cannot be
 }
 
 // The plain read: the file in 1 MB reads into a page-aligned buffer.

@@ -9,7 +9,6 @@
 namespace rv {
 namespace {
 
-
 // The size of the open file, or -1.
 off_t size_of(FileOps& ops, int fd) {
   struct stat st {};

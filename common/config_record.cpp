@@ -1,8 +1,10 @@
 #include "common/config_record.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace rv {
@@ -79,15 +81,31 @@ std::array<std::uint8_t, kConfigSize> encode_config(const DoorConfig& c) {
   return out;
 }
 
+// A read that fails (a directory of that name, an I/O error) is a file that cannot be read,
+// not a short one: its settings must not be taken as zeros. errno tells why on failure.
 bool read_config_file(const std::filesystem::path& path, DoorConfig& out, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     if (why) *why = std::strerror(errno);
     return false;
   }
   std::vector<std::uint8_t> buf(kConfigSize);
-  in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
-  buf.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t have = 0;
+  while (have < buf.size()) {
+    const ssize_t got = ::read(fd, buf.data() + have, buf.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error_number = errno;
+      ::close(fd);
+      if (why) *why = std::strerror(error_number);
+      errno = error_number;
+      return false;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  buf.resize(have);
   out = decode_config(buf);
   return true;
 }

@@ -8,15 +8,18 @@
 
 #include "common/help_version.h"
 #include "common/platform/posix/port_map.h"
+#include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "door/check/check_command.h"
 #include "door/core/door.h"
+#include "door/core/history_report.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: rellavox [--history-file PATH] [--number-limit N] [--account-limit N]\n"
+    "       rellavox --history [--days N] [--caller NAME] [--number DIGITS]\n"
     "       rellavox --check [DIR]\n"
     "       rellavox --help | --version\n"
     "The callback-validation door. The BBS starts it in the node directory for a caller on\n"
@@ -40,6 +43,9 @@ constexpr const char* kUsage =
     "                       off: no limit)\n"
     "  --account-limit N    at most N callbacks for one account in 24 hours (default 3;\n"
     "                       0 or off: no limit)\n"
+    "  --history            print the callback attempts of the last 7 days as a table,\n"
+    "                       then a summary; --days N, --caller NAME and --number DIGITS\n"
+    "                       narrow it. Reads the history, never writes it.\n"
     "\n"
     "Environment:\n"
     "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
@@ -50,8 +56,13 @@ constexpr const char* kUsage =
     "               would go through, 1 when it would not. Writes nothing and does not\n"
     "               open the serial port.\n"
     "\n"
-    "Exit status: 0 on every way out (the BBS learns the outcome from the drop file and the\n"
-    "log), 2 when USERS.BBS is missing. Arguments other than these are ignored.\n";
+    "Exit status: 0 when the run reached one of its ends (the BBS learns the outcome from\n"
+    "the drop file and the log), 2 when USERS.BBS is missing, and when the door could not\n"
+    "do its job: 3 RELLAVOX.CFG there but unreadable, 4 COM port not 1 to 4, 5 the port\n"
+    "cannot be opened, 6 EXITINFO.BBS there but not open for reading and writing,\n"
+    "7 LOCAL.LST there but unreadable, 128 + the signal's number when SIGTERM, SIGHUP or\n"
+    "SIGINT stopped the run (the modem is put back on hook first; a second signal ends it\n"
+    "at once). Other arguments are ignored.\n";
 
 }  // namespace
 
@@ -61,6 +72,13 @@ int main(int argc, char** argv) {
     if (auto status =
             rv::help_or_version(a, "rellavox", [](std::FILE* to) { std::fputs(kUsage, to); }))
       return *status;
+    if (a == "--history") {
+      rv::SystemClock clock;
+      std::vector<std::string> rest;
+      for (int k = 1; k < argc; ++k)
+        if (k != i) rest.emplace_back(argv[k]);
+      return rv::run_history_command(rest, ".", clock, stdout, stderr);
+    }
     if (a == "--check")
       return rv::run_check_command(std::vector<std::string>(argv + i + 1, argv + argc));
   }
@@ -78,8 +96,11 @@ int main(int argc, char** argv) {
   rv::Terminal terminal(screen);
   terminal.show_last_screen_on_exit();
   rv::TerminalStdOut out(terminal);
+  // After the terminal: a stop signal ends the run in order, a second one through the
+  // terminal's own way out.
+  rv::StopSignals stop;
   rv::SystemClock clock;
-  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});
+  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
   door.options = options;
   return door.run();
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto ended = rv::test::end_of([&] { door.extract(); });
   FUZZ_CHECK(!ended);
   for (const auto& text : {rv::text_of(door.name), rv::text_of(door.city),
-                           rv::text_of(door.user_phone[0]), rv::text_of(door.user_phone[1])})
+                           rv::text_of(door.u_phone[0].typed), rv::text_of(door.u_phone[1].typed)})
     FUZZ_CHECK(text.size() < 40);
 
   // New access, taken from the file's own bytes so every value occurs.

@@ -49,9 +49,9 @@ class PlainPieces {
   bool end_ = false;
 };
 
-std::array<std::int16_t, 2> plain_classes(const std::string& list,
-                                          const std::array<std::int16_t, 2>& area,
-                                          const std::array<std::int16_t, 2>& exchange) {
+std::array<rv::NumberClass, 2> plain_classes(const std::string& list,
+                                             const std::array<std::int16_t, 2>& area,
+                                             const std::array<std::int16_t, 2>& exchange) {
   PlainPieces pieces(list);
   std::string piece;
   int home = 0;
@@ -63,13 +63,15 @@ std::array<std::int16_t, 2> plain_classes(const std::string& list,
     }
     if (!more) break;
   }
-  std::array<std::int16_t, 2> local{0, 0};
+  using rv::NumberClass;
+  std::array<NumberClass, 2> local{NumberClass::long_distance, NumberClass::long_distance};
   for (std::size_t n = 0; n < 2; ++n)
-    if (area[n] == 0 || area[n] == home) local[n] = 1;
+    if (area[n] == 0 || area[n] == home) local[n] = NumberClass::home_area_toll;
   while (pieces.next(piece)) {
     if (!rv::starts_with_digit(piece)) continue;
     for (std::size_t n = 0; n < 2; ++n)
-      if (local[n] == 1 && rv::leading_value(piece) == exchange[n]) local[n] = 2;
+      if (local[n] == NumberClass::home_area_toll && rv::leading_value(piece) == exchange[n])
+        local[n] = NumberClass::local;
   }
   return local;
 }
@@ -80,13 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rv::fuzz::ByteReader in(data, size);
   rv::Door& door = rv::fuzz::node().door;
   for (std::size_t n = 0; n < 2; ++n) {
-    door.u_area[n] = static_cast<std::int16_t>(in.word() % 1000);
-    door.u_pref[n] = static_cast<std::int16_t>(in.word() % 1000);
+    door.u_phone[n].area = static_cast<std::int16_t>(in.word() % 1000);
+    door.u_phone[n].pref = static_cast<std::int16_t>(in.word() % 1000);
   }
   const std::string list = in.rest();
   if (list.size() > 8192) return 0;
   rv::fuzz::write_node_file("LOCAL.LST", list);
   FUZZ_CHECK(!rv::test::end_of([&] { door.auth_check(); }));
-  FUZZ_CHECK(door.local == plain_classes(list, door.u_area, door.u_pref));
+  const std::array<std::int16_t, 2> area = {door.u_phone[0].area, door.u_phone[1].area};
+  const std::array<std::int16_t, 2> exchange = {door.u_phone[0].pref, door.u_phone[1].pref};
+  FUZZ_CHECK(door.local == plain_classes(list, area, exchange));
   return 0;
 }

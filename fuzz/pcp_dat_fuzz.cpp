@@ -11,11 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   rv::fuzz::ByteReader in(data, size);
   rv::Door& door = rv::fuzz::node().door;
-  std::array<std::int16_t, 2> local_before{};
+  std::array<rv::NumberClass, 2> local_before{};
+  constexpr rv::NumberClass kClasses[] = {rv::NumberClass::long_distance,
+                                          rv::NumberClass::home_area_toll, rv::NumberClass::local};
   for (std::size_t n = 0; n < 2; ++n) {
-    rv::set_text(door.ac_u[n], in.piece(3));
-    rv::set_text(door.u_prefix[n], in.piece(3));
-    door.local[n] = static_cast<std::int16_t>(in.byte() % 3);
+    rv::set_text(door.u_phone[n].area_code, in.piece(3));
+    rv::set_text(door.u_phone[n].prefix, in.piece(3));
+    door.local[n] = kClasses[in.byte() % 3];
     local_before[n] = door.local[n];
     rv::clear_text(door.pcp_node[n]);
     rv::clear_text(door.pcp_prefix[n]);
@@ -25,10 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (list.size() > 8192) return 0;
   rv::fuzz::write_node_file("PCP.DAT", list);
   FUZZ_CHECK(!rv::test::end_of([&] { door.pcp_search(); }));
-  FUZZ_CHECK(door.pcp_found == 0 || door.pcp_found == 1);
-  FUZZ_CHECK(door.pcp_window == 0 || door.pcp_window == 1);
+  bool found = false;
   for (std::size_t n = 0; n < 2; ++n) {
-    FUZZ_CHECK(door.local[n] == local_before[n] || (door.local[n] == -1 && local_before[n] != 2));
+    found = found || door.local[n] == rv::NumberClass::pc_pursuit;
+    FUZZ_CHECK(door.local[n] == local_before[n] || (door.local[n] == rv::NumberClass::pc_pursuit &&
+                                                    local_before[n] != rv::NumberClass::local));
     FUZZ_CHECK(rv::text_of(door.pcp_node[n]).size() < door.pcp_node[n].size());
     FUZZ_CHECK(rv::text_of(door.pcp_prefix[n]).size() < door.pcp_prefix[n].size());
     const std::string_view node = rv::text_of(door.pcp_node[n]);
@@ -36,5 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view prefix = rv::text_of(door.pcp_prefix[n]);
     FUZZ_CHECK(prefix.empty() || prefix.starts_with("ATDT"));
   }
+  // The window is only ever opened by a number the network reaches.
+  FUZZ_CHECK(!door.pcp_window || found || door.local[0] == rv::NumberClass::local ||
+             door.local[1] == rv::NumberClass::local);
   return 0;
 }

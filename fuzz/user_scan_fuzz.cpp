@@ -1,12 +1,13 @@
 // The duplicate check over USERS.BBS: whatever the records hold, the scan (which skips,
-// unread, records that cannot match) reaches the same verdicts, writes the same log and
-// leaves the same working state as a plain reader that loads and compares every record
+// unread, records that cannot match) reaches the same verdicts and writes the same log as
+// a plain reader that loads and compares every record
 // (a counted text never longer than its field: 35 characters for a name, 12 for a number).
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 
+#include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
@@ -18,28 +19,15 @@ struct CallerState {
   std::array<std::string, 2> numbers;
   std::string name;
   std::uint16_t secure = 0;
-  std::array<std::int16_t, 2> dupe_order{};
+  std::array<bool, 2> dupe_order{};
 };
 
-// The caller as load_phone leaves her: both numbers split into her own arrays.
+// The caller as load_phone leaves her: both numbers split.
 void set_caller(rv::Door& d, const CallerState& c) {
   rv::set_text(d.name, c.name);
   d.secure = c.secure;
   d.dupe_order = c.dupe_order;
-  d.good_phone = {0, 0};
-  for (std::size_t n = 0; n < 2; ++n) {
-    rv::set_text(d.phone[n], c.numbers[n]);
-    d.j = static_cast<int>(n);
-    if (rv::text_of(d.phone[n]).size() >= 7) d.get_phone();
-    d.u_good[n] = d.good_phone[n];
-    if (d.u_good[n] != 1) continue;
-    d.u_area[n] = d.area[n];
-    d.u_pref[n] = d.pref[n];
-    d.u_suff[n] = d.suff[n];
-    d.ac_u[n] = d.area_code[n];
-    d.u_prefix[n] = d.prefix[n];
-    d.u_suffix[n] = d.suffix[n];
-  }
+  for (std::size_t n = 0; n < 2; ++n) d.u_phone[n] = rv::split_number(c.numbers[n]);
 }
 
 // A counted text as the record holds it: the length byte, cut at the field's size, and the
@@ -52,73 +40,45 @@ std::string counted_text(std::span<const std::uint8_t> record, std::size_t off, 
 
 // Every whole record, one after the other, loaded and compared.
 void plain_scan(rv::Door& d, const std::string& file) {
-  d.good_phone = {0, 0};
-  d.dupe = {0, 0};
+  d.dupe = {false, false};
   const std::size_t records = file.size() / rv::kUserRecordSize;
   for (std::size_t r = 0; r < records; ++r) {
     std::span<const std::uint8_t> record(
         reinterpret_cast<const std::uint8_t*>(file.data()) + r * rv::kUserRecordSize,
         rv::kUserRecordSize);
-    d.p1 = static_cast<long>(r * rv::kUserRecordSize);
-    rv::set_text(d.search_name, counted_text(record, rv::user_offset::name, 35));
-    rv::set_text(d.phone[0], counted_text(record, rv::user_offset::home_phone, 12));
-    rv::set_text(d.phone[1], counted_text(record, rv::user_offset::data_phone, 12));
-    d.search_sec = rv::word_at(record, rv::user_offset::security);
-    for (d.j = 0; d.j < 2; ++d.j) {
-      std::size_t n = static_cast<std::size_t>(d.j);
-      if (rv::text_of(d.phone[n]).size() < 7)
-        d.good_phone[n] = 0;
-      else
-        d.get_phone();
-    }
+    const std::string name = counted_text(record, rv::user_offset::name, 35);
+    const std::array<rv::Number, 2> phone = {
+        rv::split_number(counted_text(record, rv::user_offset::home_phone, 12)),
+        rv::split_number(counted_text(record, rv::user_offset::data_phone, 12))};
+    const std::uint16_t level = rv::word_at(record, rv::user_offset::security);
     for (std::size_t x = 0; x < 2; ++x) {
-      if (d.u_good[x] != 1 || d.dupe[x] != 0) continue;
-      for (std::size_t n = 0; n < 2; ++n) {
-        if (d.good_phone[n] == 1 && d.pref[n] == d.u_pref[x] && d.suff[n] == d.u_suff[x]) {
-          d.dupe[x] = 1;
-          d.name_check(static_cast<int>(x));
+      if (!d.u_phone[x].good || d.dupe[x]) continue;
+      for (const rv::Number& n : phone) {
+        if (n.good && n.pref == d.u_phone[x].pref && n.suff == d.u_phone[x].suff) {
+          d.dupe[x] = true;
+          d.name_check(static_cast<int>(x), name, level);
           break;
         }
       }
     }
-    if (d.dupe[0] == 1 && d.dupe[1] == 1) return;
+    if (d.dupe[0] && d.dupe[1]) return;
   }
 }
 
 struct Outcome {
-  std::array<std::int16_t, 2> dupe, dupe_order, good_phone, pref, suff;
-  std::string search_name, phone0, phone1, log;
-  std::uint16_t search_sec;
-  long p1;
+  std::array<bool, 2> dupe, dupe_order;
+  std::string log;
   bool operator==(const Outcome&) const = default;
 };
 
-// A number's exchange and last four count only when it was split (good_phone); otherwise
-// they hold whatever an earlier record left, which nothing reads.
-Outcome outcome_of(rv::Door& d, const std::string& log) {
-  for (std::size_t n = 0; n < 2; ++n)
-    if (d.good_phone[n] != 1) d.pref[n] = d.suff[n] = 0;
-  return {d.dupe,
-          d.dupe_order,
-          d.good_phone,
-          d.pref,
-          d.suff,
-          rv::str(d.search_name),
-          rv::str(d.phone[0]),
-          rv::str(d.phone[1]),
-          log,
-          d.search_sec,
-          d.p1};
+Outcome outcome_of(const rv::Door& d, const std::string& log) {
+  return {d.dupe, d.dupe_order, log};
 }
 
 // For a finding: both outcomes side by side.
 void describe(const char* who, const Outcome& o) {
-  std::fprintf(stderr,
-               "%s: dupe %d %d, order %d %d, good %d %d, pref %d %d, suff %d %d, name \"%s\", "
-               "phones \"%s\" \"%s\", level %u, at %ld, log:\n%s\n",
-               who, o.dupe[0], o.dupe[1], o.dupe_order[0], o.dupe_order[1], o.good_phone[0],
-               o.good_phone[1], o.pref[0], o.pref[1], o.suff[0], o.suff[1], o.search_name.c_str(),
-               o.phone0.c_str(), o.phone1.c_str(), o.search_sec, o.p1, o.log.c_str());
+  std::fprintf(stderr, "%s: dupe %d %d, order %d %d, log:\n%s\n", who, o.dupe[0], o.dupe[1],
+               o.dupe_order[0], o.dupe_order[1], o.log.c_str());
 }
 
 std::string read_log() {
@@ -135,20 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   caller.name = in.piece(39);
   caller.secure = in.word();
   const std::uint8_t order = in.byte();
-  caller.dupe_order = {static_cast<std::int16_t>(order & 1),
-                       static_cast<std::int16_t>(order >> 1 & 1)};
+  caller.dupe_order = {(order & 1) != 0, (order >> 1 & 1) != 0};
   const std::string users = in.rest();
   if (users.size() > 64 * rv::kUserRecordSize) return 0;
   rv::fuzz::write_node_file("USERS.BBS", users);
   rv::Door& door = rv::fuzz::node().door;
 
-  // Zeros in the working state the scan's last record may not overwrite.
   auto reset = [&] {
     rv::fuzz::clear_log();
-    door.pref = door.suff = {0, 0};
-    door.p1 = 0;
-    door.search_sec = 0;
-    rv::clear_text(door.search_name);
     set_caller(door, caller);
   };
   reset();

@@ -74,6 +74,7 @@ struct CallbackWorld : DoorHarness {
 
   ModemWorld world;
   ScriptedCaller caller;
+  ScriptedCaller someone_else;  // another caller, who may ring the BBS meanwhile
   sim::NodeFiles node;
   std::string original_drop;
 };

@@ -12,6 +12,7 @@
 #include "common/platform/screen.h"
 #include "common/platform/sim/scripted_keyboard.h"
 #include "common/platform/sim/sim_line.h"
+#include "common/platform/sim/sim_stop.h"
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/core/door.h"
@@ -58,7 +59,7 @@ struct DoorHarness {
                         if (!sim_line) return LineOpenResult{nullptr, "line already open"};
                         return LineOpenResult{std::move(sim_line), ""};
                       },
-                      dir.path()}) {}
+                      dir.path(), &stop}) {}
 
   void write_config(const DoorConfig& c) {
     auto bytes = encode_config(c);
@@ -88,6 +89,7 @@ struct DoorHarness {
   std::unique_ptr<SimLine> sim_line;
   SimLine* line;  // stays valid once the door owns it
   std::optional<int> opened_port;
+  SimStop stop;  // a test's stand-in for SIGTERM, SIGHUP and SIGINT
   Door door;
 };
 

@@ -35,6 +35,11 @@ class SerialLine : public WaitSource {
   virtual void flush_output() {}
   // Discards every received byte not yet read.
   virtual void purge_input() = 0;
+  // Discards the received bytes that have reached this side and are not read yet, asking
+  // nothing of the far end: the door does this right before a command whose answer it
+  // reads, so no earlier answer can pass for it. A network port drops what has arrived
+  // without a purge request, whose confirmation would hold back the answer.
+  virtual void discard_received() { purge_input(); }
   // Drives DTR and RTS (the modem control register's two low bits).
   virtual void set_modem_control(bool dtr, bool rts) = 0;
   // A wait source that is ready when can_send() is true.

@@ -1,6 +1,7 @@
 // The caller's drop file (EXITINFO.BBS): read once at the start of the run, and the level
 // and flags written back into it after a validation.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kDropFileName = "EXITINFO.BBS";
 constexpr long kUserRecord = 241;
+constexpr long kName = kUserRecord + long{user_offset::name};
 constexpr long kFlags = 361;     // four bytes
 constexpr long kSecurity = 373;  // little-endian word
 constexpr long kWriteBackEnd = kSecurity + 2;
@@ -47,23 +49,33 @@ void Door::extract() {
     p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
     report_not_opened(kDropFileName, error_number,
                       "the door reads it and writes the caller's level and flags back");
-    end_run(0, EndReason::no_drop_file);
+    // Not there: the plain end. There but refused: the door could not do its job.
+    if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_drop_file);
+    log_text("Door could not start: EXITINFO.BBS cannot be opened for reading and writing: %s",
+             std::strerror(error_number));
+    end_run(exit_code::drop_file_unusable, EndReason::drop_file_unusable);
   }
   FileCloser closer{exit_info};
+  // Which file this is, so that the write-back can tell it from one put in its place.
+  struct stat st {};
+  drop_file_known = files->fstat(::fileno(exit_info), &st) == 0;
+  if (drop_file_known) {
+    drop_file_device = st.st_dev;
+    drop_file_inode = st.st_ino;
+  }
 
   baud = static_cast<std::int16_t>(read_word(exit_info, 0));
-  p1 = kUserRecord;
-  read_pstring(exit_info, p1 + long{user_offset::name}, user_field_chars::name, name);
-  load_phone();
-  read_pstring(exit_info, p1 + long{user_offset::city}, user_field_chars::city, city);
-  attributes = read_byte(exit_info, p1 + 119);
-  ansi_mode = (attributes & 0x08) ? 1 : 0;
+  read_pstring(exit_info, kName, user_field_chars::name, name);
+  load_phone(kUserRecord);
+  read_pstring(exit_info, kUserRecord + long{user_offset::city}, user_field_chars::city, city);
+  const std::uint8_t attributes = read_byte(exit_info, kUserRecord + 119);
+  ansi_mode = (attributes & 0x08) != 0;
   for (std::size_t n = 0; n < 4; ++n)
     flag_in[n] = read_byte(exit_info, kFlags + static_cast<long>(n));
   secure = read_word(exit_info, kSecurity);
   std::uint8_t ltime[5];
   read_bytes(exit_info, 421, ltime);
-  tmlimit = read_word(exit_info, 435);
+  const std::uint16_t tmlimit = read_word(exit_info, 435);
 
   log_hour = two_digits(ltime);
   log_min = two_digits(ltime + 3);
@@ -72,11 +84,14 @@ void Door::extract() {
 }
 
 // Writes the flags and the level back where the BBS reads them, and nothing else. The
-// bytes from the first flag to the level's high byte are read and written again in one
-// write, so a failure at any step (open, seek, read, write) leaves the file as it was
-// rather than half upgraded; the bytes between the two fields are written back unchanged.
-// The file never grows: one too short to hold both fields is left alone. False when the
-// BBS will not see the new access; `why` then says what failed.
+// write goes only into the file extract read: when another file has been put in its place
+// (another device or inode), or the file now names another caller than the one read at the
+// start, nothing is written. The bytes from the caller's name to the level's high byte are
+// read in one read, and those from the first flag to the level written in one write, so a
+// failure at any step (open, seek, read, write) leaves the file as it was rather than half
+// upgraded; the bytes between the two fields are written back unchanged. The file never
+// grows: one too short to hold both fields is left alone. False when the BBS will not see
+// the new access; `why` then says what failed.
 bool Door::update_external(std::string* why) {
   FileOps& io = *files;
   auto fail = [&](std::string reason) {
@@ -90,28 +105,44 @@ bool Door::update_external(std::string* why) {
   const int fd = io.open(node_file(kDropFileName).c_str(), O_RDWR);
   if (fd < 0) return fail(failed("open"));
   std::string reason;
-  const off_t size = io.seek(fd, 0, SEEK_END);
-  std::uint8_t span[kWriteBackEnd - kFlags];
-  if (size < 0) {
+  struct stat st {};
+  off_t size = 0;
+  std::uint8_t span[kWriteBackEnd - kName];
+  std::uint8_t* const written = span + (kFlags - kName);
+  constexpr std::size_t kWritten = kWriteBackEnd - kFlags;
+  // Whether the name field at the start of span is the caller's read at the start.
+  auto names_the_caller = [&] {
+    decltype(name) now{};
+    pstring_from(std::span<const std::uint8_t>(span, 1 + user_field_chars::name),
+                 user_field_chars::name, now);
+    return text_of(now) == text_of(name);
+  };
+  if (io.fstat(fd, &st) != 0) {
+    reason = failed("fstat");
+  } else if (drop_file_known && (st.st_dev != drop_file_device || st.st_ino != drop_file_inode)) {
+    reason = "another file was put in its place during the run";
+  } else if (size = io.seek(fd, 0, SEEK_END); size < 0) {
     reason = failed("seek");
   } else if (size < kWriteBackEnd) {
     reason = "the file is too short to hold the flags and the level";
-  } else if (io.seek(fd, kFlags, SEEK_SET) != kFlags) {
+  } else if (io.seek(fd, kName, SEEK_SET) != kName) {
     reason = failed("seek");
   } else if (ssize_t got = io.read(fd, span, sizeof span);
              got != static_cast<ssize_t>(sizeof span)) {
     reason = got < 0 ? failed("read") : "the file ended while being read";
+  } else if (!names_the_caller()) {
+    reason = "the file now holds another caller";
   } else {
-    for (std::size_t n = 0; n < 4; ++n) span[n] = flag_in[n];
-    span[kSecurity - kFlags] = static_cast<std::uint8_t>(secure & 0xFF);
-    span[kSecurity - kFlags + 1] = static_cast<std::uint8_t>(secure >> 8);
+    for (std::size_t n = 0; n < 4; ++n) written[n] = flag_in[n];
+    written[kSecurity - kFlags] = static_cast<std::uint8_t>(secure & 0xFF);
+    written[kSecurity - kFlags + 1] = static_cast<std::uint8_t>(secure >> 8);
     if (io.seek(fd, kFlags, SEEK_SET) != kFlags) {
       reason = failed("seek");
-    } else if (ssize_t put = io.write(fd, span, sizeof span);
-               put != static_cast<ssize_t>(sizeof span)) {
+    } else if (ssize_t put = io.write(fd, written, kWritten);
+               put != static_cast<ssize_t>(kWritten)) {
       reason = put < 0 ? failed("write")
                        : "write failed: only " + std::to_string(put) + " of " +
-                             std::to_string(sizeof span) + " bytes were written";
+                             std::to_string(kWritten) + " bytes were written";
     }
   }
   if (io.close(fd) != 0 && reason.empty()) reason = failed("close");

@@ -32,20 +32,33 @@ inline std::uint16_t read_word(std::FILE* file, long offset) {
   return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
 
-// A length-prefixed text of a field with room for max_chars characters into dst: at most
-// max_chars (and dst's capacity - 1) characters, so an oversize length byte never pulls in
-// the next field; a NUL among them ends the text early, and a text the file does not hold
+// A length-prefixed text from the bytes of its field (the length byte first) into dst: at
+// most max_chars (and dst's capacity - 1) characters, so an oversize length byte never pulls
+// in the next field; a NUL among them ends the text early, and a text the bytes do not hold
 // whole is empty.
+template <std::size_t N>
+void pstring_from(std::span<const std::uint8_t> field, std::size_t max_chars, Text<N>& dst) {
+  static_assert(N >= 1);
+  std::size_t length = field.empty() ? 0 : field[0];
+  if (length > max_chars) length = max_chars;
+  if (length > N - 1) length = N - 1;
+  if (field.size() < 1 + length) length = 0;
+  for (std::size_t i = 0; i < length; ++i) dst[i] = static_cast<char>(field[1 + i]);
+  dst[length] = '\0';
+}
+
+// The same text read from the file at offset; a text the file does not hold whole is empty.
 template <std::size_t N>
 void read_pstring(std::FILE* file, long offset, std::size_t max_chars, Text<N>& dst) {
   static_assert(N >= 1);
+  std::uint8_t field[N]{};
   std::size_t length = read_byte(file, offset);
   if (length > max_chars) length = max_chars;
   if (length > N - 1) length = N - 1;
-  std::uint8_t chars[N]{};
-  read_bytes(file, offset + 1, std::span<std::uint8_t>(chars, length));
-  for (std::size_t i = 0; i < length; ++i) dst[i] = static_cast<char>(chars[i]);
-  dst[length] = '\0';
+  field[0] = static_cast<std::uint8_t>(length);
+  // All zero (an empty text) unless the file holds every character.
+  read_bytes(file, offset + 1, std::span<std::uint8_t>(field + 1, length));
+  pstring_from(std::span<const std::uint8_t>(field, 1 + length), max_chars, dst);
 }
 
 }  // namespace rv

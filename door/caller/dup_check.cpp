@@ -1,6 +1,10 @@
+// The duplicate check: USERS.BBS scanned for other accounts that use one of the caller's
+// numbers, each judged (the caller's own record, an account that locks the number out, one
+// that is allowed) with a log line for every other account.
 #include <cerrno>
 #include <cstring>
 
+#include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "door/core/door.h"
 
@@ -11,7 +15,8 @@ namespace {
 // The seven digits (exchange and last four) that a record's number must end in to match
 // the caller's number x.
 bool caller_digits(const Door& d, std::size_t x, char (&digits)[7]) {
-  std::string_view exchange = text_of(d.u_prefix[x]), last_four = text_of(d.u_suffix[x]);
+  const Number& number = d.u_phone[x];
+  std::string_view exchange = text_of(number.prefix), last_four = text_of(number.suffix);
   if (exchange.size() != 3 || last_four.size() != 4) return false;
   std::memcpy(digits, exchange.data(), 3);
   std::memcpy(digits + 3, last_four.data(), 4);
@@ -23,7 +28,7 @@ bool caller_digits(const Door& d, std::size_t x, char (&digits)[7]) {
 bool open_numbers(const Door& d, SevenDigitMatcher& matcher) {
   matcher.clear();
   for (std::size_t x = 0; x < 2; ++x) {
-    if (d.u_good[x] != 1 || d.dupe[x] != 0) continue;
+    if (!d.u_phone[x].good || d.dupe[x]) continue;
     char digits[7];
     if (!caller_digits(d, x, digits)) return false;
     matcher.add(digits);
@@ -31,19 +36,30 @@ bool open_numbers(const Door& d, SevenDigitMatcher& matcher) {
   return true;
 }
 
-// Reads one record into the scan's working state and splits its two numbers.
-void load_record(Door& d, std::span<const std::uint8_t> record, std::uint64_t index) {
-  d.p1 = static_cast<long>(index * kUserRecordSize);
-  copy_counted_text(record, user_offset::name, user_field_chars::name, d.search_name);
-  copy_counted_text(record, user_offset::home_phone, user_field_chars::phone, d.phone[0]);
-  copy_counted_text(record, user_offset::data_phone, user_field_chars::phone, d.phone[1]);
-  d.search_sec = word_at(record, user_offset::security);
-  for (d.j = 0; d.j < 2; ++d.j) {
-    std::size_t n = static_cast<std::size_t>(d.j);
-    if (text_of(d.phone[n]).size() < 7)
-      d.good_phone[n] = 0;
-    else
-      d.get_phone();
+// One of a record's numbers, split as the caller's are.
+Number record_number(std::span<const std::uint8_t> record, std::size_t off) {
+  Text<20> typed{};
+  copy_counted_text(record, off, user_field_chars::phone, typed);
+  return split_number(text_of(typed));
+}
+
+// Compares one record's numbers with the caller's numbers still open (exchange and last
+// four digits only) and lets name_check judge each match.
+void check_record(Door& d, std::span<const std::uint8_t> record) {
+  const std::array<Number, 2> phone = {record_number(record, user_offset::home_phone),
+                                       record_number(record, user_offset::data_phone)};
+  Text<40> search_name{};
+  copy_counted_text(record, user_offset::name, user_field_chars::name, search_name);
+  const std::uint16_t search_sec = word_at(record, user_offset::security);
+  for (std::size_t x = 0; x < 2; ++x) {
+    if (!d.u_phone[x].good || d.dupe[x]) continue;
+    for (const Number& n : phone) {
+      if (n.good && n.pref == d.u_phone[x].pref && n.suff == d.u_phone[x].suff) {
+        d.dupe[x] = true;
+        d.name_check(static_cast<int>(x), text_of(search_name), search_sec);
+        break;
+      }
+    }
   }
 }
 
@@ -52,7 +68,6 @@ void load_record(Door& d, std::span<const std::uint8_t> record, std::uint64_t in
 // Scans USERS.BBS for other accounts with the exchange and last four digits of one of the
 // caller's numbers (area codes are not compared) and lets name_check judge each one.
 void Door::dup_check() {
-  good_phone = {0, 0};
   UserFileBlocks users(node_file("USERS.BBS"));
   if (!users.is_open()) {
     const int error_number = errno;
@@ -60,35 +75,21 @@ void Door::dup_check() {
     report_not_opened("USERS.BBS", error_number);
     end_run(2, EndReason::no_user_file);
   }
-  dupe = {0, 0};
+  dupe = {false, false};
 
-  // Records that cannot match are skipped unread, which is nearly all of them; the last
-  // one is still read, so that the working state ends as a full scan leaves it.
+  // Records that cannot match are skipped unread, which is nearly all of them.
   SevenDigitMatcher matcher;
   bool check_all = !open_numbers(*this, matcher);
   const std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
   const std::size_t max_chars = user_field_chars::phone;
-  std::uint64_t scanned = 0;
-  const std::uint64_t total = users.records();
   for (auto block = users.next_block(); !block.empty(); block = users.next_block()) {
     for (std::size_t at = 0; at < block.size(); at += kUserRecordSize) {
       auto record = block.subspan(at, kUserRecordSize);
-      ++scanned;
       if (!check_all && !matcher.matches(record, home, max_chars) &&
-          !matcher.matches(record, data, max_chars) && scanned != total)
+          !matcher.matches(record, data, max_chars))
         continue;
-      load_record(*this, record, scanned - 1);
-      for (std::size_t x = 0; x < 2; ++x) {
-        if (u_good[x] != 1 || dupe[x] != 0) continue;
-        for (std::size_t n = 0; n < 2; ++n) {
-          if (good_phone[n] == 1 && pref[n] == u_pref[x] && suff[n] == u_suff[x]) {
-            dupe[x] = 1;
-            name_check(static_cast<int>(x));
-            break;
-          }
-        }
-      }
-      if (dupe[0] == 1 && dupe[1] == 1) return;
+      check_record(*this, record);
+      if (dupe[0] && dupe[1]) return;
       check_all = !open_numbers(*this, matcher);
     }
   }
@@ -97,20 +98,20 @@ void Door::dup_check() {
 // Judges one other account that uses the caller's number r1: the caller's own record
 // (same name, any letter case) clears the number; another account locks it out when it
 // comes before the caller's own record or has a higher level, else it is allowed.
-void Door::name_check(int r1) {
+void Door::name_check(int r1, std::string_view search_name, std::uint16_t search_sec) {
   if (r1 != 0 && r1 != 1) return;
   std::size_t x = static_cast<std::size_t>(r1);
-  if (equal_ignore_case(text_of(search_name), text_of(name))) {
-    dupe_order[x] = 1;
-    dupe[x] = 0;
+  if (equal_ignore_case(search_name, text_of(name))) {
+    dupe_order[x] = true;
+    dupe[x] = false;
     return;
   }
   // The name comes from the user file: its control bytes go into the log made visible.
-  if (search_sec > secure || dupe_order[x] == 0) {
-    log_outside_text("Same phone number as ", text_of(search_name), " and locked out");
+  if (search_sec > secure || !dupe_order[x]) {
+    log_outside_text("Same phone number as ", search_name, " and locked out");
   } else {
-    log_outside_text("Same phone number as ", text_of(search_name), " but allowed for callback");
-    dupe[x] = 0;
+    log_outside_text("Same phone number as ", search_name, " but allowed for callback");
+    dupe[x] = false;
   }
 }
 

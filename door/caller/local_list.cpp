@@ -1,4 +1,8 @@
+// auth_check: classes the caller's two numbers from LOCAL.LST, the sysop's list of the
+// BBS's own area code (the first line that starts with a digit) and the local exchanges
+// (every later such line): long distance, a toll call inside the home area, or local.
 #include <cerrno>
+#include <cstring>
 
 #include "door/caller/list_value.h"
 #include "door/caller/text_pieces.h"
@@ -6,18 +10,18 @@
 
 namespace rv {
 
-// Classes both numbers from LOCAL.LST: the first line that starts with a digit is the
-// local area code, every later one a local exchange. 0 = long distance, 1 = home area code
-// but not a listed exchange, 2 = local call.
 void Door::auth_check() {
   TextPieceReader list(node_file("LOCAL.LST"));
   if (!list.is_open()) {
     const int error_number = errno;
     p.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
     report_not_opened("LOCAL.LST", error_number);
-    end_run(0, EndReason::no_local_list);
+    if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_local_list);
+    log_text("Door could not judge the numbers: LOCAL.LST cannot be read: %s",
+             std::strerror(error_number));
+    end_run(exit_code::local_list_unreadable, EndReason::local_list_unreadable);
   }
-  local = {0, 0};
+  local = {NumberClass::long_distance, NumberClass::long_distance};
 
   // Headings before the area-code line are skipped; the area-code line counts even when
   // the file ends right after it.
@@ -32,17 +36,19 @@ void Door::auth_check() {
   }
 
   for (std::size_t n = 0; n < 2; ++n)
-    if (u_area[n] == 0 || u_area[n] == local_area) local[n] = 1;
+    if (u_phone[n].area == 0 || u_phone[n].area == local_area)
+      local[n] = NumberClass::home_area_toll;
 
   // An exchange counts only with a line end behind it; once both numbers are local the
   // rest of the list cannot change anything.
-  while (!(local[0] == 2 && local[1] == 2)) {
+  while (!(local[0] == NumberClass::local && local[1] == NumberClass::local)) {
     if (!list.next(eline)) break;
     std::string_view text = text_of(eline);
     if (!starts_with_digit(text)) continue;
     int local_pref = leading_value(text);
     for (std::size_t n = 0; n < 2; ++n)
-      if (local[n] == 1 && local_pref == u_pref[n]) local[n] = 2;
+      if (local[n] == NumberClass::home_area_toll && local_pref == u_phone[n].pref)
+        local[n] = NumberClass::local;
   }
 }
 

@@ -23,18 +23,19 @@ void Door::no_dial_check() {
   const NoDialList& list = no_dial_list();
   for (std::size_t n = 0; n < 2; ++n) {
     clear_text(no_dial[n]);
-    if (u_good[n] != 1) continue;
-    const std::string_view exchange = text_of(u_prefix[n]), last_four = text_of(u_suffix[n]);
+    const Number& number = u_phone[n];
+    if (!number.good) continue;
+    const std::string_view exchange = text_of(number.prefix), last_four = text_of(number.suffix);
     std::optional<std::string_view> hit =
         list.match(text_of(dial_number(DialForm::local, 0, exchange, last_four)));
     if (!hit)
       hit = list.match(text_of(dial_number(DialForm::toll_home_area, 0, exchange, last_four)));
-    if (!hit && u_area[n] != 0)
+    if (!hit && number.area != 0)
       hit = list.match(
-          text_of(dial_number(DialForm::toll_other_area, u_area[n], exchange, last_four)));
+          text_of(dial_number(DialForm::toll_other_area, number.area, exchange, last_four)));
     if (!hit) continue;
     set_text(no_dial[n], *hit);
-    write_log_entry("Will not call " + visible_text(text_of(user_phone[n])) +
+    write_log_entry("Will not call " + visible_text(text_of(number.typed)) +
                     ": matches no-dial entry " + std::string(*hit));
   }
 }

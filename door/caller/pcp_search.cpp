@@ -1,3 +1,6 @@
+// The node search for the outdial network: which of the caller's numbers a node of
+// PCP.DAT reaches, with that node's connect command and dial prefix, and whether the door's
+// start time lies in the network's off-peak window.
 #include <string_view>
 
 #include "door/caller/list_value.h"
@@ -46,8 +49,7 @@ void to_upper(std::span<char> text) {
 // then the area codes and exchanges the node reaches), and keeps for a number it finds the
 // node's connect command and its modem's dial prefix.
 void Door::pcp_search() {
-  pcp_found = 0;
-  pcp_window = 0;
+  pcp_window = false;
   TextPieceReader pcp(node_file("PCP.DAT"));
   if (!pcp.is_open()) {
     // Without the node list no number is reachable through PC Pursuit; the sysop is told.
@@ -57,8 +59,8 @@ void Door::pcp_search() {
 
   for (std::size_t n = 0; n < 2; ++n) {
     pcp.rewind();
-    pcp_found = 0;
-    while (pcp_found == 0) {
+    bool pcp_found = false;
+    while (!pcp_found) {
       if (!pcp.next(eline)) break;
       to_upper(eline);
       std::string_view text = text_of(eline);
@@ -73,10 +75,11 @@ void Door::pcp_search() {
         std::string_view dial_prefix = word_after_first_space(text);
         format_text(pcp_prefix[n], "ATDT%.*s", static_cast<int>(dial_prefix.size()),
                     dial_prefix.data());
-      } else if (starts_with_digit(text) && reaches(text, text_of(ac_u[n]), text_of(u_prefix[n]))) {
-        pcp_found = 1;
-        if (local[n] != 2) local[n] = -1;
-        pcp_window = in_offpeak_window(tm) ? 1 : 0;
+      } else if (starts_with_digit(text) &&
+                 reaches(text, text_of(u_phone[n].area_code), text_of(u_phone[n].prefix))) {
+        pcp_found = true;
+        if (local[n] != NumberClass::local) local[n] = NumberClass::pc_pursuit;
+        pcp_window = in_offpeak_window(tm);
       }
     }
   }

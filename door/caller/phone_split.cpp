@@ -1,4 +1,6 @@
-#include <cstring>
+// Phone splitting (split_number), and load_phone: the caller's two numbers read from the
+// drop file, kept as typed and split.
+#include "door/caller/phone_split.h"
 
 #include "door/caller/drop_file_fields.h"
 #include "door/core/door.h"
@@ -16,70 +18,38 @@ std::int16_t digits_value(std::string_view digits) {
 
 }  // namespace
 
-// Splits number j: keeps its digits only, then takes the last four, the three before them
-// (the exchange) and, with ten digits or more, the three before those (the area code).
-void Door::get_phone() {
-  auto& number = phone[static_cast<std::size_t>(j)];
-  const std::size_t n_idx = static_cast<std::size_t>(j);
-
-  Text<20> digits{};
+Number split_number(std::string_view typed) {
+  Number number;
+  set_text(number.typed, typed);
   std::size_t n = 0;
-  for (char c : text_of(number))
-    if (c >= '0' && c <= '9' && n + 1 < digits.size()) digits[n++] = c;
-  digits[n] = '\0';
-  set_text(number, std::string_view(digits.data(), n));
+  for (char c : text_of(number.typed))
+    if (c >= '0' && c <= '9') number.digits[n++] = c;
+  number.digits[n] = '\0';
+  if (n < 7) return number;
 
-  clear_text(area_code[n_idx]);
-  clear_text(prefix[n_idx]);
-  clear_text(suffix[n_idx]);
-  area_code[n_idx][3] = '\0';
-  prefix[n_idx][3] = '\0';
-  suffix[n_idx][4] = '\0';
-
-  if (n < 7) {
-    good_phone[n_idx] = 0;
-    return;
-  }
-  std::string_view all(digits.data(), n);
-  set_text(suffix[n_idx], all.substr(n - 4, 4));
-  set_text(prefix[n_idx], all.substr(n - 7, 3));
-  area[n_idx] = 0;
-  good_phone[n_idx] = 1;
-  pref[n_idx] = digits_value(text_of(prefix[n_idx]));
-  suff[n_idx] = digits_value(text_of(suffix[n_idx]));
+  const std::string_view all(number.digits.data(), n);
+  set_text(number.suffix, all.substr(n - 4, 4));
+  set_text(number.prefix, all.substr(n - 7, 3));
+  number.pref = digits_value(text_of(number.prefix));
+  number.suff = digits_value(text_of(number.suffix));
   if (n >= 10) {
-    set_text(area_code[n_idx], all.substr(n - 10, 3));
-    area[n_idx] = digits_value(text_of(area_code[n_idx]));
+    set_text(number.area_code, all.substr(n - 10, 3));
+    number.area = digits_value(text_of(number.area_code));
   }
+  number.good = true;
+  return number;
 }
 
-// The caller's two numbers from the drop file (open in extract, record at p1): kept as
-// typed in user_phone, split into the caller's own arrays.
-void Door::load_phone() {
-  read_pstring(exit_info, p1 + long{user_offset::home_phone}, user_field_chars::phone,
-               user_phone[0]);
-  read_pstring(exit_info, p1 + long{user_offset::data_phone}, user_field_chars::phone,
-               user_phone[1]);
-  phone[0] = user_phone[0];
-  phone[1] = user_phone[1];
-
-  for (j = 0; j < 2; ++j) {
-    if (text_of(phone[static_cast<std::size_t>(j)]).size() < 7) {
-      good_phone[static_cast<std::size_t>(j)] = 0;
-    } else {
-      get_phone();
-    }
-  }
-  for (std::size_t n = 0; n < 2; ++n) {
-    u_good[n] = good_phone[n];
-    if (u_good[n] != 1) continue;
-    u_area[n] = area[n];
-    u_pref[n] = pref[n];
-    u_suff[n] = suff[n];
-    ac_u[n] = area_code[n];
-    u_prefix[n] = prefix[n];
-    u_suffix[n] = suffix[n];
-  }
+// The caller's two numbers from the drop file (open in extract, the caller's record at
+// `record_at`): the home number, then the data number.
+void Door::load_phone(long record_at) {
+  Text<20> typed{};
+  read_pstring(exit_info, record_at + long{user_offset::home_phone}, user_field_chars::phone,
+               typed);
+  u_phone[0] = split_number(text_of(typed));
+  read_pstring(exit_info, record_at + long{user_offset::data_phone}, user_field_chars::phone,
+               typed);
+  u_phone[1] = split_number(text_of(typed));
 }
 
 }  // namespace rv

@@ -1,3 +1,6 @@
+// The callback number selection: a verdict per number by the sysop's policy (local, long
+// distance, through the outdial network, in use by another account, not a number), the
+// prompt, and the caller's choice.
 #include "door/core/door.h"
 
 namespace rv {
@@ -28,45 +31,46 @@ void send(Door& d, int foreground, const char* text) {
 // "<n>  number as typed", without a line end: the verdict follows on the same line.
 void send_header(Door& d, std::size_t l) {
   d.colour_prefix(kWhite);
-  format_text(d.eline, "<%d>  %s", static_cast<int>(l + 1), d.user_phone[l].data());
+  format_text(d.eline, "<%d>  %s", static_cast<int>(l + 1), d.u_phone[l].typed.data());
   d.eline_out();
 }
 
 // One number's line and whether it may be chosen, by the sysop's policy.
 void judge_number(Door& d, std::size_t l) {
-  const bool locked_out = d.dupe[l] == 1 && d.config.dupe == 0;
+  const Number& number = d.u_phone[l];
+  const bool locked_out = d.dupe[l] && d.config.dupe == 0;
   const int ld = d.config.ld, pcp = d.config.pcp;
-  const std::int16_t cls = d.local[l];
+  const NumberClass cls = d.local[l];
 
-  if (d.u_good[l] == 0) {
+  if (!number.good) {
     send_header(d, l);
     send(d, kRed, kNeatTrick);
-    d.go4it[l] = 0;
+    d.go4it[l] = false;
     return;
   }
   if (d.no_dial[l][0] != '\0') {  // on the no-dial list, whatever its class
     send_header(d, l);
     send(d, kRed, kNoDial);
-    d.go4it[l] = 0;
+    d.go4it[l] = false;
     return;
   }
   if (d.history_run.limit[l] != LimitHit::none) {  // called too often today
     send_header(d, l);
     send(d, kRed, limit_verdict_text(d.history_run.limit[l]));
-    d.go4it[l] = 0;
+    d.go4it[l] = false;
     return;
   }
-  if (cls == 2) {
+  if (cls == NumberClass::local) {
     if (locked_out) {
       send_header(d, l);
       send(d, kRed, kInUse);
-      d.go4it[l] = 0;
+      d.go4it[l] = false;
     } else {
       d.colour_prefix(kWhite);
-      format_text(d.eline, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), d.u_prefix[l].data(),
-                  d.u_suffix[l].data());
+      format_text(d.eline, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), number.prefix.data(),
+                  number.suffix.data());
       d.eline_out();
-      d.go4it[l] = 1;
+      d.go4it[l] = true;
     }
     return;
   }
@@ -74,33 +78,33 @@ void judge_number(Door& d, std::size_t l) {
   send_header(d, l);
   if (locked_out) {
     send(d, kRed, kInUse);
-    d.go4it[l] = 0;
+    d.go4it[l] = false;
     return;
   }
   // A policy switch holding neither 0 nor 1 matches no verdict: the number is shown
   // without one and stays selectable.
-  d.go4it[l] = 1;
-  const bool toll = cls == 0 || cls == 1;
-  const bool pursuit = cls == -1;
+  d.go4it[l] = true;
+  const bool toll = cls == NumberClass::long_distance || cls == NumberClass::home_area_toll;
+  const bool pursuit = cls == NumberClass::pc_pursuit;
   if (toll && ld == 0 && (pcp == 0 || pcp == 1)) {
     send(d, kRed, kNoLongDistance);
-    d.go4it[l] = 0;
+    d.go4it[l] = false;
   } else if (toll && ld == 1 && (pcp == 0 || pcp == 1)) {
     send(d, kYellow, kLongDistanceHangup);
   } else if (pursuit && pcp == 1 && (ld == 0 || ld == 1)) {
-    if (d.pcp_window == 1) {
+    if (d.pcp_window) {
       send(d, kYellow, kPursuitHangup);
     } else if (ld == 0) {
       send(d, kYellow, kPursuitPeak);
       d.colour_prefix(kMagenta);
       format_text(d.eline, "%s\n\r", kPursuitHours);
       d.eline_out();
-      d.go4it[l] = 0;
+      d.go4it[l] = false;
     } else {
       d.colour_prefix(kYellow);
       format_text(d.eline, "%s%s", kPursuitPeak, kPursuitHours);
       d.eline_out();
-      d.go4it[l] = 0;
+      d.go4it[l] = false;
     }
   }
 }
@@ -115,24 +119,27 @@ void Door::select_number() {
   for (std::size_t l = 0; l < 2; ++l) judge_number(*this, l);
 
   send(*this, kWhite, "\r\n\rSelect number for callback? (");
-  if (go4it[0] == 1) {
+  if (go4it[0]) {
     set_text(eline, "1, ");
     eline_out();
   }
-  if (go4it[1] == 1) {
+  if (go4it[1]) {
     set_text(eline, "2, ");
     eline_out();
   }
   set_text(eline, "Q to Quit)");
   eline_out();
 
-  for (;;) {
-    i_module();
-    if (data_in == '1' || data_in == '2' || data_in == 'Q' || data_in == 'q') break;
+  std::uint8_t key;
+  do {
+    key = i_module();
+  } while (key != '1' && key != '2' && key != 'Q' && key != 'q');
+  if (key == 'Q' || key == 'q') end_run(0, EndReason::caller_quit);
+  std::size_t chosen = key == '1' ? 0 : 1;
+  if (!go4it[chosen]) {
+    history_run.refused_pick = chosen;
+    end_run(0, EndReason::number_refused);
   }
-  if (data_in == 'Q' || data_in == 'q') end_run(0, EndReason::caller_quit);
-  std::size_t chosen = data_in == '1' ? 0 : 1;
-  if (go4it[chosen] != 1) end_run(0, EndReason::number_refused);
   sel = static_cast<std::int16_t>(chosen);
 }
 

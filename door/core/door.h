@@ -21,9 +21,11 @@
 #include "common/config_record.h"
 #include "common/file_ops.h"
 #include "common/fixed_text.h"
+#include "common/platform/stoppable_clock.h"
 #include "door/caller/no_dial_list.h"
 #include "door/core/door_options.h"
 #include "door/core/history_run.h"
+#include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
 
@@ -54,15 +56,17 @@ class Door {
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
-  void o_module();
+  void o_module(std::uint8_t data_out);  // one byte to the caller
   void ansi();
 
   // --- input channel and time keeping (core/input_channel.cpp)
-  void i_module();
+  std::uint8_t i_module();  // the next key, from the caller or the local keyboard
   void timer();
   int carrier();
   void purge_in();
-  void string_in();
+  // asked_ms: when the wait for this answer began, if before this line (a dial's answer
+  // after its progress lines); the answer's time-out counts from there.
+  void string_in(std::optional<std::int64_t> asked_ms = std::nullopt);
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
 
@@ -89,11 +93,10 @@ class Door {
   // --- caller records and number classification (caller/)
   void extract();
   bool update_external(std::string* why = nullptr);  // false when the drop file was not written
-  void load_phone();
-  void get_phone();
+  void load_phone(long record_at);  // the caller's numbers; the record starts at record_at
   void auth_check();
   void dup_check();
-  void name_check(int r1);
+  void name_check(int r1, std::string_view search_name, std::uint16_t search_sec);
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)
 
@@ -105,7 +108,10 @@ class Door {
   bool no_dial_refuses(std::string_view number);
 
   // --- dialing, callback and validation (dial/)
-  void command_out();
+  // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
+  void command_out(bool dial = false);
+  // After a dial command: the carrier, given a little time to show after a CONNECT.
+  bool carrier_after_dial();
   void hang_up();
   [[noreturn]] void callback();
   [[noreturn]] void pcp_dialer();
@@ -114,6 +120,12 @@ class Door {
   void flag_up();
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   [[noreturn]] void close_out(EndReason why);
+  // A run stopped from outside: a log line naming the signal, the modem back on hook when
+  // the door took it off hook. Returns the exit code, 128 + the signal's number.
+  int stop_for_signal(int signal_number);
+  // The modem back on hook, whatever state the line is in, in a few seconds and without
+  // ending the run (dial/on_hook.cpp).
+  void put_modem_on_hook();
 
   // --- the callback history and the callback limits (core/history_record.cpp)
   std::filesystem::path history_path();  // the option's path, or RELLAVOX.HIS of the node
@@ -125,7 +137,8 @@ class Door {
   void note_dial_answer();                       // eline holds the modem's answer to it
   void record_run_end(const RunEnd& end);        // the run's line, once it has ended
 
-  // --- platform
+  // --- platform; the door's clock is the platform's with every wait ending on a stop
+  StoppableClock stoppable_clock;
   Platform p;
   DoorOptions options;
   // The file calls of the drop file's write-back, the activity log and the callback
@@ -135,18 +148,14 @@ class Door {
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};
-  static constexpr std::array<std::uint16_t, 4> bin_port = {0x3F8, 0x2F8, 0x3220, 0x3228};
-  std::uint16_t base = 0;
   Text<200> eline{};
   Text<60> aline{};
-  std::uint8_t data_in = 0xFF;
-  std::uint8_t data_out = 0;
   Text<6> password{};
-  std::int64_t ti1 = 0, ti2 = 0, ti3 = 0;
+  std::int64_t ti2 = 0, ti3 = 0;
   std::tm tm{};
   TimeOfDay t1m{};
-  std::int16_t no_display = 0;
-  std::int16_t callback_mode = 0;
+  bool no_display = false;
+  bool callback_mode = false;
 
   // output channel
   static constexpr std::array<std::int16_t, 8> colors = {0, 12, 10, 14, 9, 13, 11, 15};
@@ -162,34 +171,27 @@ class Door {
 
   // caller (drop file)
   std::int16_t baud = 0;
-  std::int16_t ansi_mode = 0;
+  bool ansi_mode = false;
   Text<40> name{}, city{};
-  std::array<Text<20>, 2> user_phone{};
-  std::uint8_t attributes = 0;
   std::array<std::uint8_t, 4> flag_in{};
   std::uint16_t secure = 0;
-  std::uint16_t tmlimit = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
   std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
-  long p1 = 0;                     // position of the user record being read
+  // The drop file extract read (device and inode), which alone the write-back writes into.
+  bool drop_file_known = false;
+  dev_t drop_file_device = 0;
+  ino_t drop_file_inode = 0;
 
-  // phone splitting: working arrays (the number being split) and the caller's own
-  std::array<Text<20>, 2> phone{};
-  std::array<Text<4>, 2> area_code{}, prefix{};
-  std::array<Text<5>, 2> suffix{};
-  std::array<std::int16_t, 2> area{}, pref{}, suff{}, good_phone{};
-  std::array<std::int16_t, 2> u_good{}, u_area{}, u_pref{}, u_suff{};
-  std::array<Text<4>, 2> ac_u{}, u_prefix{};
-  std::array<Text<5>, 2> u_suffix{};
-  int j = 0;  // number index shared by get_phone and its callers
+  // the caller's two numbers, 0 = home, 1 = data: as typed and split
+  std::array<Number, 2> u_phone{};
 
-  // classification
-  std::array<std::int16_t, 2> dupe{}, dupe_order{}, local{};
-  Text<40> search_name{};
-  std::uint16_t search_sec = 0;
+  // classification, per number: locked out by another account (dupe), the caller's own
+  // record met already in the scan (dupe_order), how it can be called back (local)
+  std::array<bool, 2> dupe{}, dupe_order{};
+  std::array<NumberClass, 2> local{};
   std::array<Text<30>, 2> pcp_node{};
   std::array<Text<10>, 2> pcp_prefix{};
-  std::int16_t pcp_found = 0, pcp_window = 0;
+  bool pcp_window = false;  // the start time lies in the outdial network's off-peak window
 
   // numbers the door never dials: the list, and per number the entry it matched (empty
   // when none)
@@ -197,10 +199,11 @@ class Door {
   std::array<NoDialList::Entry, 2> no_dial{};
 
   // selection
-  std::array<std::int16_t, 2> go4it{};
+  std::array<bool, 2> go4it{};  // per number: the caller may choose it
   std::int16_t sel = 0;
 
   // dialing
+  bool modem_off_hook = false;  // the door has taken the modem off hook (or dialed) this run
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
   Text<101> password_entry{};  // the caller's password entry, apart from eline

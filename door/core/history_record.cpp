@@ -49,7 +49,7 @@ HistoryEntry run_entry(Door& d, HistoryKind kind) {
   std::filesystem::path dir = std::filesystem::canonical(d.p.node_dir, ec);
   if (ec) dir = std::filesystem::absolute(d.p.node_dir, ec).lexically_normal();
   e.node = dir.filename().string();
-  if (d.history_run.id.empty()) d.history_run.id = new_run_id(d.ti1);
+  if (d.history_run.id.empty()) d.history_run.id = new_run_id(d.history_run.started);
   e.run = d.history_run.id;
   e.kind = kind;
   e.caller = std::string(text_of(d.name));
@@ -71,7 +71,7 @@ void Door::apply_callback_limits() {
   const bool number_on = options.number_limit > 0, account_on = options.account_limit > 0;
   if (!number_on && !account_on) return;
   std::array<bool, 2> candidate{};
-  for (std::size_t l = 0; l < 2; ++l) candidate[l] = u_good[l] == 1 && no_dial[l][0] == '\0';
+  for (std::size_t l = 0; l < 2; ++l) candidate[l] = u_phone[l].good && no_dial[l][0] == '\0';
   if (!candidate[0] && !candidate[1]) return;
 
   const std::filesystem::path path = history_path();
@@ -92,10 +92,10 @@ void Door::apply_callback_limits() {
   std::string out;
   for (std::size_t l = 0; l < 2; ++l) {
     if (!candidate[l]) continue;
-    const PhoneKey key{u_area[l], u_pref[l], u_suff[l]};
+    const PhoneKey key{u_phone[l].area, u_phone[l].pref, u_phone[l].suff};
     const int number_calls = count_number_calls(lines, key, since);
     HistoryEntry e = run_entry(*this, HistoryKind::hold);
-    e.typed = std::string(text_of(user_phone[l]));
+    e.typed = std::string(text_of(u_phone[l].typed));
     e.route = std::string(route_name(local[l]));
     if (number_on && number_calls >= options.number_limit) {
       history_run.limit[l] = LimitHit::number;
@@ -121,7 +121,7 @@ void Door::apply_callback_limits() {
     const std::string number = std::to_string(l + 1);
     if (history_run.limit[l] == LimitHit::number) {
       log_outside_text(
-          "Callback limit: ", text_of(user_phone[l]),
+          "Callback limit: ", text_of(u_phone[l].typed),
           " called " + std::to_string(history_run.calls[l]) + " times in 24 hours, not offered");
     } else if (history_run.limit[l] == LimitHit::account) {
       log_outside_text("Callback limit: ", text_of(name),
@@ -146,12 +146,12 @@ void Door::record_run_end(const RunEnd& end) {
   bool picked_limit = false, picked_no_dial = false;
   if (history_run.number_chosen) {
     const auto n = static_cast<std::size_t>(sel);
-    e.typed = std::string(text_of(user_phone[n]));
+    e.typed = std::string(text_of(u_phone[n].typed));
     e.route = history_run.route;
     e.dialed = history_run.dialed;
-  } else if (end.why == EndReason::number_refused && (data_in == '1' || data_in == '2')) {
-    const std::size_t n = data_in == '1' ? 0 : 1;  // the number picked, that may not be called
-    e.typed = std::string(text_of(user_phone[n]));
+  } else if (end.why == EndReason::number_refused && history_run.refused_pick) {
+    const std::size_t n = *history_run.refused_pick;
+    e.typed = std::string(text_of(u_phone[n].typed));
     picked_limit = history_run.limit[n] != LimitHit::none;
     picked_no_dial = no_dial[n][0] != '\0';
   }

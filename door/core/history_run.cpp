@@ -8,19 +8,18 @@ const char* limit_verdict_text(LimitHit hit) {
              : " is not called: your account had its callbacks today. Try again tomorrow.\n\r\n\r";
 }
 
-std::string_view route_name(int number_class) {
+std::string_view route_name(NumberClass number_class) {
   switch (number_class) {
-    case 2:
+    case NumberClass::local:
       return "local";
-    case 1:
+    case NumberClass::home_area_toll:
       return "home-area toll";
-    case 0:
+    case NumberClass::long_distance:
       return "long distance";
-    case -1:
+    case NumberClass::pc_pursuit:
       return "PC Pursuit";
-    default:
-      return "";
   }
+  return "";
 }
 
 std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bool picked_no_dial) {
@@ -65,7 +64,12 @@ std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bo
       return "carrier lost";
     case EndReason::inactivity:
       return "caller inactive";
+    case EndReason::stopped_by_signal:
+      return "stopped by a signal";
     case EndReason::no_config:
+    case EndReason::config_unreadable:
+    case EndReason::drop_file_unusable:
+    case EndReason::local_list_unreadable:
     case EndReason::bad_port:
     case EndReason::line_not_opened:
     case EndReason::no_drop_file:

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "door/core/number.h"
 #include "door/core/run_end.h"
 
 namespace rv {
@@ -14,12 +18,14 @@ namespace rv {
 enum class LimitHit { none, number, account };
 
 struct HistoryRun {
-  std::string id;              // the same on every line of this run
-  bool caller_read = false;    // the drop file was read: the run gets its line
-  bool number_chosen = false;  // the caller chose a number that may be called
-  std::string route;           // of the chosen number
-  std::string dialed;          // what the dial line dialed, once sent
-  std::string dial_answer;     // the modem's answer to the dial line
+  std::string id;                           // the same on every line of this run
+  std::int64_t started = 0;                 // when the run started, the first part of its id
+  bool caller_read = false;                 // the drop file was read: the run gets its line
+  bool number_chosen = false;               // the caller chose a number that may be called
+  std::string route;                        // of the chosen number
+  std::string dialed;                       // what the dial line dialed, once sent
+  std::string dial_answer;                  // the modem's answer to the dial line
+  std::optional<std::size_t> refused_pick;  // the number picked that may not be called
   std::array<LimitHit, 2> limit{};
   std::array<int, 2> calls{};  // the count that refused a number
   bool written = false;        // the run's line is in the history
@@ -30,9 +36,8 @@ struct HistoryRun {
 // row it would have had.
 const char* limit_verdict_text(LimitHit hit);
 
-// The route of a number of class 2 (local), 1 (home area, toll), 0 (long distance) or -1
-// (PC Pursuit).
-std::string_view route_name(int number_class);
+// The route of a number of the class, as the history names it.
+std::string_view route_name(NumberClass number_class);
 
 // The outcome word of a run that ended for `why`; `busy` when the modem's answer to the
 // dial line was BUSY; `picked_limit`/`picked_no_dial` describe the number a caller picked

@@ -15,7 +15,7 @@ namespace rv {
 
 namespace {
 
-constexpr std::int64_t kResponseTimeoutMs = 60000;  // modem answer, per byte
+constexpr std::int64_t kResponseTimeoutMs = 60000;  // one modem answer, whole
 constexpr std::int64_t kReplySilenceMs = 3500;      // end of a network reply
 constexpr std::size_t kReplyLimit = 198;            // bytes of a network reply
 constexpr std::size_t kLineLimit = 199;             // bytes of a modem answer (eline less NUL)
@@ -82,13 +82,13 @@ void Door::purge_in() {
   if (line) line->purge_input();
 }
 
-// One key into data_in: from the local keyboard only for a local caller; otherwise from
+// One key (the result): from the local keyboard only for a local caller; otherwise from
 // the caller or the local keyboard, while watching the carrier, the time limit and the
 // caller's inactivity (warning at the second change of the clock's minute, end at the
 // third). ESC on the local keyboard ends the run through the farewell.
-void Door::i_module() {
+std::uint8_t Door::i_module() {
   timer();
-  data_in = 0xFF;
+  std::uint8_t data_in = 0xFF;
   std::uint8_t minute = t1m.minute;
   int minute_changes = 0;
 
@@ -118,7 +118,7 @@ void Door::i_module() {
       pacer.wait(std::nullopt, {&p.keyboard});
     }
     take_local_key();
-    return;
+    return data_in;
   }
 
   if (time_left <= 0) end_wait(EndReason::time_limit);
@@ -136,7 +136,7 @@ void Door::i_module() {
         eline_out();
       }
     }
-    if (callback_mode == 0 && !carrier()) end_wait(EndReason::carrier_lost);
+    if (!callback_mode && !carrier()) end_wait(EndReason::carrier_lost);
     if (minute_changes >= 3) end_wait(EndReason::inactivity);
     if (time_left <= 0) end_wait(EndReason::time_limit);
     if (line && line->data_waiting()) data_in = line->receive();
@@ -147,18 +147,26 @@ void Door::i_module() {
     if (ti2 != 0) deadline = earliest(deadline, calendar_deadline_ms(p.clock, ti2 + 66));
     pacer.wait(deadline, {line.get(), keyboard});
   }
+  return data_in;
 }
 
 // One answer line of the modem into eline: the first CR or LF is dropped and opens the
-// line, the next CR closes it and is kept. Bytes past 199 are dropped up to that CR. Each
-// byte must come within 60 seconds.
-void Door::string_in() {
+// line, the next CR closes it and is kept. Bytes past 199 are dropped up to that CR. The
+// whole answer must be in within 60 seconds of the start of the wait (`asked_ms`, when one
+// wait covers several lines; now otherwise): bytes that keep coming without a line end do
+// not make the wait any longer.
+void Door::string_in(std::optional<std::int64_t> asked_ms) {
+  const std::int64_t deadline = asked_ms.value_or(p.clock.now_ms()) + kResponseTimeoutMs;
+  auto time_out = [&] {
+    set_text(eline, "Command time out, waiting for input");
+    update_log();
+    end_run(0, EndReason::command_timeout);
+  };
   std::size_t length = 0;
   bool started = false;
   eline[0] = '\0';
   WaitPacer pacer(p.clock);
   for (;;) {
-    const std::int64_t deadline = p.clock.now_ms() + kResponseTimeoutMs;
     std::uint8_t byte = 0xFF;
     while (byte == 0xFF) {
       check_pcp_clock();
@@ -166,24 +174,21 @@ void Door::string_in() {
         byte = line->receive();
         continue;  // a received FFh is nothing, and takes no time
       }
-      if (p.clock.now_ms() >= deadline) {
-        set_text(eline, "Command time out, waiting for input");
-        update_log();
-        end_run(0, EndReason::command_timeout);
-      }
+      if (p.clock.now_ms() >= deadline) time_out();
       std::optional<std::int64_t> wake = deadline;
       if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));
       pacer.wait(wake, {line.get()});
     }
     if ((byte == '\r' || byte == '\n') && !started) {
       started = true;
-      continue;
+    } else {
+      if (length < kLineLimit) {
+        eline[length++] = static_cast<char>(byte);
+        eline[length] = '\0';
+      }
+      if (started && byte == '\r') break;
     }
-    if (length < kLineLimit) {
-      eline[length++] = static_cast<char>(byte);
-      eline[length] = '\0';
-    }
-    if (started && byte == '\r') break;
+    if (p.clock.now_ms() >= deadline) time_out();
   }
   p.screen.put(text_of(eline));
   p.screen.put("\n");
@@ -198,6 +203,7 @@ void Door::string_in() {
 // it, and is drawn once that is settled.
 void Door::long_line_in() {
   clear_text(aline);
+  if (line) line->discard_received();  // the reply is the reply to this line, not an older one
   eline_out();
   const std::string_view secret = text_of(config.pcp_pass);
   std::string held;          // bytes not drawn yet, oldest first

@@ -7,7 +7,7 @@ namespace rv {
 void Door::online() {
   extract();
   history_run.caller_read = true;  // from here every run leaves its line in the history
-  go4it = {0, 0};
+  go4it = {false, false};
   welcome_banner();
   sysop();
   dup_check();

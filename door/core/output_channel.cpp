@@ -13,24 +13,23 @@ constexpr std::int64_t kTransmitTimeoutMs = 60000;
 // Sends the colour prefix (ANSI callers only, mirrored as local colours) and then eline,
 // echoing eline on the local screen unless no_display is set. aline never outlives a call.
 void Door::eline_out() {
-  if (ansi_mode == 1 && aline[0] != '\0') {
+  if (ansi_mode && aline[0] != '\0') {
     ansi();
     for (std::size_t n = 0; n < aline.size() && aline[n] != '\0'; ++n) {
-      data_out = static_cast<std::uint8_t>(aline[n]);
-      o_module();
+      o_module(static_cast<std::uint8_t>(aline[n]));
     }
   }
   clear_text(aline);
   for (std::size_t n = 0; n < eline.size() && eline[n] != '\0'; ++n) {
-    data_out = static_cast<std::uint8_t>(eline[n]);
-    if (no_display != 1) p.screen.put_char(data_out);
-    o_module();
+    const auto data_out = static_cast<std::uint8_t>(eline[n]);
+    if (!no_display) p.screen.put_char(data_out);
+    o_module(data_out);
   }
 }
 
 // Sends data_out once the driver has room and an empty transmitter, then checks that the
 // caller is still there. A local caller (baud 0) has no line: nothing is sent.
-void Door::o_module() {
+void Door::o_module(std::uint8_t data_out) {
   if (baud == 0 || !line) return;
   const std::int64_t deadline = p.clock.now_ms() + kTransmitTimeoutMs;
   WaitPacer pacer(p.clock);
@@ -43,7 +42,7 @@ void Door::o_module() {
     pacer.wait(deadline, {&line->transmit_ready()});
   }
   line->send(data_out);
-  if (carrier() || callback_mode == 1) return;
+  if (carrier() || callback_mode) return;
   set_text(eline, "Carrier dropped during transmit cycle.");
   update_log();
   end_run(0, farewell_reason.value_or(EndReason::carrier_lost_sending));

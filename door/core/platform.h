@@ -10,6 +10,7 @@
 #include "common/platform/screen.h"
 #include "common/platform/serial_line.h"
 #include "common/platform/std_out.h"
+#include "common/platform/stop_request.h"
 
 namespace rv {
 
@@ -23,6 +24,9 @@ struct Platform {
   std::function<LineOpenResult(int port)> open_line;
   // The node directory holding the fixed-name files (the current directory for main).
   std::filesystem::path node_dir = ".";
+  // A request from outside that the run stop (main: SIGTERM, SIGHUP, SIGINT); none when
+  // null. Every wait of the door also ends on it.
+  StopRequest* stop = nullptr;
 };
 
 }  // namespace rv

@@ -3,20 +3,29 @@
 #include <string>
 
 #include "common/node_dir.h"
+#include "common/platform/signal_name.h"
 #include "door/core/door.h"
 
 namespace rv {
 
 // Bytes the line gathers go out before the door waits for anything, so every wait
 // (a pause, a key, a modem answer, room to send) starts with the line's queue handed over.
-Door::Door(Platform platform) : p(std::move(platform)) {
-  p.clock.set_before_wait([this] {
+Door::Door(Platform platform)
+    : stoppable_clock(platform.clock, platform.stop), p{platform.screen,
+                                                        platform.keyboard,
+                                                        stoppable_clock,
+                                                        platform.std_out,
+                                                        platform.open_line,
+                                                        std::move(platform.node_dir),
+                                                        platform.stop} {
+  // On the platform's own clock, so a wait on it outside the door (a test's) flushes too.
+  stoppable_clock.inner().set_before_wait([this] {
     if (line) line->flush_output();
   });
 }
 
 Door::~Door() {
-  p.clock.set_before_wait(nullptr);
+  stoppable_clock.inner().set_before_wait(nullptr);
 }
 
 std::filesystem::path Door::node_file(const char* file_name) {
@@ -40,18 +49,35 @@ int Door::run() {
     ended = end;
     record_run_end(end);
     return end.code;
+  } catch (const StopRequested& stop) {
+    return stop_for_signal(stop.signal_number);
   }
+}
+
+// The waits of the way out are not cut short again (a second signal ends the program at
+// once). The log line comes first, so it is there even when that second signal follows.
+int Door::stop_for_signal(int signal_number) {
+  stoppable_clock.disarm();
+  const std::string signal = signal_name(signal_number);
+  p.screen.put("\r\nStopped by " + signal + ".\r\n");
+  log_text("Door stopped by %s.", signal.c_str());
+  if (modem_off_hook) put_modem_on_hook();
+  const int code = 128 + signal_number;
+  ended = RunEnd{code, EndReason::stopped_by_signal};
+  record_run_end(*ended);
+  return code;
 }
 
 void Door::start_up() {
   p.screen.clrscr();
-  no_display = 0;
+  no_display = false;
   clear_text(aline);
-  ti1 = p.clock.time();
+  const std::int64_t ti1 = p.clock.time();
   tm = p.clock.local_time(ti1);
-  dupe_order = {0, 0};
+  history_run.started = ti1;
+  dupe_order = {false, false};
   p.std_out.write("\033[2J");
-  callback_mode = 0;
+  callback_mode = false;
 
   std::string why;
   if (!read_config_file(node_file(kConfigFileName), config, &why)) {
@@ -59,16 +85,19 @@ void Door::start_up() {
     p.std_out.write("\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
     report_not_opened(kConfigFileName, error_number, "make one with rellset in that directory");
     p.clock.sleep_s(3);
-    end_run(0, EndReason::no_config);
+    // Only a file that is not there is the plain end; one that is there and cannot be read
+    // means the door could not do its job. There is no log path to tell it to.
+    if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_config);
+    end_run(exit_code::config_unreadable, EndReason::config_unreadable);
   }
 
   // The port table has four entries; any other port would index past it.
   if (config.port < 1 || config.port > 4) {
     p.std_out.write("\n\rCOM Port " + std::to_string(config.port) +
                     " in RELLAVOX.CFG is not valid: it must be 1 to 4. Set it with RELLSET.\n\r");
-    end_run(0, EndReason::bad_port);
+    log_text("Door could not start: COM Port %d in RELLAVOX.CFG is not 1 to 4", config.port);
+    end_run(exit_code::bad_port, EndReason::bad_port);
   }
-  base = bin_port[static_cast<std::size_t>(config.port - 1)];
 
   t1m = p.clock.time_of_day();
   password = make_password();
@@ -76,7 +105,8 @@ void Door::start_up() {
   LineOpenResult opened = p.open_line(config.port);
   if (!opened.line) {
     p.std_out.write("\n\r" + opened.error + "\n\r");
-    end_run(0, EndReason::line_not_opened);
+    log_outside_text("Door could not start: ", opened.error);
+    end_run(exit_code::line_not_opened, EndReason::line_not_opened);
   }
   line = std::move(opened.line);
   // A notice about the line is soon drawn over by the banner: standard error keeps it.

@@ -6,16 +6,22 @@ std::string_view to_string(EndReason why) {
   switch (why) {
     case EndReason::no_config:
       return "no configuration file";
+    case EndReason::config_unreadable:
+      return "configuration file there but unreadable";
     case EndReason::bad_port:
       return "COM port not valid";
     case EndReason::line_not_opened:
       return "serial port could not be opened";
     case EndReason::no_drop_file:
       return "drop file not found";
+    case EndReason::drop_file_unusable:
+      return "drop file there but not open for reading and writing";
     case EndReason::no_user_file:
       return "user file not found";
     case EndReason::no_local_list:
       return "local exchange list not found";
+    case EndReason::local_list_unreadable:
+      return "local exchange list there but unreadable";
     case EndReason::caller_quit:
       return "caller quit at the selection";
     case EndReason::number_refused:
@@ -66,6 +72,8 @@ std::string_view to_string(EndReason why) {
       return "validated, but the drop file could not be written";
     case EndReason::password_failed:
       return "three wrong passwords";
+    case EndReason::stopped_by_signal:
+      return "stopped by a signal";
   }
   return "unknown";
 }

@@ -10,12 +10,15 @@ namespace rv {
 enum class EndReason {
   // start-up
   no_config,
+  config_unreadable,
   bad_port,
   line_not_opened,
   // caller records and selection
   no_drop_file,
+  drop_file_unusable,
   no_user_file,
   no_local_list,
+  local_list_unreadable,
   caller_quit,
   number_refused,
   // output and input channels
@@ -44,9 +47,24 @@ enum class EndReason {
   validated,
   upgrade_not_written,
   password_failed,
+  // from outside
+  stopped_by_signal,
 };
 
 std::string_view to_string(EndReason why);
+
+// Exit codes. A run that reached one of its ends exits 0, a missing user file 2; a run that
+// could not start its job (a file that is there but cannot be used, a port that cannot be
+// had) has a code of its own, so the BBS can tell it from a run that went through.
+namespace exit_code {
+inline constexpr int ran = 0;
+inline constexpr int no_user_file = 2;
+inline constexpr int config_unreadable = 3;
+inline constexpr int bad_port = 4;
+inline constexpr int line_not_opened = 5;
+inline constexpr int drop_file_unusable = 6;
+inline constexpr int local_list_unreadable = 7;
+}  // namespace exit_code
 
 struct RunEnd {
   int code;

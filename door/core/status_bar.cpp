@@ -48,8 +48,8 @@ void Door::sysop() {
   draw_field(s, 1, 24, formatted("Level ", level));
   draw_field(s, 20, 25, text_of(city));
   draw_field(s, 69, 24, formatted("Baud: ", baud));
-  draw_field(s, 40, 24, "Home: " + std::string(text_of(user_phone[0])));
-  draw_field(s, 40, 25, "Data: " + std::string(text_of(user_phone[1])));
+  draw_field(s, 40, 24, "Home: " + std::string(text_of(u_phone[0].typed)));
+  draw_field(s, 40, 25, "Data: " + std::string(text_of(u_phone[1].typed)));
   draw_field(s, 69, 25, formatted("Time: ", time_left));
 
   s.window(1, 1, 80, 23);

@@ -20,14 +20,15 @@ void Door::callback() {
   history_run.number_chosen = true;
   history_run.route = std::string(route_name(local[n]));
   send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
-  send_text("Calling %s-%s\r\n", u_prefix[n].data(), u_suffix[n].data());
+  const Number& number = u_phone[n];
+  send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
   send_text("\r\nIf everything works correctly, the BBS will call \n\r");
   send_text("your computer back in approximately 30 seconds\n\r");
   send_text("at the number above.\n\r");
   send_text("\r\nPlease have the password ready. <%s>\n\r", password.data());
   send_text("\r\n");
 
-  callback_mode = 1;  // from here a missing carrier does not end the run by itself
+  callback_mode = true;  // from here a missing carrier does not end the run by itself
   clear_text(aline);
   hang_up();
 
@@ -48,9 +49,10 @@ void Door::callback() {
   command_text("%s\r\n", str(config.init_string).c_str());
   if (baud == 2400 && config.special_string[0] != '\0' && config.special_string[0] != kLineFeed)
     command_text("%s\r\n", str(config.special_string).c_str());
+  modem_off_hook = true;  // from here a stop puts the modem back on hook
   command_text("%s\r\n", str(config.off_string).c_str());
 
-  if (config.pcp == 1 && go4it[n] == 1 && local[n] == -1) pcp_dialer();
+  if (config.pcp == 1 && go4it[n] && local[n] == NumberClass::pc_pursuit) pcp_dialer();
 
   p.clock.sleep_s(kCallbackDelayS);  // nothing is read meanwhile
   command_text("%s\r\n", str(config.hang_string).c_str());
@@ -61,23 +63,25 @@ void Door::callback() {
   // area code.
   std::optional<std::string> dial_prefix;
   DialForm form = DialForm::local;
-  if (local[n] == 2) {
+  if (local[n] == NumberClass::local) {
     dial_prefix = str(config.dial_string);
   } else if (config.ld == 1) {
     dial_prefix = config.ld_string[0] != '\0' ? str(config.ld_string) : str(config.dial_string);
-    form = local[n] == 0 ? DialForm::toll_other_area : DialForm::toll_home_area;
+    form = local[n] == NumberClass::long_distance ? DialForm::toll_other_area
+                                                  : DialForm::toll_home_area;
   }
   if (dial_prefix) {
-    const Text<24> number =
-        dial_number(form, u_area[n], text_of(u_prefix[n]), text_of(u_suffix[n]));
-    if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
-    if (baud != 0) note_dial_line(text_of(number));
-    command_text("%s%s\r\n", dial_prefix->c_str(), number.data());
+    const Text<24> dialed =
+        dial_number(form, number.area, text_of(number.prefix), text_of(number.suffix));
+    if (no_dial_refuses(text_of(dialed))) end_run(0, EndReason::dial_line_on_no_dial_list);
+    if (baud != 0) note_dial_line(text_of(dialed));
+    format_text(eline, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    command_out(true);
     note_dial_answer();
   }
 
-  if (carrier()) {
-    callback_mode = 0;  // the caller is back: a lost carrier ends the run again
+  if (carrier_after_dial()) {
+    callback_mode = false;  // the caller is back: a lost carrier ends the run again
     check_password();
   }
   log_text("No carrier present on callback.\n");

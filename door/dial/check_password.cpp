@@ -18,12 +18,12 @@ constexpr std::int64_t kPcpCallSeconds = 65;
 
 void Door::check_password() {
   purge_in();
-  const bool outdial = local[static_cast<std::size_t>(sel)] == -1;
+  const bool outdial = local[static_cast<std::size_t>(sel)] == NumberClass::pc_pursuit;
   if (outdial) {
     const auto left = static_cast<long>(static_cast<std::int32_t>(kPcpCallSeconds - (ti3 - ti2)));
     send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
   }
-  callback_mode = 0;
+  callback_mode = false;
   clear_text(eline);
 
   for (int k = 0; k < kTries; ++k) {
@@ -31,11 +31,11 @@ void Door::check_password() {
     send_text("\n\r\n\r   Please enter the PASSWORD? ");
     // The entry has a buffer of its own: the inactivity warning goes through eline.
     std::size_t length = 0;
-    data_in = 0xFF;
+    std::uint8_t key = 0xFF;
     password_entry[0] = '\0';
-    while (data_in != '\r' && length < kEntryLimit) {
-      i_module();
-      password_entry[length++] = static_cast<char>(data_in);
+    while (key != '\r' && length < kEntryLimit) {
+      key = i_module();
+      password_entry[length++] = static_cast<char>(key);
       password_entry[length] = '\0';
     }
     // Cut after the fourth character; a shorter entry keeps its CR and never matches.

@@ -5,7 +5,8 @@ namespace rv {
 
 void Door::close_out(EndReason why) {
   farewell_reason = why;  // a farewell to a line already down still ends the run for this reason
-  if (config.ld == 0 || (config.ld == 1 && local[static_cast<std::size_t>(sel)] == 2)) {
+  if (config.ld == 0 ||
+      (config.ld == 1 && local[static_cast<std::size_t>(sel)] == NumberClass::local)) {
     send_text("\n\rReturning you to the BBS......\n\r");
     end_run(0, why);
   }

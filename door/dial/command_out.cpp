@@ -1,5 +1,9 @@
 // One modem command: send the line in eline, read one answer line back into eline, and
-// send again while the modem answers ERROR, at most four sends in all.
+// send again while the modem answers ERROR, at most four sends in all. Whatever arrived
+// before a send is dropped first, so the answer read is the answer to that send and never
+// the late tail of an earlier one. A dial's answer may be preceded by progress lines (RING:
+// a call coming in as the dial goes out; RINGING: the far end ringing): they are read past,
+// all within the one time-out of the dial's answer.
 #include <string_view>
 
 #include "door/core/door.h"
@@ -14,6 +18,14 @@ bool has(std::string_view answer, std::string_view word) {
   return answer.find(word) != std::string_view::npos;
 }
 
+// RING or RINGING alone on the line.
+bool is_progress(std::string_view answer) {
+  const std::size_t first = answer.find_first_not_of("\r\n ");
+  if (first == std::string_view::npos) return false;
+  answer = answer.substr(first, answer.find_last_not_of("\r\n ") + 1 - first);
+  return answer == "RING" || answer == "RINGING";
+}
+
 bool is_final(std::string_view answer) {
   return has(answer, "OK") || has(answer, "BUSY") || has(answer, "NO DIAL") ||
          has(answer, "CONNECT") || has(answer, "NO CARRIER");
@@ -21,7 +33,7 @@ bool is_final(std::string_view answer) {
 
 }  // namespace
 
-void Door::command_out() {
+void Door::command_out(bool dial) {
   clear_text(aline);
   if (baud == 0) return;  // a caller at the local keyboard: there is no modem to talk to
 
@@ -30,8 +42,11 @@ void Door::command_out() {
   int error_cycle = 0;
   for (;;) {
     eline = out_command;
+    if (line) line->discard_received();
     eline_out();
+    const std::int64_t asked_ms = p.clock.now_ms();
     string_in();
+    while (dial && is_progress(text_of(eline))) string_in(asked_ms);
     const std::string_view answer = text_of(eline);
     if (is_final(answer)) break;
     ++error_cycle;

@@ -26,14 +26,15 @@ void Door::pcp_dialer() {
   command_text("%s\r\n", str(config.hang_string).c_str());
   if (carrier()) end_run(0, EndReason::pcp_carrier_after_hang_up);
 
-  callback_mode = 1;
-  command_text("%s%s\r\n", str(config.dial_string).c_str(), str(config.in_dial).c_str());
-  if (!carrier()) {
+  callback_mode = true;
+  format_text(eline, "%s%s\r\n", str(config.dial_string).c_str(), str(config.in_dial).c_str());
+  command_out(true);
+  if (!carrier_after_dial()) {
     log_text("Error calling PC Pursuit Indial");
     end_run(0, EndReason::pcp_indial_failed);
   }
 
-  callback_mode = 0;  // on line with the network: a lost carrier ends the run
+  callback_mode = false;  // on line with the network: a lost carrier ends the run
   p.clock.sleep_s(4);
   send_text("@");
   p.clock.sleep_s(1);
@@ -56,10 +57,10 @@ void Door::pcp_dialer() {
   }
 
   purge_in();
-  no_display = 1;  // the password line is never shown locally
+  no_display = true;  // the password line is never shown locally
   format_text(eline, "%s\r\n", str(config.pcp_pass).c_str());
   long_line_in();
-  no_display = 0;
+  no_display = false;
   if (!has(eline, "CONNECT")) {
     log_outside_text("", mask_secret(text_of(eline), text_of(config.pcp_pass)));
     pcp_logoff();
@@ -69,7 +70,7 @@ void Door::pcp_dialer() {
   ti2 = p.clock.time();  // the outdial call's clock starts
   command_text("ATZ\r\n");
   const Text<24> number =
-      dial_number(DialForm::local, 0, text_of(u_prefix[n]), text_of(u_suffix[n]));
+      dial_number(DialForm::local, 0, text_of(u_phone[n].prefix), text_of(u_phone[n].suffix));
   if (no_dial_refuses(text_of(number))) {
     pcp_logoff();
     end_run(0, EndReason::dial_line_on_no_dial_list);

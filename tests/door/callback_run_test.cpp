@@ -265,6 +265,61 @@ INSTANTIATE_TEST_SUITE_P(
              // The modem ignores D.
              "Carrier dropped properly.\r\nModem would not accept command\r\n\r\n",
              false},
+        Road{"RingComesInBeforeTheDial",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+               // Someone calls the BBS in the pause between the hang-up line and the dial.
+               w.clock.schedule_at(45500, [&w] { w.world.modem().ring_in(w.someone_else, 1); });
+             },
+             EndReason::validated, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
+             kFarewellLocal},
+        Road{"RingingBeforeTheConnect",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.world.modem().set_report_ringing();
+               w.caller_answers_at("555-1234", 4);
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
+             kFarewellLocal},
+        Road{"CarrierReportedLate",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               // A network serial server that reports carrier detect 1.5 s after the data.
+               w.world.modem().set_carrier_report_delay(1500);
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
+             kFarewellLocal},
+        Road{"PursuitIndialCarrierReportedLate",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               w.world.modem().set_carrier_report_delay(1500);
+               w.world.modem().set_report_ringing();  // and the indial rings first
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n" + log_off("00:00:25") +
+                 "Validation successful, access upgraded.\r\n"
+                 "Carrier dropped during transmit cycle.\r\n",
+             true},
+        Road{"AnswerBytesComeSlowly",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.world.modem().set_byte_gap(300);
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
+             kFarewellLocal},
         Road{"SilentModem",
              [](CallbackWorld& w) {
                w.caller_calls_in("1");

@@ -3,6 +3,7 @@
 // callbacks that connect run against the emulated modem world (callback_run_test).
 #include <gtest/gtest.h>
 
+#include "door/caller/phone_split.h"
 #include "support/answer_script.h"
 #include "support/case_name.h"
 #include "harness/door_harness.h"
@@ -20,11 +21,9 @@ struct Callback : RemoteCaller {
     set_text(c.hang_string, "ATH0");
     set_text(c.dial_string, "ATDT");
     door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    set_text(door.u_prefix[0], "555");
-    set_text(door.u_suffix[0], "1234");
-    door.u_area[0] = 404;
-    door.local = {2, 2};
-    door.go4it = {1, 0};
+    door.u_phone[0] = split_number("404-555-1234");
+    door.local = {NumberClass::local, NumberClass::local};
+    door.go4it = {true, false};
   }
   std::optional<RunEnd> run() {
     return end_of([&] { door.callback(); });
@@ -45,20 +44,23 @@ TEST(Callback, AnnouncesDropsPreparesWaitsAndDialsInOrder) {
       "at the number above.\n\r"
       "\r\nPlease have the password ready. <KWQZ>\n\r"
       "\r\n";
-  // Each answer comes 100 ms after its line, then the 250 ms purge of the line reader.
+  // Each line goes out right after what came before it is dropped; each answer comes 100 ms
+  // after its line, then the 250 ms purge of the line reader.
   EXPECT_EQ(b.line->journal(true), "0 send " + announcement +
                                        "\n0 dtr off rts off\n3000 dtr on rts on\n"
                                        "6250 purge\n"
-                                       "6250 send ATZ\r\n\n6600 purge\n"
-                                       "6600 send ATH1\r\n\n6950 purge\n"
-                                       "41950 send ATH0\r\n\n42300 purge\n"
-                                       "45300 send ATDT555-1234\r\n\n45650 purge\n");
+                                       "6250 discard\n6250 send ATZ\r\n\n6600 purge\n"
+                                       "6600 discard\n6600 send ATH1\r\n\n6950 purge\n"
+                                       "41950 discard\n41950 send ATH0\r\n\n42300 purge\n"
+                                       "45300 discard\n45300 send ATDT555-1234\r\n\n"
+                                       "45650 purge\n");
   EXPECT_EQ(b.log(), "Carrier dropped properly.\r\nNo carrier present on callback.\r\n\r\n");
 }
 
 struct DialCase {
   const char* name;
-  std::int16_t klass, ld;
+  NumberClass klass;
+  std::int16_t ld;
   const char* ld_string;
   const char* expected;  // the dial line, or "" for none
 };
@@ -82,13 +84,15 @@ TEST_P(DialLine, FollowsTheNumbersClassAndPrefix) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, DialLine,
-    ::testing::Values(DialCase{"Local", 2, 0, "", "ATDT555-1234"},
-                      DialCase{"LocalIgnoresLdString", 2, 1, "ATX4DT", "ATDT555-1234"},
-                      DialCase{"HomeAreaToll", 1, 1, "", "ATDT1-555-1234"},
-                      DialCase{"HomeAreaTollLdString", 1, 1, "ATX4DT", "ATX4DT1-555-1234"},
-                      DialCase{"OtherArea", 0, 1, "", "ATDT1-404-555-1234"},
-                      DialCase{"OtherAreaLdString", 0, 1, "ATDP", "ATDP1-404-555-1234"},
-                      DialCase{"LongDistanceNotAllowed", 0, 0, "", ""}),
+    ::testing::Values(
+        DialCase{"Local", NumberClass::local, 0, "", "ATDT555-1234"},
+        DialCase{"LocalIgnoresLdString", NumberClass::local, 1, "ATX4DT", "ATDT555-1234"},
+        DialCase{"HomeAreaToll", NumberClass::home_area_toll, 1, "", "ATDT1-555-1234"},
+        DialCase{"HomeAreaTollLdString", NumberClass::home_area_toll, 1, "ATX4DT",
+                 "ATX4DT1-555-1234"},
+        DialCase{"OtherArea", NumberClass::long_distance, 1, "", "ATDT1-404-555-1234"},
+        DialCase{"OtherAreaLdString", NumberClass::long_distance, 1, "ATDP", "ATDP1-404-555-1234"},
+        DialCase{"LongDistanceNotAllowed", NumberClass::long_distance, 0, "", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Callback, SpecialLineOnlyAt2400WithAText) {

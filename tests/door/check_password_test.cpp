@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "door/sim/scripted_caller.h"
 #include "support/bbs_files.h"
@@ -19,7 +20,7 @@ struct CalledBack : RemoteCaller {
   CalledBack() {
     line->set_peer(&caller);
     door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    door.local = {2, 2};
+    door.local = {NumberClass::local, NumberClass::local};
     door.config.val_sec = 50;
     set_text(door.config.val_flag[0], "X???????");
     door.secure = 10;
@@ -140,7 +141,7 @@ TEST(CheckPassword, LevelIsNeverLoweredAndComparesUnsigned) {
 TEST(CheckPassword, LongDistanceFarewellHangsUpAfterThreeWrongTries) {
   CalledBack b;
   b.door.config.ld = 1;
-  b.door.local = {0, 0};
+  b.door.local = {NumberClass::long_distance, NumberClass::long_distance};
   b.types({"A\r", "B\r", "C\r"});
   b.caller.on("terminated.", "", 100, true);  // the caller's modem goes with DTR
   auto end = b.check();
@@ -184,6 +185,29 @@ TEST(CheckPassword, WriteErrorOnTheDropFileIsLoggedWithItsReason) {
   EXPECT_NE(b.line->sent().find("Your access could not be updated.  Please contact the sysop."),
             std::string::npos);
   EXPECT_TRUE(b.changed().empty());
+}
+
+// The BBS put another drop file in place while the door waited: the upgrade goes into
+// neither file, and the log says why.
+TEST(CheckPassword, DropFileReplacedDuringTheRunIsNotWrittenAndTheLogSaysWhy) {
+  CalledBack b;
+  b.door.extract();
+  DropFile other;
+  other.user.name = "Grace Hopper";
+  other.user.security = 10;
+  const auto others = drop_file_bytes(other);
+  b.dir.write("EXITINFO.NEW", others);
+  std::filesystem::rename(b.dir / "EXITINFO.NEW", b.dir / "EXITINFO.BBS");
+  b.types({"KWQZ\r"});
+  auto end = b.check();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::upgrade_not_written);
+  EXPECT_EQ(b.log(),
+            "Validation successful, but EXITINFO.BBS could not be updated: another file was put "
+            "in its place during the run\r\n");
+  EXPECT_NE(b.line->sent().find("Your access could not be updated.  Please contact the sysop."),
+            std::string::npos);
+  EXPECT_EQ(b.drop_file(), others);
 }
 
 TEST(CheckPassword, LocalEscDuringThePromptRunsTheFarewellWithoutUpgrade) {

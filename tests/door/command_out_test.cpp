@@ -123,6 +123,43 @@ TEST(CommandOut, SilentModemTimesOut) {
 
 // --- hang_up
 
+// A dial's answer: RING and RINGING lines are read past, within the 60 s of the dial; any
+// other command takes them as its answer (and no line counts as progress that only
+// contains the word).
+TEST(CommandOut, DialReadsPastProgressLinesWithinItsSixtySeconds) {
+  struct Case {
+    const char* lines;
+    bool dial;
+    const char* answer;  // nullptr: the run ends with the command time-out
+  };
+  for (const Case& c :
+       {Case{"\r\nRING\r\n\r\nRINGING\r\n\r\nCONNECT 2400\r\n", true, "\nCONNECT 2400\r"},
+        Case{"\r\nRING\r\n\r\nCONNECT 2400\r\n", false, "\nRING\r"},
+        Case{"\r\nRINGING 2\r\n\r\nCONNECT 2400\r\n", true, "\nRINGING 2\r"},
+        Case{"\r\nNO CARRIER\r\n", true, "\nNO CARRIER\r"}}) {
+    RemoteCaller h;
+    std::string lines = c.lines;
+    // One line every 6 s, as the rings come.
+    for (std::size_t at = 0, n = 0; at < lines.size(); ++n) {
+      const std::size_t end = lines.find('\n', lines.find('\n', at) + 1) + 1;
+      h.line->deliver(lines.substr(at, end - at), 6000 * static_cast<std::int64_t>(n + 1));
+      at = end;
+    }
+    set_text(h.door.eline, "ATDT555-1234\r\n");
+    auto end = end_of([&] { h.door.command_out(c.dial); });
+    EXPECT_FALSE(end) << c.lines;
+    EXPECT_EQ(text_of(h.door.eline), c.answer) << c.lines;
+  }
+  RemoteCaller h;  // the far end rings for ever: the dial's 60 s end it
+  for (int ring = 1; ring <= 20; ++ring) h.line->deliver("\r\nRINGING\r\n", ring * 6000);
+  set_text(h.door.eline, "ATDT555-1234\r\n");
+  auto end = end_of([&] { h.door.command_out(true); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::command_timeout);
+  EXPECT_EQ(h.clock.now_ms(), 60000);
+  EXPECT_EQ(h.log(), "Command time out, waiting for input\r\n");
+}
+
 TEST(HangUp, CarrierGoneWithDtrTakesSixSecondsAndNoEscape) {
   Modem m({});
   set_text(m.door.config.hang_string, "ATH0");
@@ -138,13 +175,13 @@ TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
   Modem m({"OK"});
   m.script.drops_with_dtr = false;
   set_text(m.door.config.hang_string, "ATH0");
-  m.door.callback_mode = 1;
+  m.door.callback_mode = true;
   m.door.hang_up();
-  // 3 s of DTR off, "+++" alone, 3 s, the command and its answer (100 ms, then the
-  // 250 ms purge), 3 s, 3 s.
+  // 3 s of DTR off, "+++" alone, 3 s, the command (the escape's OK dropped before it) and
+  // its answer (100 ms, then the 250 ms purge), 3 s, 3 s.
   EXPECT_EQ(m.line->journal(true),
-            "0 dtr off rts off\n3000 dtr on rts on\n3000 send +++\n6000 send ATH0\r\n\n"
-            "6350 purge\n");
+            "0 dtr off rts off\n3000 dtr on rts on\n3000 send +++\n6000 discard\n"
+            "6000 send ATH0\r\n\n6350 purge\n");
   EXPECT_EQ(m.clock.now_ms(), 12350);
   EXPECT_EQ(m.script.lines(), (std::vector<std::string>{"+++", "ATH0"}));
 }

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -42,16 +43,14 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   EXPECT_EQ(d.baud, 2400);
   EXPECT_EQ(text_of(d.name), "Ada Lovelace");
   EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.user_phone[0]), "415-555-1234");
-  EXPECT_EQ(text_of(d.user_phone[1]), "555-9876");
-  EXPECT_EQ(d.attributes, 0x08);
-  EXPECT_EQ(d.ansi_mode, 1);
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "415-555-1234");
+  EXPECT_EQ(text_of(d.u_phone[1].typed), "555-9876");
+  EXPECT_TRUE(d.ansi_mode);  // attribute bit 0x08
   EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
   EXPECT_EQ(d.secure, 20);
   EXPECT_EQ(d.log_hour, 7);
   EXPECT_EQ(d.log_min, 5);
-  EXPECT_EQ(d.tmlimit, 90);
-  EXPECT_EQ(d.limit_hour, 1);
+  EXPECT_EQ(d.limit_hour, 1);  // 90 minutes
   EXPECT_EQ(d.limit_min, 30);
   EXPECT_EQ(d.exit_info, nullptr);  // closed again
 }
@@ -80,7 +79,7 @@ TEST(Extract, LocalCallerAndHighLevel) {
   h.door.extract();
   EXPECT_EQ(h.door.baud, 0);
   EXPECT_EQ(h.door.secure, 40000);
-  EXPECT_EQ(h.door.ansi_mode, 0);
+  EXPECT_FALSE(h.door.ansi_mode);
 }
 
 struct LimitCase {
@@ -161,13 +160,13 @@ TEST(Extract, OversizeLengthBytesStopAtTheirField) {
   Door& d = h.door;
   EXPECT_EQ(text_of(d.name), std::string(35, 'N'));
   EXPECT_EQ(text_of(d.city), std::string(25, 'C'));
-  EXPECT_EQ(text_of(d.user_phone[0]), "703-555-0100");
-  EXPECT_EQ(text_of(d.user_phone[1]), "212-555-0199");
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "703-555-0100");
+  EXPECT_EQ(text_of(d.u_phone[1].typed), "212-555-0199");
   // Number 1 splits as typed, not with the data number's digits run on.
-  EXPECT_EQ(d.u_good[0], 1);
-  EXPECT_EQ(d.u_area[0], 703);
-  EXPECT_EQ(d.u_pref[0], 555);
-  EXPECT_EQ(d.u_suff[0], 100);
+  EXPECT_TRUE(d.u_phone[0].good);
+  EXPECT_EQ(d.u_phone[0].area, 703);
+  EXPECT_EQ(d.u_phone[0].pref, 555);
+  EXPECT_EQ(d.u_phone[0].suff, 100);
 }
 
 TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
@@ -180,13 +179,14 @@ TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
   EXPECT_EQ(d.baud, 2400);
   EXPECT_EQ(text_of(d.name), "Ada Lovelace");
   EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.user_phone[0]), "");
-  EXPECT_EQ(d.u_good[0], 0);
-  EXPECT_EQ(d.ansi_mode, 0);
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "");
+  EXPECT_FALSE(d.u_phone[0].good);
+  EXPECT_FALSE(d.ansi_mode);
   EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
   EXPECT_EQ(d.secure, 0);
   EXPECT_EQ(d.log_hour, 0);
-  EXPECT_EQ(d.tmlimit, 0);
+  EXPECT_EQ(d.limit_hour, 0);
+  EXPECT_EQ(d.limit_min, 0);
 }
 
 TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
@@ -223,7 +223,8 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
     f.size = 436;  // the time limit's low byte only; the login time is whole
     h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
     h.door.extract();
-    EXPECT_EQ(h.door.tmlimit, 0);
+    EXPECT_EQ(h.door.limit_hour, 0);
+    EXPECT_EQ(h.door.limit_min, 0);
     EXPECT_EQ(h.door.log_hour, 7);
     EXPECT_EQ(h.door.log_min, 5);
   }
@@ -281,6 +282,7 @@ TEST(UpdateExternal, LongerFileKeepsItsTail) {
   f.size = 1200;
   auto before = drop_file_bytes(f);
   h.dir.write("EXITINFO.BBS", before);
+  h.door.extract();
   h.door.secure = 99;
   EXPECT_TRUE(h.door.update_external());
   expect_only_write_back_changed(before, h.dir.read("EXITINFO.BBS"));
@@ -312,6 +314,88 @@ TEST(UpdateExternal, FileThatCannotBeOpenedForWritingIsReported) {
   EXPECT_FALSE(h.door.update_external());
 }
 
+// --- the drop file changed under the door between the read and the write-back
+
+// What happens to the node's drop file while the door waits, and whether the upgrade may
+// still go into it.
+struct ChangedDropFile {
+  const char* what;
+  std::function<void(TempDir&, const std::vector<std::uint8_t>& read)> change;
+  std::string reason;          // empty: written back
+  std::string or_reason = {};  // where the file system may give the new file the old inode
+};
+
+DropFile another_caller() {
+  DropFile f = typical_caller();
+  f.user.name = "Grace Hopper";
+  f.user.security = 30;
+  return f;
+}
+
+// Puts bytes in the drop file's place the way a BBS writing a new one does: a new file
+// renamed over the old.
+void rename_over(TempDir& dir, const std::vector<std::uint8_t>& bytes) {
+  dir.write("EXITINFO.NEW", bytes);
+  std::filesystem::rename(dir / "EXITINFO.NEW", dir / "EXITINFO.BBS");
+}
+
+TEST(UpdateExternal, WritesOnlyIntoTheFileItRead) {
+  const ChangedDropFile cases[] = {
+      {"left alone", [](TempDir&, const std::vector<std::uint8_t>&) {}, ""},
+      {"rewritten in place for the same caller (a new time limit)",
+       [](TempDir& dir, const std::vector<std::uint8_t>&) {
+         DropFile f = typical_caller();
+         f.time_limit = 30;
+         std::ofstream(dir / "EXITINFO.BBS", std::ios::binary | std::ios::in | std::ios::out)
+             .write(reinterpret_cast<const char*>(drop_file_bytes(f).data()), 702);
+       },
+       ""},
+      {"another caller's file renamed over it",
+       [](TempDir& dir, const std::vector<std::uint8_t>&) {
+         rename_over(dir, drop_file_bytes(another_caller()));
+       },
+       "another file was put in its place during the run"},
+      {"a copy of the same bytes renamed over it",
+       [](TempDir& dir, const std::vector<std::uint8_t>& read) { rename_over(dir, read); },
+       "another file was put in its place during the run"},
+      {"removed and made again for another caller",
+       [](TempDir& dir, const std::vector<std::uint8_t>&) {
+         std::filesystem::remove(dir / "EXITINFO.BBS");
+         dir.write("EXITINFO.BBS", drop_file_bytes(another_caller()));
+       },
+       "another file was put in its place during the run", "the file now holds another caller"},
+      {"rewritten in place for another caller",
+       [](TempDir& dir, const std::vector<std::uint8_t>&) {
+         std::ofstream(dir / "EXITINFO.BBS", std::ios::binary | std::ios::in | std::ios::out)
+             .write(reinterpret_cast<const char*>(drop_file_bytes(another_caller()).data()), 702);
+       },
+       "the file now holds another caller"},
+  };
+  for (const ChangedDropFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorHarness h;
+    const auto read = drop_file_bytes(typical_caller());
+    h.dir.write("EXITINFO.BBS", read);
+    h.door.extract();
+    c.change(h.dir, read);
+    const std::string there = h.dir.read("EXITINFO.BBS");
+    h.door.flag_in = {0xFF, 0xFF, 0xFF, 0xFF};
+    h.door.secure = 50;
+    std::string why;
+    EXPECT_EQ(h.door.update_external(&why), c.reason.empty());
+    if (c.or_reason.empty() || why != c.or_reason) {
+      EXPECT_EQ(why, c.reason);
+    }
+    const std::string after = h.dir.read("EXITINFO.BBS");
+    if (c.reason.empty()) {
+      expect_only_write_back_changed(std::vector<std::uint8_t>(there.begin(), there.end()), after);
+      EXPECT_EQ(after.substr(361, 4), std::string(4, '\xFF'));
+    } else {
+      EXPECT_EQ(after, there) << "nothing is written into a file the door did not read";
+    }
+  }
+}
+
 // --- the write-back failing at each of its steps, through the file calls' seam
 
 // One of the write-back's calls failing (or falling short); the other calls reach the file.
@@ -327,7 +411,7 @@ TEST(UpdateExternal, FailureAtEachStepIsReportedAndLeavesTheFileAsItWas) {
   const WriteBackFault faults[] = {
       {"open", {FileCall::open, 1, EACCES}, "open failed: Permission denied"},
       {"seek to the end", {FileCall::seek, 1}, "seek failed: Input/output error"},
-      {"seek to the flags", {FileCall::seek, 2}, "seek failed: Input/output error"},
+      {"seek to the caller's name", {FileCall::seek, 2}, "seek failed: Input/output error"},
       {"read", {FileCall::read, 1}, "read failed: Input/output error"},
       {"short read", {FileCall::read, 1, 0, 5}, "the file ended while being read"},
       {"seek back to the flags", {FileCall::seek, 3}, "seek failed: Input/output error"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "support/bbs_files.h"
 #include "harness/door_harness.h"
@@ -45,8 +46,8 @@ TEST(DupCheck, OwnRecordOnlyIsNotADuplicate) {
   EXPECT_EQ(
       f.scan(users_bbs({DupFixture::other("Al", "777-0000"), f.me("415-555-1234", "555-9876")})),
       std::nullopt);
-  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 0}));
-  EXPECT_EQ(f.h.door.dupe_order, (std::array<std::int16_t, 2>{1, 1}));
+  EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{false, false}));
+  EXPECT_EQ(f.h.door.dupe_order, (std::array<bool, 2>{true, true}));
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -55,7 +56,7 @@ TEST(DupCheck, EarlierAccountWithAnotherAreaCodeLocksTheNumberOut) {
   EXPECT_EQ(
       f.scan(users_bbs({DupFixture::other("Alan Turing", "212-555-1234"), f.me("415-555-1234")})),
       std::nullopt);
-  EXPECT_EQ(f.h.door.dupe[0], 1);
+  EXPECT_TRUE(f.h.door.dupe[0]);
   EXPECT_EQ(f.log(), "Same phone number as Alan Turing and locked out\r\n");
 }
 
@@ -64,7 +65,7 @@ TEST(DupCheck, LaterAccountWithLowerOrEqualLevelIsAllowedAndLogged) {
   EXPECT_EQ(f.scan(users_bbs({f.me("415-555-1234"), DupFixture::other("Lower", "5551234", 10),
                               DupFixture::other("Equal", "555-1234", 50)})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_FALSE(f.h.door.dupe[0]);
   EXPECT_EQ(f.log(),
             "Same phone number as Lower but allowed for callback\r\n"
             "Same phone number as Equal but allowed for callback\r\n");
@@ -75,7 +76,7 @@ TEST(DupCheck, LaterAccountWithHigherLevelLocksOutAndEndsTheSearchForThatNumber)
   EXPECT_EQ(f.scan(users_bbs({f.me("415-555-1234"), DupFixture::other("Higher", "555-1234", 51),
                               DupFixture::other("After", "555-1234", 10)})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.dupe[0], 1);
+  EXPECT_TRUE(f.h.door.dupe[0]);
   EXPECT_EQ(f.log(), "Same phone number as Higher and locked out\r\n");
 }
 
@@ -84,8 +85,8 @@ TEST(DupCheck, OwnNameInOtherLetterCaseIsTheOwnRecord) {
   UserRecord shouting = f.me("555-1234");
   shouting.name = "GRACE HOPPER";
   EXPECT_EQ(f.scan(users_bbs({shouting, DupFixture::other("Later", "555-1234", 1)})), std::nullopt);
-  EXPECT_EQ(f.h.door.dupe[0], 0);
-  EXPECT_EQ(f.h.door.dupe_order[0], 1);
+  EXPECT_FALSE(f.h.door.dupe[0]);
+  EXPECT_TRUE(f.h.door.dupe_order[0]);
   EXPECT_EQ(f.log(), "Same phone number as Later but allowed for callback\r\n");
 }
 
@@ -94,7 +95,7 @@ TEST(DupCheck, SameNumberTwiceIsJudgedAndLoggedOncePerNumber) {
   EXPECT_EQ(f.scan(users_bbs(
                 {DupFixture::other("Early", "", 1, "555-1234"), f.me("555-1234", "555-1234")})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
+  EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{true, true}));
   EXPECT_EQ(f.log(),
             "Same phone number as Early and locked out\r\n"
             "Same phone number as Early and locked out\r\n");
@@ -105,7 +106,7 @@ TEST(DupCheck, TheTwoNumbersAreJudgedIndependently) {
   EXPECT_EQ(f.scan(users_bbs({f.me("555-1234"), DupFixture::other("Data", "x", 1, "555-9876"),
                               DupFixture::other("Home", "555-1234", 1)})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 1}));
+  EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{false, true}));
   EXPECT_EQ(f.log(),
             "Same phone number as Data and locked out\r\n"
             "Same phone number as Home but allowed for callback\r\n");
@@ -116,7 +117,7 @@ TEST(DupCheck, FileShorterThanOneRecordScansNothing) {
   auto bytes = users_bbs({DupFixture::other("Cut", "555-1234")});
   bytes.resize(kUserRecordSize - 1);
   EXPECT_EQ(f.scan(bytes), std::nullopt);
-  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 0}));
+  EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{false, false}));
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -125,7 +126,7 @@ TEST(DupCheck, PieceOfARecordAtTheEndIsIgnored) {
   auto bytes = users_bbs({f.me("555-1234"), DupFixture::other("Tail", "555-1234", 99)});
   bytes.resize(2 * kUserRecordSize - 1);
   EXPECT_EQ(f.scan(bytes), std::nullopt);
-  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_FALSE(f.h.door.dupe[0]);
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -137,36 +138,33 @@ TEST(DupCheck, StopsOnceBothNumbersAreLockedOut) {
   for (int i = 0; i < 3 * static_cast<int>(kUserRecordSize); ++i)
     bytes.push_back(static_cast<std::uint8_t>(0xFF - i));
   EXPECT_EQ(f.scan(bytes), std::nullopt);
-  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
+  EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{true, true}));
   EXPECT_EQ(f.log(),
             "Same phone number as Both and locked out\r\n"
             "Same phone number as Both and locked out\r\n");
-  // The working state still describes the record the scan stopped at.
-  EXPECT_EQ(text_of(f.h.door.search_name), "Both");
 }
 
-TEST(DupCheck, WorkingStateDescribesTheLastRecordAfterAFullScan) {
+TEST(DupCheck, CallersOwnNumbersAreUntouchedByAFullScan) {
   DupFixture f("415-555-1234", "555-9876");
   EXPECT_EQ(f.scan(users_bbs({DupFixture::other("First", "111-2222", 3),
                               DupFixture::other("Last", "212-333-4444", 7, "12")})),
             std::nullopt);
-  Door& d = f.h.door;
-  EXPECT_EQ(text_of(d.search_name), "Last");
-  EXPECT_EQ(d.search_sec, 7);
-  EXPECT_EQ(text_of(d.phone[0]), "2123334444");
-  EXPECT_EQ(d.good_phone, (std::array<std::int16_t, 2>{1, 0}));
-  EXPECT_EQ(d.pref[0], 333);
-  EXPECT_EQ(d.p1, static_cast<long>(kUserRecordSize));
-  // The caller's own arrays are untouched.
-  EXPECT_EQ(d.u_pref, (std::array<std::int16_t, 2>{555, 555}));
-  EXPECT_EQ(d.u_suff, (std::array<std::int16_t, 2>{1234, 9876}));
+  const Door& d = f.h.door;
+  EXPECT_EQ(text_of(d.u_phone[0].typed), "415-555-1234");
+  EXPECT_EQ(text_of(d.u_phone[1].typed), "555-9876");
+  EXPECT_EQ(d.u_phone[0].area, 415);
+  EXPECT_EQ(d.u_phone[1].area, 0);
+  EXPECT_EQ(d.u_phone[0].pref, 555);
+  EXPECT_EQ(d.u_phone[1].pref, 555);
+  EXPECT_EQ(d.u_phone[0].suff, 1234);
+  EXPECT_EQ(d.u_phone[1].suff, 9876);
 }
 
 TEST(DupCheck, UnusableCallerNumbersNeverMatch) {
   DupFixture f("555-12", "");
   EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Odd", "555-12"), DupFixture::other("E", "")})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{0, 0}));
+  EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{false, false}));
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -175,7 +173,7 @@ TEST(DupCheck, RecordNumbersWithoutSevenDigitsNeverMatch) {
   EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Six", "55-1234"),
                               DupFixture::other("Letters", "555-CALL-1234")})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_FALSE(f.h.door.dupe[0]);
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -197,10 +195,7 @@ TEST(DupCheck, OversizeLengthBytesStopAtTheirField) {
   for (std::size_t i = 0; i < home.size(); ++i) rec[79 + i] = static_cast<std::uint8_t>(home[i]);
   rec[132] = 1;
   EXPECT_EQ(f.scan(rec), std::nullopt);
-  EXPECT_EQ(text_of(f.h.door.search_name), std::string(35, 'N'));
-  EXPECT_EQ(f.h.door.pref[0], 999);  // split from the 12 characters only
-  EXPECT_EQ(f.h.door.suff[0], 9999);
-  EXPECT_EQ(f.h.door.dupe[0], 0);
+  EXPECT_FALSE(f.h.door.dupe[0]);
   EXPECT_FALSE(f.h.dir.exists(kLog));
 
   // The same record with its name and number inside their fields does match.
@@ -208,7 +203,7 @@ TEST(DupCheck, OversizeLengthBytesStopAtTheirField) {
   rec[78] = 12;
   for (std::size_t i = 0; i < 12; ++i) rec[79 + i] = static_cast<std::uint8_t>("555-1234    "[i]);
   EXPECT_EQ(f.scan(rec), std::nullopt);
-  EXPECT_EQ(f.h.door.dupe[0], 1);
+  EXPECT_TRUE(f.h.door.dupe[0]);
   EXPECT_EQ(f.log(), "Same phone number as " + std::string(35, 'N') + " and locked out\r\n");
 }
 
@@ -239,7 +234,7 @@ TEST(DupCheck, FindsTheUserFileWhateverItsLetterCase) {
   DupFixture f("415-555-1234", "");
   f.h.dir.write("users.bbs", users_bbs({DupFixture::other("Early", "555-1234")}));
   EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), std::nullopt);
-  EXPECT_EQ(f.h.door.dupe[0], 1);
+  EXPECT_TRUE(f.h.door.dupe[0]);
 }
 
 TEST(DupCheck, MissingUserFileEndsTheRunWithCodeTwoOnTheLocalScreen) {
@@ -263,7 +258,7 @@ TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
   users[9999] = DupFixture::other("Locked", "x", 99, "555 9876");
   EXPECT_EQ(f.scan(users_bbs(users)), std::nullopt);
   // Record 234, before the own record, locks number 1 out.
-  EXPECT_EQ(f.h.door.dupe, (std::array<std::int16_t, 2>{1, 1}));
+  EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{true, true}));
   EXPECT_EQ(f.log(),
             "Same phone number as User234 and locked out\r\n"
             "Same phone number as Allowed but allowed for callback\r\n"
@@ -271,7 +266,7 @@ TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
 }
 
 // The byte-level shortcut must agree with splitting the number: a field ends in the
-// caller's seven digits exactly when get_phone makes it usable with that exchange and
+// caller's seven digits exactly when split_number makes it usable with that exchange and
 // last four digits.
 TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
   DoorHarness h;
@@ -296,18 +291,12 @@ TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
       for (std::size_t i = 0; i < 7; ++i)
         rec[off + 1 + at + i] = static_cast<std::uint8_t>(digits[i]);
     }
-    copy_counted_text(rec, off, user_field_chars::phone, h.door.phone[0]);
-    bool reference = false;
-    if (text_of(h.door.phone[0]).size() >= 7) {
-      h.door.j = 0;
-      h.door.get_phone();
-      reference = h.door.good_phone[0] == 1 && h.door.pref[0] == 555 && h.door.suff[0] == 1234;
-    }
+    Text<20> typed{};
+    copy_counted_text(rec, off, user_field_chars::phone, typed);
+    const Number n = split_number(text_of(typed));
+    const bool reference = n.good && n.pref == 555 && n.suff == 1234;
     ASSERT_EQ(one.matches(rec, off, user_field_chars::phone), reference) << "round " << round;
-    bool other_reference = false;
-    if (text_of(h.door.phone[0]).size() >= 7)
-      other_reference =
-          h.door.good_phone[0] == 1 && h.door.pref[0] == 123 && h.door.suff[0] == 4555;
+    const bool other_reference = n.good && n.pref == 123 && n.suff == 4555;
     ASSERT_EQ(two.matches(rec, off, user_field_chars::phone), reference || other_reference)
         << "round " << round;
   }

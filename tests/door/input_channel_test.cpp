@@ -61,8 +61,9 @@ TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
   h.door.baud = 0;
   h.line->set_carrier_at(false);  // no carrier: not looked at for a local caller
   h.keyboard.type("x", 10 * 60 * 1000);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
-  EXPECT_EQ(h.door.data_in, 'x');
+  std::uint8_t key = 0;
+  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(key, 'x');
   EXPECT_EQ(h.door.time_left, 35);
   EXPECT_EQ(h.clock.now_ms(), 10 * 60 * 1000);
   EXPECT_EQ(h.screen.cell(1, 1).ch, 'x');
@@ -74,12 +75,9 @@ TEST(IModuleLocal, ExtendedKeyGivesZeroThenItsScanCode) {
   h.door.baud = 0;
   h.keyboard.press(Key::ext(scan::F1));
   h.keyboard.type(";");
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, 0);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, scan::F1);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, ';');
+  EXPECT_EQ(h.door.i_module(), 0);
+  EXPECT_EQ(h.door.i_module(), scan::F1);
+  EXPECT_EQ(h.door.i_module(), ';');
 }
 
 TEST(IModuleLocal, EscRunsTheFarewell) {
@@ -87,7 +85,7 @@ TEST(IModuleLocal, EscRunsTheFarewell) {
   h.door.baud = 0;
   h.keyboard.press(Key::ch(kEsc), 500);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
-  EXPECT_EQ(h.door.data_in, kEsc);
+  EXPECT_EQ(h.screen.cell(1, 1).ch, kEsc);  // echoed like any local key
   EXPECT_EQ(h.clock.now_ms(), 500);
 }
 
@@ -139,8 +137,9 @@ TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
 TEST(IModuleRemote, KeyFromTheCallerIsNotEchoed) {
   Remote h;
   h.line->deliver("1", 1234);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
-  EXPECT_EQ(h.door.data_in, '1');
+  std::uint8_t key = 0;
+  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(key, '1');
   EXPECT_EQ(h.clock.now_ms(), 1234);
   EXPECT_EQ(h.line->sent(), "");
   EXPECT_EQ(h.screen.cell(1, 1).ch, ' ');
@@ -150,16 +149,14 @@ TEST(IModuleRemote, ReceivedFFIsSkipped) {
   Remote h;
   h.line->deliver("\xFF", 100);
   h.line->deliver("Y", 200);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, 'Y');
+  EXPECT_EQ(h.door.i_module(), 'Y');
   EXPECT_EQ(h.clock.now_ms(), 200);
 }
 
 TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
   Remote h;
   h.keyboard.type("2", 300);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, '2');
+  EXPECT_EQ(h.door.i_module(), '2');
   EXPECT_EQ(h.screen.cell(1, 1).ch, '2');
   EXPECT_EQ(h.line->sent(), "");
 }
@@ -209,13 +206,11 @@ TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
 TEST(IModuleRemote, KeyAfterTheWarningIsTakenAndTheNextWaitStartsAfresh) {
   Remote h;
   h.line->deliver("3", 150000);  // 20:02:30, after the warning
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, '3');
+  EXPECT_EQ(h.door.i_module(), '3');
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
   h.line->clear_sent();
   h.line->deliver("4", 100000);  // 20:04:10: two minute changes, one warning, no end
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, '4');
+  EXPECT_EQ(h.door.i_module(), '4');
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
 }
 
@@ -232,17 +227,18 @@ TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
 
 TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
   Remote h;
-  h.door.callback_mode = 1;
+  h.door.callback_mode = true;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), std::nullopt);
-  EXPECT_EQ(h.door.data_in, '1');
+  std::uint8_t key = 0;
+  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(key, '1');
   EXPECT_EQ(h.clock.now_ms(), 9000);
 }
 
 TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
   Remote h;
-  h.door.callback_mode = 1;
+  h.door.callback_mode = true;
   h.line->set_carrier_at(false, 1000);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 180000);
@@ -256,7 +252,8 @@ TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
   h.line->deliver("1", 70000);
   EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
   // "More than 65": the log-off starts at the first whole second past.
-  EXPECT_TRUE(h.line->journal(true).starts_with("66000 send @\r\n\n69500 send D\r\n\n"))
+  EXPECT_TRUE(h.line->journal(true).starts_with(
+      "66000 discard\n66000 send @\r\n\n69500 discard\n69500 send D\r\n\n"))
       << h.line->journal(true);
   EXPECT_EQ(h.door.ti3, started + 66);
   EXPECT_EQ(h.door.ti2, 0);  // logged off
@@ -266,8 +263,7 @@ TEST(IModuleRemote, OutdialCallKeyWithinTheLimit) {
   Remote h;
   h.door.ti2 = h.clock.time() - 60;
   h.line->deliver("K", 5900);
-  h.door.i_module();
-  EXPECT_EQ(h.door.data_in, 'K');
+  EXPECT_EQ(h.door.i_module(), 'K');
   EXPECT_EQ(h.door.ti3, h.door.ti2 + 65);
 }
 
@@ -285,8 +281,7 @@ TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
   door.log_hour = 20;
   door.limit_hour = 1;
   line->deliver("z", 42000);
-  door.i_module();
-  EXPECT_EQ(door.data_in, 'z');
+  EXPECT_EQ(door.i_module(), 'z');
   EXPECT_EQ(clock.now_ms(), 42000);
 }
 
@@ -336,13 +331,35 @@ TEST(StringIn, NoAnswerWithinSixtySecondsIsLogged) {
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
 }
 
-TEST(StringIn, EachByteHasItsOwnSixtySeconds) {
+// The whole answer has sixty seconds: a byte that comes does not start them again.
+TEST(StringIn, TheWholeAnswerHasSixtySeconds) {
   Remote h;
   h.line->deliver("\r", 59000);
   h.line->deliver("O", 118000);
   EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
-  EXPECT_EQ(h.clock.now_ms(), 178000);
+  EXPECT_EQ(h.clock.now_ms(), 60000);
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
+
+  Remote in_time;  // the closing CR just inside the sixty seconds
+  in_time.line->deliver("\r", 59000);
+  in_time.line->deliver("OK\r", 59999);
+  in_time.door.string_in();
+  EXPECT_EQ(std::string(text_of(in_time.door.eline)), "OK\r");
+  EXPECT_FALSE(in_time.dir.exists("door.log"));
+}
+
+// A stream that never ends the line ends the wait at the sixty seconds all the same, and
+// so does one that floods the line far past what eline holds.
+TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
+  for (std::int64_t gap : {1000, 1, 0}) {
+    Remote h;
+    for (std::int64_t t = 1; t <= 100000; t += gap > 0 ? gap : 100000)
+      h.line->deliver(gap > 0 ? std::string(1, '\0') : std::string(100000, '\0'), t);
+    h.line->deliver("\rOK\r", 100001);
+    EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0) << gap;
+    EXPECT_EQ(h.clock.now_ms(), 60000) << gap;
+    EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
+  }
 }
 
 TEST(StringIn, OutdialClockEndsTheWait) {
@@ -358,7 +375,8 @@ TEST(StringIn, OutdialClockEndsTheWait) {
   EXPECT_EQ(std::string(text_of(late.door.eline)), "\nRING\r");
   late.line->clear_sent();
   EXPECT_EQ(late.call([&] { late.door.string_in(); }), 0);
-  EXPECT_TRUE(late.line->journal(true).starts_with("36000 send @\r\n")) << late.line->journal(true);
+  EXPECT_TRUE(late.line->journal(true).starts_with("36000 discard\n36000 send @\r\n"))
+      << late.line->journal(true);
   EXPECT_EQ(late.door.ti2, 0);
 }
 
@@ -400,10 +418,10 @@ TEST(LongLineIn, Burst300KeepsTheFirst198AndEchoesThem) {
 
 TEST(LongLineIn, BytesAreStoredAsReceived) {
   Remote h;
-  h.line->deliver(
-      std::string("\r\n\xFF"
-                  "a\0b",
-                  6));
+  h.line->deliver(std::string("\r\n\xFF"
+                              "a\0b",
+                              6),
+                  1);  // after the line is sent: what came before it is dropped
   set_text(h.door.eline, "");
   h.door.long_line_in();
   EXPECT_EQ(std::string(h.door.eline.data(), 7), std::string("\r\n\xFF"
@@ -413,7 +431,7 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
 
 TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
   Remote h;
-  h.door.no_display = 1;
+  h.door.no_display = true;
   set_text(h.door.eline, "SECRET\r\n");
   h.line->deliver("CONNECT", 50);
   h.door.long_line_in();

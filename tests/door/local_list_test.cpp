@@ -9,16 +9,21 @@
 namespace rv::test {
 namespace {
 
-struct Number {
+// The two values of a number the list is checked against.
+struct AreaExchange {
   std::int16_t area;
   std::int16_t pref;
 };
 
+constexpr NumberClass kLongDistance = NumberClass::long_distance;
+constexpr NumberClass kToll = NumberClass::home_area_toll;
+constexpr NumberClass kLocal = NumberClass::local;
+
 struct LocalListCase {
   const char* what;
   std::string list;
-  Number home, data;
-  std::int16_t want_home, want_data;
+  AreaExchange home, data;
+  NumberClass want_home, want_data;
 };
 void PrintTo(const LocalListCase& c, std::ostream* os) {
   *os << c.what;
@@ -30,8 +35,10 @@ TEST_P(LocalListTest, ClassesBothNumbers) {
   const auto& c = GetParam();
   DoorHarness h;
   h.dir.write("LOCAL.LST", c.list);
-  h.door.u_area = {c.home.area, c.data.area};
-  h.door.u_pref = {c.home.pref, c.data.pref};
+  h.door.u_phone[0].area = c.home.area;
+  h.door.u_phone[0].pref = c.home.pref;
+  h.door.u_phone[1].area = c.data.area;
+  h.door.u_phone[1].pref = c.data.pref;
   EXPECT_EQ(h.call([&] { h.door.auth_check(); }), std::nullopt);
   EXPECT_EQ(h.door.local[0], c.want_home) << c.what;
   EXPECT_EQ(h.door.local[1], c.want_data) << c.what;
@@ -46,89 +53,104 @@ INSTANTIATE_TEST_SUITE_P(
                       "415\n555\n",
                       {0, 555},
                       {0, 556},
-                      2,
-                      1},
+                      kLocal,
+                      kToll},
         LocalListCase{"other area code stays long distance even when the exchange is listed",
                       "415\n555\n",
                       {408, 555},
                       {415, 555},
-                      0,
-                      2},
-        LocalListCase{
-            "home area code, unlisted exchange: toll", "415\n555\n", {415, 777}, {0, 777}, 1, 1},
+                      kLongDistance,
+                      kLocal},
+        LocalListCase{"home area code, unlisted exchange: toll",
+                      "415\n555\n",
+                      {415, 777},
+                      {0, 777},
+                      kToll,
+                      kToll},
         LocalListCase{"headings before the area-code line are skipped",
                       "Local list\r\n-- BBS --\r\n415\r\n555\r\n",
                       {415, 555},
                       {0, 415},
-                      2,
-                      1},
-        LocalListCase{"CR LF line ends", "415\r\n555\r\n777\r\n", {0, 777}, {415, 555}, 2, 2},
+                      kLocal,
+                      kToll},
+        LocalListCase{
+            "CR LF line ends", "415\r\n555\r\n777\r\n", {0, 777}, {415, 555}, kLocal, kLocal},
         LocalListCase{"only the first three characters count",
                       "4155551234\n5551234\n",
                       {415, 555},
                       {0, 0},
-                      2,
-                      1},
+                      kLocal,
+                      kToll},
         LocalListCase{
-            "a line of 55 matches the exchange 055", "415\n55\n", {0, 55}, {0, 555}, 2, 1},
-        LocalListCase{"conversion stops at a non-digit", "415\n5-5\n", {0, 5}, {0, 55}, 2, 1},
+            "a line of 55 matches the exchange 055", "415\n55\n", {0, 55}, {0, 555}, kLocal, kToll},
         LocalListCase{
-            "a line with a space in front is skipped", "415\n 555\n", {0, 555}, {0, 556}, 1, 1},
+            "conversion stops at a non-digit", "415\n5-5\n", {0, 5}, {0, 55}, kLocal, kToll},
+        LocalListCase{"a line with a space in front is skipped",
+                      "415\n 555\n",
+                      {0, 555},
+                      {0, 556},
+                      kToll,
+                      kToll},
         LocalListCase{"letters and punctuation in front are skipped",
                       "415\nx555\n-555\n",
                       {0, 555},
                       {0, 555},
-                      1,
-                      1},
+                      kToll,
+                      kToll},
         LocalListCase{"the last exchange without a line end is not taken",
                       "415\n555\n777",
                       {0, 555},
                       {0, 777},
-                      2,
-                      1},
-        LocalListCase{
-            "the area-code line counts without a line end", "415", {415, 555}, {408, 555}, 1, 0},
+                      kLocal,
+                      kToll},
+        LocalListCase{"the area-code line counts without a line end",
+                      "415",
+                      {415, 555},
+                      {408, 555},
+                      kToll,
+                      kLongDistance},
         LocalListCase{"no line starting with a digit: local area code 0",
                       "none\nhere\n",
                       {415, 555},
                       {0, 555},
-                      0,
-                      1},
-        LocalListCase{"empty list", "", {0, 555}, {415, 555}, 1, 0},
+                      kLongDistance,
+                      kToll},
+        LocalListCase{"empty list", "", {0, 555}, {415, 555}, kToll, kLongDistance},
         LocalListCase{"area code 000 leaves only numbers without area code",
                       "000\n555\n",
                       {0, 555},
                       {415, 555},
-                      2,
-                      0},
+                      kLocal,
+                      kLongDistance},
         // A 79-character piece is one line; what follows on the same line is the next
         // piece, and counts as an exchange line when it starts with a digit.
         LocalListCase{"long line read in pieces of 79 characters",
                       "415\n" + k79 + "555 rest of line\n",
                       {0, 555},
                       {0, 777},
-                      2,
-                      1},
+                      kLocal,
+                      kToll},
         LocalListCase{"a long digit line gives one exchange per piece",
                       "415\n" + std::string("555") + std::string(76, '9') + "777\n",
                       {0, 555},
                       {0, 777},
-                      2,
-                      2},
+                      kLocal,
+                      kLocal},
         LocalListCase{"exactly 79 characters then a line end: the empty rest is skipped",
                       "415\n555" + std::string(76, ' ') + "\n777\n",
                       {0, 555},
                       {0, 777},
-                      2,
-                      2},
+                      kLocal,
+                      kLocal},
         LocalListCase{"a Ctrl-Z ends the file",
                       "415\n555\n\x1a"
                       "777\n",
                       {0, 555},
                       {0, 777},
-                      2,
-                      1},
-        LocalListCase{"both numbers the same exchange", "415\n555\n", {0, 555}, {415, 555}, 2, 2}),
+                      kLocal,
+                      kToll},
+        LocalListCase{
+            "both numbers the same exchange", "415\n555\n", {0, 555}, {415, 555}, kLocal, kLocal}),
     PrintedName());
 
 TEST(LocalList, StopsReadingOnceBothNumbersAreLocal) {
@@ -136,20 +158,22 @@ TEST(LocalList, StopsReadingOnceBothNumbersAreLocal) {
   // second area-code-like line that would otherwise be read as one more exchange.
   DoorHarness h;
   h.dir.write("LOCAL.LST", "415\n555\n777\n" + std::string(100000, '9') + "\n");
-  h.door.u_area = {0, 415};
-  h.door.u_pref = {555, 777};
+  h.door.u_phone[0].pref = 555;
+  h.door.u_phone[1].area = 415;
+  h.door.u_phone[1].pref = 777;
   EXPECT_EQ(h.call([&] { h.door.auth_check(); }), std::nullopt);
-  EXPECT_EQ(h.door.local[0], 2);
-  EXPECT_EQ(h.door.local[1], 2);
+  EXPECT_EQ(h.door.local[0], kLocal);
+  EXPECT_EQ(h.door.local[1], kLocal);
   EXPECT_EQ(std::string(h.door.eline.data()), "777\n");
 }
 
 TEST(LocalList, FoundWhateverTheCaseOfItsName) {
   DoorHarness h;
   h.dir.write("local.lst", "415\n555\n");
-  h.door.u_pref = {555, 1};
+  h.door.u_phone[0].pref = 555;
+  h.door.u_phone[1].pref = 1;
   EXPECT_EQ(h.call([&] { h.door.auth_check(); }), std::nullopt);
-  EXPECT_EQ(h.door.local[0], 2);
+  EXPECT_EQ(h.door.local[0], kLocal);
 }
 
 TEST(LocalList, MissingListEndsTheRunWithCodeZeroOnStandardOutput) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "door/caller/phone_split.h"
 #include "harness/door_harness.h"
 
 namespace rv::test {
@@ -18,18 +19,8 @@ struct Judged : RemoteCaller {
   explicit Judged(const std::string& typed, const std::string* nodial_lst = nullptr) {
     if (nodial_lst) dir.write("nodial.lst", *nodial_lst);
     Door& d = door;
-    set_text(d.user_phone[0], typed);
-    set_text(d.user_phone[1], "555-01");
-    d.phone = d.user_phone;
-    d.u_good = {0, 0};
-    d.j = 0;
-    if (typed.size() >= 7) {
-      d.get_phone();
-      d.u_good[0] = d.good_phone[0];
-      d.u_area[0] = d.area[0];
-      d.u_prefix[0] = d.prefix[0];
-      d.u_suffix[0] = d.suffix[0];
-    }
+    d.u_phone[0] = split_number(typed);
+    d.u_phone[1] = split_number("555-01");
     d.no_dial_check();
   }
   std::string entry() const { return std::string(text_of(door.no_dial[0])); }
@@ -238,13 +229,9 @@ TEST(NoDialVerdict, RedRowAndTheNumberIsNotOffered) {
   for (bool ansi : {true, false}) {
     Judged j("911-1234");
     Door& d = j.door;
-    d.ansi_mode = ansi ? 1 : 0;
-    d.local = {2, 0};  // even a local call
-    set_text(d.user_phone[1], "555-0199");
-    d.u_good[1] = 1;
-    set_text(d.u_prefix[1], "555");
-    set_text(d.u_suffix[1], "0199");
-    d.local[1] = 2;
+    d.ansi_mode = ansi;
+    d.local = {NumberClass::local, NumberClass::local};  // even a local call
+    d.u_phone[1] = split_number("555-0199");
     j.line->deliver("2", 10);
     EXPECT_EQ(j.call([&] { d.select_number(); }), std::nullopt);
     auto c = [&](int fg) { return ansi ? colour(fg) : std::string(); };
@@ -252,7 +239,7 @@ TEST(NoDialVerdict, RedRowAndTheNumberIsNotOffered) {
                                   " is not a number the BBS will call.\n\r\n\r" + c(37) +
                                   "<2>  555-0199\n\r\n\r" + c(37) +
                                   "\r\n\rSelect number for callback? (2, Q to Quit)");
-    EXPECT_EQ(d.go4it, (std::array<std::int16_t, 2>{0, 1}));
+    EXPECT_EQ(d.go4it, (std::array<bool, 2>{false, true}));
     EXPECT_EQ(d.sel, 1);
   }
   // Picking it anyway ends the run like any number not offered.

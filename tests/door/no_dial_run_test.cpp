@@ -4,6 +4,7 @@
 // reach it.
 #include <gtest/gtest.h>
 
+#include "door/caller/phone_split.h"
 #include "harness/callback_world.h"
 
 namespace rv::test {
@@ -128,7 +129,7 @@ TEST(NoDialRun, TheNodesListReplacesTheBuiltInOne) {
 // The door at the dial step, with the caller's number 1 set as a fault elsewhere could
 // leave it: offered and chosen although it is on the list.
 struct AtTheDialStep : CallbackWorld {
-  AtTheDialStep(const char* exchange, const char* last_four, std::int16_t area, std::int16_t cls) {
+  AtTheDialStep(const char* exchange, const char* last_four, std::int16_t area, NumberClass cls) {
     node.write_to(dir.path());
     Door& d = door;
     attach_line();
@@ -136,12 +137,11 @@ struct AtTheDialStep : CallbackWorld {
     d.baud = 2400;
     d.log_hour = 20;
     d.limit_hour = 1;
-    d.u_good = {1, 0};
-    set_text(d.u_prefix[0], exchange);
-    set_text(d.u_suffix[0], last_four);
-    d.u_area[0] = area;
-    d.local = {cls, 0};
-    d.go4it = {1, 0};
+    const std::string typed =
+        (area != 0 ? std::to_string(area) + "-" : std::string()) + exchange + "-" + last_four;
+    d.u_phone[0] = split_number(typed);
+    d.local = {cls, NumberClass::long_distance};
+    d.go4it = {true, false};
     d.sel = 0;
     caller.on("ERROR", "", 0);  // nothing: she just goes when DTR drops
     world.modem().start_connected(caller, 2400);
@@ -152,7 +152,7 @@ struct AtTheDialStep : CallbackWorld {
 };
 
 TEST(NoDialGuard, ALocalDialLineOnTheListIsNeverSent) {
-  AtTheDialStep w("911", "1234", 0, 2);
+  AtTheDialStep w("911", "1234", 0, NumberClass::local);
   auto end = w.dial();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::dial_line_on_no_dial_list);
@@ -165,12 +165,15 @@ TEST(NoDialGuard, ALocalDialLineOnTheListIsNeverSent) {
 
 TEST(NoDialGuard, LongDistanceDialLinesAreCheckedWithTheirOneAndAreaCode) {
   struct {
-    std::int16_t area, cls;
+    std::int16_t area;
+    NumberClass cls;
     const char* exchange;
     const char* logged;
   } cases[] = {
-      {900, 0, "555", "Dial line not sent: 1-900-555-1234 matches no-dial entry 1900\r\n"},
-      {217, 1, "411", "Dial line not sent: 1-411-1234 matches no-dial entry 1411\r\n"},
+      {900, NumberClass::long_distance, "555",
+       "Dial line not sent: 1-900-555-1234 matches no-dial entry 1900\r\n"},
+      {217, NumberClass::home_area_toll, "411",
+       "Dial line not sent: 1-411-1234 matches no-dial entry 1411\r\n"},
   };
   for (const auto& c : cases) {
     AtTheDialStep w(c.exchange, "1234", c.area, c.cls);
@@ -184,14 +187,14 @@ TEST(NoDialGuard, LongDistanceDialLinesAreCheckedWithTheirOneAndAreaCode) {
 }
 
 TEST(NoDialGuard, TheNodesListIsTheOneTheGuardUses) {
-  AtTheDialStep w("555", "1234", 0, 2);
+  AtTheDialStep w("555", "1234", 0, NumberClass::local);
   w.dir.write("nodial.lst", "5551\r\n");
   auto end = w.dial();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::dial_line_on_no_dial_list);
   EXPECT_FALSE(dial_line_sent(w));
 
-  AtTheDialStep allowed("911", "1234", 0, 2);
+  AtTheDialStep allowed("911", "1234", 0, NumberClass::local);
   allowed.dir.write("NODIAL.LST", "5551\r\n");
   end = allowed.dial();
   ASSERT_TRUE(end);
@@ -202,7 +205,7 @@ TEST(NoDialGuard, TheNodesListIsTheOneTheGuardUses) {
 // Through the outdial network: the outdial modem is never told to dial, and the door logs
 // off the network.
 TEST(NoDialGuard, TheOutdialsDialLineIsNeverSent) {
-  AtTheDialStep w("911", "1234", 312, -1);
+  AtTheDialStep w("911", "1234", 312, NumberClass::pc_pursuit);
   Door& d = w.door;
   d.config.pcp = 1;
   set_text(d.config.in_dial, "555-0000");

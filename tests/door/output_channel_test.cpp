@@ -26,7 +26,7 @@ TEST(ElineOut, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
 
 TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
   Remote h;
-  h.door.ansi_mode = 1;
+  h.door.ansi_mode = true;
   EXPECT_EQ(h.send("Hi", "\033[1m\033[34m\033[40m"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "\033[1m\033[34m\033[40mHi");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 3), "Hi ");
@@ -42,7 +42,7 @@ TEST(ElineOut, EmptyLineSendsNothing) {
 
 TEST(ElineOut, NoDisplaySendsWithoutEcho) {
   Remote h;
-  h.door.no_display = 1;
+  h.door.no_display = true;
   EXPECT_EQ(h.send("secret\r\n"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "secret\r\n");
   EXPECT_EQ(h.screen.row_text(1), std::string(80, ' '));
@@ -51,7 +51,7 @@ TEST(ElineOut, NoDisplaySendsWithoutEcho) {
 TEST(ElineOut, LocalCallerOnlySeesTheScreen) {
   Remote h;
   h.door.baud = 0;
-  h.door.ansi_mode = 1;
+  h.door.ansi_mode = true;
   h.line->set_carrier_at(false);
   h.line->stall_transmit(std::nullopt);
   EXPECT_EQ(h.send("local", "\033[1m\033[32m\033[40m"), std::nullopt);
@@ -102,7 +102,7 @@ TEST(OModule, CarrierLostMidLine) {
 
 TEST(OModule, CarrierLostInCallbackModeIsTolerated) {
   Remote h;
-  h.door.callback_mode = 1;
+  h.door.callback_mode = true;
   h.line->set_carrier_at(false);
   EXPECT_EQ(h.send("ATDT5551234\r"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "ATDT5551234\r");
@@ -124,7 +124,7 @@ class AnsiMirror : public ::testing::TestWithParam<MirrorCase> {};
 TEST_P(AnsiMirror, SetsTheLocalColours) {
   const MirrorCase& c = GetParam();
   Remote h;
-  h.door.ansi_mode = 1;
+  h.door.ansi_mode = true;
   h.door.fore = c.fore_before;
   h.door.back = c.back_before;
   h.screen.textcolor(c.fore_before);

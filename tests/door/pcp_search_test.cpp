@@ -24,12 +24,12 @@ struct PcpFixture {
     h.dir.write("PCP.DAT", list);
     set_text(h.door.config.pcp_account, "ACCT123");
     h.door.tm = tuesday(20, 0);
-    h.door.local = {0, 0};
+    h.door.local = {NumberClass::long_distance, NumberClass::long_distance};
   }
   void number(std::size_t n, const char* area, const char* exchange) {
-    set_text(h.door.ac_u[n], area);
-    set_text(h.door.u_prefix[n], exchange);
-    h.door.u_good[n] = 1;
+    set_text(h.door.u_phone[n].area_code, area);
+    set_text(h.door.u_phone[n].prefix, exchange);
+    h.door.u_phone[n].good = true;
   }
   void search() {
     EXPECT_EQ(h.call([&] { h.door.pcp_search(); }), std::nullopt);
@@ -58,22 +58,20 @@ TEST(PcpSearch, FoundNumbersGetTheirGroupsNodeAndPrefix) {
   EXPECT_EQ(f.prefix(0), "ATDT9,");
   EXPECT_EQ(f.node(1), "C NYNYC/24,ACCT123");
   EXPECT_EQ(f.prefix(1), "ATDT8");
-  EXPECT_EQ(f.h.door.local[0], -1);
-  EXPECT_EQ(f.h.door.local[1], -1);
-  EXPECT_EQ(f.h.door.pcp_found, 1);
-  EXPECT_EQ(f.h.door.pcp_window, 1);
+  EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
+  EXPECT_TRUE(f.h.door.pcp_window);
 }
 
 TEST(PcpSearch, NumberNotFoundKeepsItsClassAndTheLastGroupOfTheFile) {
   PcpFixture f(kList);
   f.number(0, "415", "999");
   f.number(1, "212", "333");
-  f.h.door.local = {1, 0};
+  f.h.door.local = {NumberClass::home_area_toll, NumberClass::long_distance};
   f.search();
-  EXPECT_EQ(f.h.door.local[0], 1);
+  EXPECT_EQ(f.h.door.local[0], NumberClass::home_area_toll);
   EXPECT_EQ(f.node(0), "C NYNYC/24,ACCT123");
-  EXPECT_EQ(f.h.door.local[1], -1);
-  EXPECT_EQ(f.h.door.pcp_found, 1);
+  EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, NumberWithoutAreaCodeIsNeverFound) {
@@ -81,30 +79,28 @@ TEST(PcpSearch, NumberWithoutAreaCodeIsNeverFound) {
   f.number(0, "", "555");
   f.number(1, "", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], 0);
-  EXPECT_EQ(f.h.door.local[1], 0);
-  EXPECT_EQ(f.h.door.pcp_found, 0);
-  EXPECT_EQ(f.h.door.pcp_window, 0);
+  EXPECT_EQ(f.h.door.local[0], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door.local[1], NumberClass::long_distance);
+  EXPECT_FALSE(f.h.door.pcp_window);
 }
 
-TEST(PcpSearch, LocalNumberKeepsClassTwoButIsStillFound) {
+TEST(PcpSearch, LocalNumberStaysLocalButIsStillFound) {
   PcpFixture f(kList);
   f.number(0, "415", "555");
   f.number(1, "", "");
-  f.h.door.local = {2, 0};
+  f.h.door.local = {NumberClass::local, NumberClass::long_distance};
   f.search();
-  EXPECT_EQ(f.h.door.local[0], 2);
-  EXPECT_EQ(f.h.door.pcp_window, 1);
+  EXPECT_EQ(f.h.door.local[0], NumberClass::local);
+  EXPECT_TRUE(f.h.door.pcp_window);
 }
 
-TEST(PcpSearch, FoundIsTheResultOfTheSecondNumbersSearch) {
+TEST(PcpSearch, WindowIsSetByAFoundNumberEvenWhenTheLastIsNotFound) {
   PcpFixture f(kList);
   f.number(0, "415", "555");
   f.number(1, "999", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], -1);
-  EXPECT_EQ(f.h.door.pcp_found, 0);
-  EXPECT_EQ(f.h.door.pcp_window, 1);  // set when number 1 was found
+  EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
+  EXPECT_TRUE(f.h.door.pcp_window);  // set when number 1 was found
 }
 
 TEST(PcpSearch, KeywordsInAnyCaseAndAnywhereInTheLine) {
@@ -156,8 +152,8 @@ TEST(PcpSearch, AreaCodeIsComparedAsTheLinesFirstWordExactly) {
   f.number(0, "415", "555");
   f.number(1, "041", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], 0);
-  EXPECT_EQ(f.h.door.local[1], -1);
+  EXPECT_EQ(f.h.door.local[0], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, NodeLinesAfterTheMatchDoNotChangeTheNode) {
@@ -172,8 +168,7 @@ TEST(PcpSearch, LastLineWithoutLineEndIsNotUsed) {
   PcpFixture f("NODE A\n415 555");
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], 0);
-  EXPECT_EQ(f.h.door.pcp_found, 0);
+  EXPECT_EQ(f.h.door.local[0], NumberClass::long_distance);
 }
 
 TEST(PcpSearch, LongLinesAreReadInPiecesOf79) {
@@ -182,7 +177,7 @@ TEST(PcpSearch, LongLinesAreReadInPiecesOf79) {
   PcpFixture f("NODE A" + std::string(73, 'x') + "415 555\n");
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], -1);
+  EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, TooLongNodeAccountAndPrefixAreCutToTheirBuffers) {
@@ -205,22 +200,20 @@ TEST(PcpSearch, PeakHoursFoundNumberClosesTheWindow) {
   f.h.door.tm = tuesday(12, 0);
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], -1);
-  EXPECT_EQ(f.h.door.pcp_window, 0);
+  EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
+  EXPECT_FALSE(f.h.door.pcp_window);
 }
 
 TEST(PcpSearch, MissingListMarksNothingAndTellsTheSysopOnce) {
   DoorHarness h;
-  h.door.local = {1, 0};
-  set_text(h.door.ac_u[0], "415");
-  set_text(h.door.u_prefix[0], "555");
-  h.door.pcp_found = 1;
-  h.door.pcp_window = 1;
+  h.door.local = {NumberClass::home_area_toll, NumberClass::long_distance};
+  set_text(h.door.u_phone[0].area_code, "415");
+  set_text(h.door.u_phone[0].prefix, "555");
+  h.door.pcp_window = true;
   EXPECT_EQ(h.call([&] { h.door.pcp_search(); }), std::nullopt);
-  EXPECT_EQ(h.door.local[0], 1);
-  EXPECT_EQ(h.door.local[1], 0);
-  EXPECT_EQ(h.door.pcp_found, 0);
-  EXPECT_EQ(h.door.pcp_window, 0);
+  EXPECT_EQ(h.door.local[0], NumberClass::home_area_toll);
+  EXPECT_EQ(h.door.local[1], NumberClass::long_distance);
+  EXPECT_FALSE(h.door.pcp_window);
   std::string all = h.screen.text(1, 1, 80, 25);
   std::size_t at = all.find("PCP.DAT file not found");
   ASSERT_NE(at, std::string::npos);

@@ -1,3 +1,5 @@
+#include "door/caller/phone_split.h"
+
 #include <gtest/gtest.h>
 
 #include "support/bbs_files.h"
@@ -13,108 +15,109 @@ struct SplitCase {
   const char* area_code;
   const char* prefix;
   const char* suffix;
-  int good;
-  int area, pref, suff;  // -1: left as it was
+  bool good;
+  int area, pref, suff;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) {
   *os << printable(c.typed);
 }
 
-constexpr int kKept = -1;
-constexpr std::int16_t kSentinel = 4321;
+class SplitNumber : public ::testing::TestWithParam<SplitCase> {};
 
-class GetPhone : public ::testing::TestWithParam<SplitCase> {};
-
-TEST_P(GetPhone, SplitsAsTheWorkedExamples) {
+TEST_P(SplitNumber, SplitsAsTheWorkedExamples) {
   const SplitCase& c = GetParam();
-  DoorHarness h;
-  Door& d = h.door;
-  for (int n : {0, 1}) {
-    auto i = static_cast<std::size_t>(n);
-    d.area[i] = d.pref[i] = d.suff[i] = kSentinel;
-    set_text(d.phone[i], c.typed);
-    d.j = n;
-    d.get_phone();
-    EXPECT_EQ(text_of(d.phone[i]), c.digits);
-    EXPECT_EQ(text_of(d.area_code[i]), c.area_code);
-    EXPECT_EQ(text_of(d.prefix[i]), c.prefix);
-    EXPECT_EQ(text_of(d.suffix[i]), c.suffix);
-    EXPECT_EQ(d.good_phone[i], c.good);
-    EXPECT_EQ(d.area[i], c.area == kKept ? kSentinel : c.area);
-    EXPECT_EQ(d.pref[i], c.pref == kKept ? kSentinel : c.pref);
-    EXPECT_EQ(d.suff[i], c.suff == kKept ? kSentinel : c.suff);
-  }
+  const Number n = split_number(c.typed);
+  EXPECT_EQ(text_of(n.typed), c.typed);
+  EXPECT_EQ(text_of(n.digits), c.digits);
+  EXPECT_EQ(text_of(n.area_code), c.area_code);
+  EXPECT_EQ(text_of(n.prefix), c.prefix);
+  EXPECT_EQ(text_of(n.suffix), c.suffix);
+  EXPECT_EQ(n.good, c.good);
+  EXPECT_EQ(n.area, c.area);
+  EXPECT_EQ(n.pref, c.pref);
+  EXPECT_EQ(n.suff, c.suff);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Examples, GetPhone,
+    Examples, SplitNumber,
     ::testing::Values(
-        SplitCase{"(415) 555-1234", "4155551234", "415", "555", "1234", 1, 415, 555, 1234},
-        SplitCase{"555-1234", "5551234", "", "555", "1234", 1, 0, 555, 1234},
-        SplitCase{"1-415-555-1234", "14155551234", "415", "555", "1234", 1, 415, 555, 1234},
-        SplitCase{"45-555-1234", "455551234", "", "555", "1234", 1, 0, 555, 1234},
-        SplitCase{"415-055-0012", "4150550012", "415", "055", "0012", 1, 415, 55, 12},
-        SplitCase{"555-123", "555123", "", "", "", 0, kKept, kKept, kKept},
-        SplitCase{"555-CALL", "555", "", "", "", 0, kKept, kKept, kKept},
+        SplitCase{"(415) 555-1234", "4155551234", "415", "555", "1234", true, 415, 555, 1234},
+        SplitCase{"555-1234", "5551234", "", "555", "1234", true, 0, 555, 1234},
+        SplitCase{"1-415-555-1234", "14155551234", "415", "555", "1234", true, 415, 555, 1234},
+        SplitCase{"45-555-1234", "455551234", "", "555", "1234", true, 0, 555, 1234},
+        SplitCase{"415-055-0012", "4150550012", "415", "055", "0012", true, 415, 55, 12},
+        SplitCase{"555-123", "555123", "", "", "", false, 0, 0, 0},
+        SplitCase{"555-CALL", "555", "", "", "", false, 0, 0, 0},
         SplitCase{"\xB3"
                   "5551234\xFF",
-                  "5551234", "", "555", "1234", 1, 0, 555, 1234},
-        SplitCase{"9999999999999999999", "9999999999999999999", "999", "999", "9999", 1, 999, 999,
-                  9999}),
+                  "5551234", "", "555", "1234", true, 0, 555, 1234},
+        SplitCase{"9999999999999999999", "9999999999999999999", "999", "999", "9999", true, 999,
+                  999, 9999}),
     PrintedName());
 
+TEST(SplitNumber, KeepsNineteenCharactersAsTheRunDoes) {
+  const Number n = split_number("415-555-1234-5678-99");
+  EXPECT_EQ(text_of(n.typed), "415-555-1234-5678-9");
+  EXPECT_EQ(text_of(n.digits), "415555123456789");
+  EXPECT_EQ(text_of(n.area_code), "512");
+  EXPECT_EQ(text_of(n.prefix), "345");
+  EXPECT_EQ(text_of(n.suffix), "6789");
+}
+
 // The caller's numbers go through load_phone while the drop file is read.
-TEST(LoadPhone, FillsTheCallersArraysOnlyForUsableNumbers) {
+TEST(LoadPhone, SplitsBothNumbersAndKeepsThemAsTyped) {
   DoorHarness h;
   DropFile f;
   f.user.home_phone = "415-055-0012";
   f.user.data_phone = "555-CALL";
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
   h.door.extract();
-  Door& d = h.door;
-  EXPECT_EQ(text_of(d.user_phone[0]), "415-055-0012");
-  EXPECT_EQ(text_of(d.user_phone[1]), "555-CALL");
-  EXPECT_EQ(d.u_good[0], 1);
-  EXPECT_EQ(d.u_area[0], 415);
-  EXPECT_EQ(d.u_pref[0], 55);
-  EXPECT_EQ(d.u_suff[0], 12);
-  EXPECT_EQ(text_of(d.ac_u[0]), "415");
-  EXPECT_EQ(text_of(d.u_prefix[0]), "055");
-  EXPECT_EQ(text_of(d.u_suffix[0]), "0012");
-  EXPECT_EQ(d.u_good[1], 0);
-  EXPECT_EQ(d.u_area[1], 0);
-  EXPECT_EQ(text_of(d.u_prefix[1]), "");
-  EXPECT_EQ(text_of(d.u_suffix[1]), "");
+  const Number& home = h.door.u_phone[0];
+  const Number& data = h.door.u_phone[1];
+  EXPECT_EQ(text_of(home.typed), "415-055-0012");
+  EXPECT_EQ(text_of(data.typed), "555-CALL");
+  EXPECT_TRUE(home.good);
+  EXPECT_EQ(home.area, 415);
+  EXPECT_EQ(home.pref, 55);
+  EXPECT_EQ(home.suff, 12);
+  EXPECT_EQ(text_of(home.area_code), "415");
+  EXPECT_EQ(text_of(home.prefix), "055");
+  EXPECT_EQ(text_of(home.suffix), "0012");
+  EXPECT_FALSE(data.good);
+  EXPECT_EQ(data.area, 0);
+  EXPECT_EQ(text_of(data.prefix), "");
+  EXPECT_EQ(text_of(data.suffix), "");
 }
 
-TEST(LoadPhone, ShortTextIsNotSplit) {
+TEST(LoadPhone, EmptyNumberIsNotUsableAndSevenDigitsAre) {
   DoorHarness h;
   DropFile f;
   f.user.home_phone = "";
   f.user.data_phone = "5551234";  // exactly seven digits
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
   h.door.extract();
-  Door& d = h.door;
-  EXPECT_EQ(d.u_good[0], 0);
-  EXPECT_EQ(text_of(d.phone[0]), "");  // left as typed: not split
-  EXPECT_EQ(d.u_good[1], 1);
-  EXPECT_EQ(d.u_area[1], 0);
-  EXPECT_EQ(text_of(d.ac_u[1]), "");
-  EXPECT_EQ(d.u_pref[1], 555);
+  const Number& home = h.door.u_phone[0];
+  const Number& data = h.door.u_phone[1];
+  EXPECT_FALSE(home.good);
+  EXPECT_EQ(text_of(home.typed), "");
+  EXPECT_TRUE(data.good);
+  EXPECT_EQ(data.area, 0);
+  EXPECT_EQ(text_of(data.area_code), "");
+  EXPECT_EQ(data.pref, 555);
 }
 
-TEST(LoadPhone, SixCharactersWithPunctuationAreNotSplit) {
+TEST(LoadPhone, SixDigitsWithPunctuationAreNotUsable) {
   DoorHarness h;
   DropFile f;
   f.user.home_phone = "5-5512";   // six characters
-  f.user.data_phone = "555-123";  // seven characters, six digits: split, not usable
+  f.user.data_phone = "555-123";  // seven characters, six digits
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
   h.door.extract();
-  EXPECT_EQ(text_of(h.door.phone[0]), "5-5512");
-  EXPECT_EQ(text_of(h.door.phone[1]), "555123");
-  EXPECT_EQ(h.door.u_good[0], 0);
-  EXPECT_EQ(h.door.u_good[1], 0);
+  EXPECT_EQ(text_of(h.door.u_phone[0].typed), "5-5512");
+  EXPECT_EQ(text_of(h.door.u_phone[1].typed), "555-123");
+  EXPECT_FALSE(h.door.u_phone[0].good);
+  EXPECT_FALSE(h.door.u_phone[1].good);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "door/caller/phone_split.h"
 #include "harness/door_harness.h"
 
 namespace rv::test {
@@ -28,15 +29,12 @@ struct Selection {
     h.attach_line();
     Door& d = h.door;
     d.baud = 2400;
-    d.ansi_mode = ansi ? 1 : 0;
+    d.ansi_mode = ansi;
     d.log_hour = 20;
     d.limit_hour = 1;
     set_text(d.config.log_file, "door.log");
-    set_text(d.user_phone[0], "(703) 555-0100");
-    set_text(d.user_phone[1], "555-01");
-    d.u_good = {1, 0};
-    set_text(d.u_prefix[0], "555");
-    set_text(d.u_suffix[0], "0100");
+    d.u_phone[0] = split_number("(703) 555-0100");
+    d.u_phone[1] = split_number("555-01");
   }
   // Runs the selection with the caller's keys; returns the exit code if the run ended.
   std::optional<int> choose(const std::string& keys) {
@@ -49,11 +47,15 @@ struct Selection {
 
 struct Row {
   const char* name;
-  std::int16_t good, cls, dupe, cfg_dupe, ld, pcp, window;
+  bool good;
+  NumberClass cls;
+  bool dupe;
+  std::int16_t cfg_dupe, ld, pcp;
+  bool window;
   // Number 1's texts after its header (colour, text); an empty list means no verdict.
   std::vector<std::pair<int, std::string>> verdict;
   bool header;  // the "<1>  number as typed" header opens the line
-  std::int16_t go4it;
+  bool go4it;
 };
 void PrintTo(const Row& r, std::ostream* os) {
   *os << r.name;
@@ -61,14 +63,19 @@ void PrintTo(const Row& r, std::ostream* os) {
 
 const std::string kHeader = "<1>  (703) 555-0100";
 
+constexpr NumberClass kPcp = NumberClass::pc_pursuit;
+constexpr NumberClass kLongDistance = NumberClass::long_distance;
+constexpr NumberClass kToll = NumberClass::home_area_toll;
+constexpr NumberClass kLocal = NumberClass::local;
+
 std::vector<Row> rows() {
   return {
-      {"row1_not_usable", 0, 2, 0, 0, 0, 0, 0, {{31, kNeatTrick}}, true, 0},
-      {"row2_local_in_use", 1, 2, 1, 0, 1, 1, 1, {{31, kInUse}}, true, 0},
-      {"row3_local", 1, 2, 0, 0, 0, 0, 0, {{37, "<1>  555-0100\n\r\n\r"}}, false, 1},
+      {"row1_not_usable", 0, kLocal, 0, 0, 0, 0, 0, {{31, kNeatTrick}}, true, 0},
+      {"row2_local_in_use", 1, kLocal, 1, 0, 1, 1, 1, {{31, kInUse}}, true, 0},
+      {"row3_local", 1, kLocal, 0, 0, 0, 0, 0, {{37, "<1>  555-0100\n\r\n\r"}}, false, 1},
       {"row3_local_duplicates_allowed",
        1,
-       2,
+       kLocal,
        1,
        1,
        0,
@@ -77,22 +84,22 @@ std::vector<Row> rows() {
        {{37, "<1>  555-0100\n\r\n\r"}},
        false,
        1},
-      {"row4_ld_in_use", 1, 0, 1, 0, 1, 1, 1, {{31, kInUse}}, true, 0},
-      {"row4_pcp_in_use", 1, -1, 1, 0, 1, 1, 1, {{31, kInUse}}, true, 0},
-      {"row5_ld_refused", 1, 0, 0, 0, 0, 0, 0, {{31, kNoLd}}, true, 0},
-      {"row5_toll_refused", 1, 1, 0, 0, 0, 0, 0, {{31, kNoLd}}, true, 0},
-      {"row6_ld_hangup", 1, 0, 0, 0, 1, 0, 0, {{33, kLdHangup}}, true, 1},
-      {"row6_ld_duplicates_allowed", 1, 1, 1, 1, 1, 0, 0, {{33, kLdHangup}}, true, 1},
-      {"row7_ld_refused_pcp_on", 1, 1, 0, 0, 0, 1, 1, {{31, kNoLd}}, true, 0},
-      {"row8_pcp_window", 1, -1, 0, 0, 0, 1, 1, {{33, kPcpHangup}}, true, 1},
-      {"row9_pcp_peak", 1, -1, 0, 0, 0, 1, 0, {{33, kPeak}, {35, kHours + "\n\r"}}, true, 0},
-      {"row10_ld_hangup_pcp_on", 1, 0, 0, 0, 1, 1, 0, {{33, kLdHangup}}, true, 1},
-      {"row11_pcp_window_ld_on", 1, -1, 0, 0, 1, 1, 1, {{33, kPcpHangup}}, true, 1},
-      {"row12_pcp_peak_ld_on", 1, -1, 0, 0, 1, 1, 0, {{33, kPeak + kHours}}, true, 0},
+      {"row4_ld_in_use", 1, kLongDistance, 1, 0, 1, 1, 1, {{31, kInUse}}, true, 0},
+      {"row4_pcp_in_use", 1, kPcp, 1, 0, 1, 1, 1, {{31, kInUse}}, true, 0},
+      {"row5_ld_refused", 1, kLongDistance, 0, 0, 0, 0, 0, {{31, kNoLd}}, true, 0},
+      {"row5_toll_refused", 1, kToll, 0, 0, 0, 0, 0, {{31, kNoLd}}, true, 0},
+      {"row6_ld_hangup", 1, kLongDistance, 0, 0, 1, 0, 0, {{33, kLdHangup}}, true, 1},
+      {"row6_ld_duplicates_allowed", 1, kToll, 1, 1, 1, 0, 0, {{33, kLdHangup}}, true, 1},
+      {"row7_ld_refused_pcp_on", 1, kToll, 0, 0, 0, 1, 1, {{31, kNoLd}}, true, 0},
+      {"row8_pcp_window", 1, kPcp, 0, 0, 0, 1, 1, {{33, kPcpHangup}}, true, 1},
+      {"row9_pcp_peak", 1, kPcp, 0, 0, 0, 1, 0, {{33, kPeak}, {35, kHours + "\n\r"}}, true, 0},
+      {"row10_ld_hangup_pcp_on", 1, kLongDistance, 0, 0, 1, 1, 0, {{33, kLdHangup}}, true, 1},
+      {"row11_pcp_window_ld_on", 1, kPcp, 0, 0, 1, 1, 1, {{33, kPcpHangup}}, true, 1},
+      {"row12_pcp_peak_ld_on", 1, kPcp, 0, 0, 1, 1, 0, {{33, kPeak + kHours}}, true, 0},
       // Policy switches holding neither 0 nor 1: no verdict, and the number stays selectable.
-      {"ld_switch_2", 1, 0, 0, 0, 2, 0, 0, {}, true, 1},
-      {"pcp_switch_2", 1, 1, 0, 0, 0, 2, 0, {}, true, 1},
-      {"pcp_number_ld_switch_2", 1, -1, 0, 0, 2, 1, 1, {}, true, 1},
+      {"ld_switch_2", 1, kLongDistance, 0, 0, 2, 0, 0, {}, true, 1},
+      {"pcp_switch_2", 1, kToll, 0, 0, 0, 2, 0, {}, true, 1},
+      {"pcp_number_ld_switch_2", 1, kPcp, 0, 0, 2, 1, 1, {}, true, 1},
   };
 }
 
@@ -102,9 +109,9 @@ TEST_P(VerdictTable, LineColourAndChoice) {
   const auto& [row, ansi] = GetParam();
   Selection s(ansi);
   Door& d = s.h.door;
-  d.u_good[0] = row.good;
-  d.local = {row.cls, 0};
-  d.dupe = {row.dupe, 0};
+  d.u_phone[0].good = row.good;
+  d.local = {row.cls, kLongDistance};
+  d.dupe = {row.dupe, false};
   d.config.dupe = row.cfg_dupe;
   d.config.ld = row.ld;
   d.config.pcp = row.pcp;
@@ -121,7 +128,7 @@ TEST_P(VerdictTable, LineColourAndChoice) {
   auto ended = s.choose("1");
   EXPECT_EQ(s.sent(), expected);
   EXPECT_EQ(d.go4it[0], row.go4it);
-  EXPECT_EQ(d.go4it[1], 0);
+  EXPECT_FALSE(d.go4it[1]);
   if (row.go4it) {
     EXPECT_EQ(ended, std::nullopt);
     EXPECT_EQ(d.sel, 0);
@@ -145,11 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, VerdictTable,
 struct TwoLocal : Selection {
   TwoLocal() : Selection(false) {
     Door& d = h.door;
-    set_text(d.user_phone[1], "555-0199");
-    d.u_good = {1, 1};
-    set_text(d.u_prefix[1], "555");
-    set_text(d.u_suffix[1], "0199");
-    d.local = {2, 2};
+    d.u_phone[1] = split_number("555-0199");
+    d.local = {kLocal, kLocal};
   }
   static std::string screen_text() {
     return "<1>  555-0100\n\r\n\r<2>  555-0199\n\r\n\r\r\n\rSelect number for callback? (1, 2, Q "
@@ -178,9 +182,9 @@ TEST(Selection, QuitEndsWithCodeZeroAndNoLogLine) {
 
 TEST(Selection, NumberNotOfferedEndsLikeQuit) {
   TwoLocal s;
-  s.h.door.local[1] = 0;  // number 2 long distance, refused
+  s.h.door.local[1] = kLongDistance;  // number 2 refused
   EXPECT_EQ(s.choose("2"), 0);
-  EXPECT_EQ(s.h.door.go4it[1], 0);
+  EXPECT_FALSE(s.h.door.go4it[1]);
   EXPECT_NE(s.sent().find("(1, Q to Quit)"), std::string::npos);
   EXPECT_FALSE(s.h.dir.exists("door.log"));
 }
@@ -188,7 +192,8 @@ TEST(Selection, NumberNotOfferedEndsLikeQuit) {
 TEST(Selection, NoUsableNumberOffersOnlyQuitAndEveryChoiceEnds) {
   for (const char* key : {"1", "2", "Q", "q"}) {
     Selection s(false);
-    s.h.door.u_good = {0, 0};
+    s.h.door.u_phone[0].good = false;
+    s.h.door.u_phone[1].good = false;
     EXPECT_EQ(s.choose(key), 0) << key;
     EXPECT_EQ(s.sent(), "<1>  (703) 555-0100" + kNeatTrick + "<2>  555-01" + kNeatTrick +
                             "\r\n\rSelect number for callback? (Q to Quit)");
@@ -213,7 +218,7 @@ TEST(Selection, EscapeOnTheLocalKeyboardEndsThroughTheFarewell) {
 TEST(Selection, EscapeWithALongDistanceFirstNumberHangsUp) {
   TwoLocal s;
   s.h.door.config.ld = 1;
-  s.h.door.local = {0, 2};
+  s.h.door.local = {kLongDistance, kLocal};
   s.h.keyboard.type("\x1b", 500);
   s.h.line->set_carrier_at(false, 600);  // the caller's modem goes with DTR
   auto end = end_of([&] { s.h.door.select_number(); });

@@ -60,7 +60,7 @@ TEST(StartUp, PortOutsideOneToFourIsRefusedBeforeAnyDeviceIsOpened) {
     DoorConfig c;
     c.port = static_cast<std::int16_t>(port);
     h.write_config(c);
-    EXPECT_EQ(h.door.run(), 0);
+    EXPECT_EQ(h.door.run(), 4);
     EXPECT_FALSE(h.opened_port) << port;
     EXPECT_NE(h.out.text.find("COM Port " + std::to_string(port) + " "), std::string::npos)
         << h.out.text;
@@ -68,8 +68,7 @@ TEST(StartUp, PortOutsideOneToFourIsRefusedBeforeAnyDeviceIsOpened) {
   }
 }
 
-TEST(StartUp, PicksTheUartBaseAndOpensThePortOfTheRecord) {
-  const std::uint16_t bases[] = {0x3F8, 0x2F8, 0x3220, 0x3228};
+TEST(StartUp, OpensThePortOfTheRecord) {
   for (int port = 1; port <= 4; ++port) {
     DoorHarness h;
     DoorConfig c;
@@ -77,7 +76,6 @@ TEST(StartUp, PicksTheUartBaseAndOpensThePortOfTheRecord) {
     h.write_config(c);
     EXPECT_EQ(h.call([&] { h.door.start_up(); }), std::nullopt);
     EXPECT_EQ(h.opened_port, port);
-    EXPECT_EQ(h.door.base, bases[port - 1]);
     EXPECT_EQ(h.door.line.get(), h.line);
     EXPECT_EQ(h.out.text, "\033[2J");
   }
@@ -93,7 +91,7 @@ TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnStandardOutput) {
                            "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
                      },
                      h.dir.path()});
-  EXPECT_EQ(door.run(), 0);
+  EXPECT_EQ(door.run(), 5);
   EXPECT_EQ(h.out.text,
             "\033[2J\n\rCannot open COM1 device /dev/ttyS0: No such file or directory\n\r");
 }
@@ -102,7 +100,9 @@ TEST(StartUp, TakesTheStartTime) {
   DoorHarness h(VirtualClock::at(2026, 12, 26, 12, 30));  // a Saturday
   h.write_config(DoorHarness::basic_config());
   h.call([&] { h.door.start_up(); });
-  EXPECT_EQ(h.door.ti1, VirtualClock::at(2026, 12, 26, 12, 30));
+  EXPECT_EQ(h.door.tm.tm_year, 126);
+  EXPECT_EQ(h.door.tm.tm_mon, 11);
+  EXPECT_EQ(h.door.tm.tm_mday, 26);
   EXPECT_EQ(h.door.tm.tm_wday, 6);
   EXPECT_EQ(h.door.tm.tm_hour, 12);
   EXPECT_EQ(h.door.tm.tm_min, 30);

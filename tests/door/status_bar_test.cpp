@@ -12,8 +12,8 @@ struct Bar : DoorHarness {
     door.limit_hour = 1;
     set_text(door.name, "Ada Lovelace");
     set_text(door.city, "London");
-    set_text(door.user_phone[0], "415-555-1234");
-    set_text(door.user_phone[1], "555-9876");
+    set_text(door.u_phone[0].typed, "415-555-1234");
+    set_text(door.u_phone[1].typed, "555-9876");
     door.secure = 20;
   }
   std::string at(int x, int y, std::size_t n) const {

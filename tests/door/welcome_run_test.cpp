@@ -100,7 +100,7 @@ TEST(WelcomeRun, LocalOnlyPolicyOffersTheLocalNumber) {
                 line2(31, " is Long Distance and the BBS will not place the call.\n\r\n\r") +
                 prompt("1, "));
   EXPECT_EQ(r.h.door.sel, 0);
-  EXPECT_EQ(r.h.door.go4it, (std::array<std::int16_t, 2>{1, 0}));
+  EXPECT_EQ(r.h.door.go4it, (std::array<bool, 2>{true, false}));
   EXPECT_EQ(r.log(), "");
   // The callback follows and meets nobody at the number.
   ASSERT_TRUE(r.h.door.ended);
@@ -111,7 +111,7 @@ TEST(WelcomeRun, LocalOnlyPolicyOffersTheLocalNumber) {
 TEST(WelcomeRun, PickingTheRefusedNumberEndsTheRunWithoutCallback) {
   WelcomeRun r({0, 0, 0}, kTuesdayEvening);
   EXPECT_EQ(r.run("2"), 0);
-  EXPECT_EQ(r.h.door.go4it[1], 0);
+  EXPECT_FALSE(r.h.door.go4it[1]);
   EXPECT_TRUE(r.after_banner().ends_with(prompt("1, ")));
 }
 
@@ -141,7 +141,7 @@ TEST(WelcomeRun, DuplicatesAllowedOffersTheLockedOutNumber) {
   EXPECT_EQ(r.log(),
             "Same phone number as Alan Turing and locked out\r\n"
             "Same phone number as Later Low but allowed for callback\r\n");
-  EXPECT_EQ(r.h.door.dupe, (std::array<std::int16_t, 2>{1, 0}));
+  EXPECT_EQ(r.h.door.dupe, (std::array<bool, 2>{true, false}));
   EXPECT_EQ(r.h.door.sel, 0);
 }
 
@@ -152,7 +152,7 @@ TEST(WelcomeRun, PcPursuitInTheEveningWindow) {
             line1_local() +
                 line2(33, " is PC Pursuitable & the BBS will hangup after validation.\n\r\n\r") +
                 prompt("1, 2, "));
-  EXPECT_EQ(r.h.door.local[1], -1);
+  EXPECT_EQ(r.h.door.local[1], NumberClass::pc_pursuit);
   EXPECT_EQ(text_of(r.h.door.pcp_node[1]), "C NYNYC/24,ACCT");
   EXPECT_EQ(text_of(r.h.door.pcp_prefix[1]), "ATDT9");
   EXPECT_EQ(r.h.door.sel, 1);
@@ -161,7 +161,7 @@ TEST(WelcomeRun, PcPursuitInTheEveningWindow) {
 TEST(WelcomeRun, PcPursuitAtSaturdayNoon) {
   WelcomeRun r({0, 1, 0}, kSaturdayNoon, "12:00");
   EXPECT_EQ(r.run("2"), 0);
-  EXPECT_EQ(r.h.door.pcp_window, 1);
+  EXPECT_TRUE(r.h.door.pcp_window);
   EXPECT_EQ(r.h.door.sel, 1);
 }
 
@@ -174,7 +174,7 @@ TEST(WelcomeRun, PcPursuitInPeakHoursIsRefusedEvenWithLongDistance) {
                       " is PC Pursuitable but during peak hrs.\n\r   -= Call back btwn 1815-0645 "
                       "weekdays or anytime Sat. or Sun. (my time) =-\n\r") +
                 prompt("1, "));
-  EXPECT_EQ(r.h.door.go4it[1], 0);
+  EXPECT_FALSE(r.h.door.go4it[1]);
 }
 
 TEST(WelcomeRun, PcPursuitPeakHoursWithoutLongDistance) {
@@ -198,7 +198,7 @@ TEST(WelcomeRun, MissingNodeListLeavesTheNumberLongDistance) {
             line1_local() +
                 line2(33, " is Long Distance & the BBS will hangup after validation.\n\r\n\r") +
                 prompt("1, 2, "));
-  EXPECT_EQ(r.h.door.local[1], 0);
+  EXPECT_EQ(r.h.door.local[1], NumberClass::long_distance);
   EXPECT_EQ(r.h.door.sel, 1);
   EXPECT_NE(at_the_prompt.find("PCP.DAT file not found"), std::string::npos);
 }
@@ -206,7 +206,7 @@ TEST(WelcomeRun, MissingNodeListLeavesTheNumberLongDistance) {
 TEST(WelcomeRun, NodeListIsNotReadWhenPcPursuitIsOff) {
   WelcomeRun r({1, 0, 0}, kTuesdayEvening);
   EXPECT_EQ(r.run("2"), 0);
-  EXPECT_EQ(r.h.door.local[1], 0);
+  EXPECT_EQ(r.h.door.local[1], NumberClass::long_distance);
   EXPECT_TRUE(r.after_banner().starts_with(
       line1_local() +
       line2(33, " is Long Distance & the BBS will hangup after validation.\n\r\n\r")));

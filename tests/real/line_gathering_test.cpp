@@ -84,7 +84,7 @@ struct PtyCaller : RemoteCaller {
   }
   void send_text(const std::string& text) {
     set_text(door.eline, text.c_str());
-    door.no_display = 1;
+    door.no_display = true;
     door.eline_out();
   }
   PtyMaster pty;  // declared after the harness: the line closes before the pty goes
@@ -153,8 +153,7 @@ TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
     }
   });
   for (char c : sent) {
-    door.data_out = static_cast<std::uint8_t>(c);
-    door.o_module();
+    door.o_module(static_cast<std::uint8_t>(c));
   }
   real_clock.delay_ms(1);  // the door's next wait
   far_end.join();
@@ -173,8 +172,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
   std::optional<EndReason> why;
   try {
     for (char c : sent) {
-      caller.door.data_out = static_cast<std::uint8_t>(c);
-      caller.door.o_module();
+      caller.door.o_module(static_cast<std::uint8_t>(c));
     }
   } catch (const RunEnd& end) {
     why = end.why;

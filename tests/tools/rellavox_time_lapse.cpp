@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/platform/posix/port_map.h"
+#include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/sim/time_lapse_clock.h"
@@ -13,8 +14,11 @@ int main() {
   rv::Screen screen;
   rv::Terminal terminal(screen);
   rv::TerminalStdOut out(terminal);
+  // After the terminal: a stop signal ends the run in order, a second one through the
+  // terminal's own way out.
+  rv::StopSignals stop;
   rv::SystemClock real_clock;
   rv::TimeLapseClock clock(real_clock, factor ? std::atoi(factor) : 10);
-  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, "."});
+  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
   return door.run();
 }

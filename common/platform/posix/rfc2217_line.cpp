@@ -124,6 +124,11 @@ class Rfc2217Line : public SerialLine {
     flush();
   }
 
+  void discard_received() override {
+    pump();
+    session_.input().clear();
+  }
+
   // What was sent before reaches the server ahead of the switch, in segments of its own:
   // a server acts on a command as it parses it, possibly before it has written out the
   // data that came in the same read, and the modem would hang up on the tail of it.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/platform/posix/byte_ring.h"
+#include "common/platform/posix/port_settings_keeper.h"
 
 namespace rv {
 namespace {
@@ -27,14 +28,14 @@ class TtyLine : public SerialLine {
       : fd_(fd), device_(std::move(device)), saved_(saved), tx_(this) {
     int status = 0;
     has_modem_lines_ = ::ioctl(fd_, TIOCMGET, &status) == 0;
+    keep_port_settings(fd_, restored());
   }
 
   ~TtyLine() override {
     drain_output();
-    // Back to the BBS's settings, but never with hang-up on close: the caller stays on line.
-    termios restore = saved_;
-    restore.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    const termios restore = restored();
     ::tcsetattr(fd_, TCSANOW, &restore);
+    forget_port_settings(fd_);
     ::close(fd_);
   }
 
@@ -140,6 +141,13 @@ class TtyLine : public SerialLine {
   int max_block_ms() const override { return kCarrierCheckMs; }
 
  private:
+  // Back to the BBS's settings, but never with hang-up on close: the caller stays on line.
+  termios restored() const {
+    termios restore = saved_;
+    restore.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    return restore;
+  }
+
   struct TransmitSource : WaitSource {
     TtyLine* line;
     explicit TransmitSource(TtyLine* l) : line(l) {}

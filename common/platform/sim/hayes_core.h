@@ -97,6 +97,8 @@ class HayesCore {
   // A hang-up that does not work: DTR, ATH and ATZ leave the call up and the modem on line
   // (ATH and ATZ still answer OK).
   void set_hang_up_fails(bool on) { hang_up_fails_ = on; }
+  // RINGING at each ring of an outgoing call from now on (or no longer).
+  void set_report_ringing(bool on) { options_.report_ringing = on; }
 
   std::vector<Effect> take_effects();
 

@@ -1,5 +1,7 @@
 #include "common/platform/sim/hayes_modem.h"
 
+#include <algorithm>
+
 namespace rv {
 
 HayesModem::HayesModem(VirtualClock& clock, PhoneNetwork& phone, HayesCore::Options options)
@@ -66,10 +68,10 @@ void HayesModem::apply() {
     for (const HayesCore::Effect& e : effects) {
       switch (e.kind) {
         case HayesCore::Effect::Kind::to_dte:
-          if (dte_) dte_->deliver(e.bytes, 0);
+          if (dte_) to_dte(e.bytes);
           break;
         case HayesCore::Effect::Kind::carrier:
-          if (dte_) dte_->set_carrier_at(e.on, 0);
+          if (dte_) dte_->set_carrier_at(e.on, carrier_delay_ms_);
           break;
         case HayesCore::Effect::Kind::call_up:
           ++call_serial_;
@@ -93,6 +95,18 @@ void HayesModem::apply() {
     }
   }
   reschedule();
+}
+
+void HayesModem::to_dte(const std::string& bytes) {
+  if (byte_gap_ms_ <= 0) {
+    dte_->deliver(bytes, 0);
+    return;
+  }
+  for (char c : bytes) {
+    next_byte_ms_ = std::max(next_byte_ms_, now());
+    dte_->deliver(std::string(1, c), next_byte_ms_ - now());
+    next_byte_ms_ += byte_gap_ms_;
+  }
 }
 
 void HayesModem::reschedule() {

@@ -48,6 +48,14 @@ class HayesModem : public LinePeer {
   void set_hang_up_fails(bool on = true) { core_.set_hang_up_fails(on); }
   // The call goes down at this virtual time as if the party had hung up (if one is up).
   void lose_carrier_at(std::int64_t at_ms);
+  // RINGING at each ring of an outgoing call.
+  void set_report_ringing(bool on = true) { core_.set_report_ringing(on); }
+  // Carrier changes reach the DTE this long after they happen, as a network serial server
+  // that polls the modem lines reports them after the data.
+  void set_carrier_report_delay(std::int64_t ms) { carrier_delay_ms_ = ms; }
+  // Every byte for the DTE comes this long after the one before it (a slow link between
+  // the modem and the port); 0 sends them as they come.
+  void set_byte_gap(std::int64_t ms) { byte_gap_ms_ = ms; }
 
   // What the modem received and did.
   const std::vector<std::string>& command_lines() const { return core_.command_lines(); }
@@ -83,6 +91,7 @@ class HayesModem : public LinePeer {
   // Carries out the core's effects and moves the timer to its next deadline.
   void apply();
   void reschedule();
+  void to_dte(const std::string& bytes);
   std::weak_ptr<int> guard() const { return alive_; }
 
   VirtualClock& clock_;
@@ -96,6 +105,9 @@ class HayesModem : public LinePeer {
   TimerId timer_ = 0;
   std::optional<std::int64_t> timer_at_;
   std::vector<TimerId> fault_timers_;
+  std::int64_t carrier_delay_ms_ = 0;
+  std::int64_t byte_gap_ms_ = 0;
+  std::int64_t next_byte_ms_ = 0;  // with a byte gap: when the next byte to the DTE may go
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -76,6 +76,12 @@ void SimLine::purge_input() {
   actions_.push_back({Action::Kind::purge, clock_.now(), {}});
 }
 
+void SimLine::discard_received() {
+  clock_.run_due();
+  input_.clear();
+  actions_.push_back({Action::Kind::discard, clock_.now(), {}});
+}
+
 void SimLine::set_modem_control(bool dtr, bool rts) {
   clock_.run_due();
   dtr_ = dtr;
@@ -94,6 +100,9 @@ std::string SimLine::journal(bool with_times) const {
         break;
       case Action::Kind::purge:
         out += "purge";
+        break;
+      case Action::Kind::discard:
+        out += "discard";
         break;
       case Action::Kind::control:
         out += std::string("dtr ") + (a.dtr ? "on" : "off") + " rts " + (a.rts ? "on" : "off");

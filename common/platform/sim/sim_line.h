@@ -42,14 +42,15 @@ class SimLine : public SerialLine, public LinePort {
 
   // What the door did, in order.
   struct Action {
-    enum class Kind { send, control, purge } kind;
+    enum class Kind { send, control, purge, discard } kind;
     std::int64_t at_ms;
     std::string bytes;  // send: bytes sent one after the other at the same virtual time
     bool dtr = false, rts = false;
   };
   const std::vector<Action>& actions() const { return actions_; }
   // The journal as text, one action a line: "send ATZ\r\n" (bytes as sent), "purge",
-  // "dtr off rts off"; with the virtual time in ms in front when with_times.
+  // "discard" (received bytes dropped before a command), "dtr off rts off"; with the virtual time
+  // in ms in front when with_times.
   std::string journal(bool with_times = false) const;
   const std::string& sent() const { return sent_; }
   void clear_sent() {
@@ -70,6 +71,7 @@ class SimLine : public SerialLine, public LinePort {
   std::uint8_t receive() override;
   void send(std::uint8_t byte) override;
   void purge_input() override;
+  void discard_received() override;
   void set_modem_control(bool dtr, bool rts) override;
   WaitSource& transmit_ready() override { return tx_; }
 

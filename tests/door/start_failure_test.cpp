@@ -1,0 +1,111 @@
+// The ends of a run that could not do its job: a file that is there but cannot be used, a
+// COM port outside 1 to 4, a port that cannot be opened. Each has its own exit code and,
+// where the configuration names a log, a log line with the reason; a file that is simply
+// not there keeps the plain end (exit code 0, no log line).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/bbs_files.h"
+#include "support/case_name.h"
+#include "harness/door_harness.h"
+
+namespace rv::test {
+namespace {
+
+struct StartCase {
+  const char* name;
+  std::function<void(RemoteCaller&)> prepare;
+  std::function<void(Door&)> routine;
+  int code;
+  EndReason why;
+  std::string log;  // the activity log afterwards
+};
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+void config_with_log(RemoteCaller& h, std::int16_t port) {
+  DoorConfig c = DoorHarness::basic_config();
+  c.port = port;
+  set_text(c.log_file, "door.log");
+  h.write_config(c);
+}
+
+// A name that leads to itself: there, and no program can open it (whoever runs the test).
+void self_link(RemoteCaller& h, const char* name) {
+  std::filesystem::create_symlink(name, h.dir / name);
+}
+
+void run(Door& d) {
+  d.run();
+  throw *d.ended;
+}
+
+const StartCase kCases[] = {
+    {"config_missing", nullptr, run, 0, EndReason::no_config, ""},
+    {"config_self_link", [](RemoteCaller& h) { self_link(h, "RELLAVOX.CFG"); }, run, 3,
+     EndReason::config_unreadable, ""},
+    {"config_a_directory",
+     [](RemoteCaller& h) { std::filesystem::create_directory(h.dir / "RELLAVOX.CFG"); }, run, 3,
+     EndReason::config_unreadable, ""},
+    {"port_zero", [](RemoteCaller& h) { config_with_log(h, 0); }, run, 4, EndReason::bad_port,
+     "Door could not start: COM Port 0 in RELLAVOX.CFG is not 1 to 4\r\n"},
+    {"drop_file_missing", nullptr, [](Door& d) { d.extract(); }, 0, EndReason::no_drop_file, ""},
+    {"drop_file_self_link", [](RemoteCaller& h) { self_link(h, "EXITINFO.BBS"); },
+     [](Door& d) { d.extract(); }, 6, EndReason::drop_file_unusable,
+     "Door could not start: EXITINFO.BBS cannot be opened for reading and writing: Too many "
+     "levels of symbolic links\r\n"},
+    {"drop_file_a_directory",
+     [](RemoteCaller& h) { std::filesystem::create_directory(h.dir / "EXITINFO.BBS"); },
+     [](Door& d) { d.extract(); }, 6, EndReason::drop_file_unusable,
+     "Door could not start: EXITINFO.BBS cannot be opened for reading and writing: Is a "
+     "directory\r\n"},
+    {"local_list_missing", nullptr, [](Door& d) { d.auth_check(); }, 0, EndReason::no_local_list,
+     ""},
+    {"local_list_self_link", [](RemoteCaller& h) { self_link(h, "LOCAL.LST"); },
+     [](Door& d) { d.auth_check(); }, 7, EndReason::local_list_unreadable,
+     "Door could not judge the numbers: LOCAL.LST cannot be read: Too many levels of symbolic "
+     "links\r\n"},
+};
+
+class StartFailure : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartFailure, HasItsExitCodeAndLogLine) {
+  const StartCase& c = GetParam();
+  RemoteCaller h;
+  if (c.prepare) c.prepare(h);
+  const std::optional<RunEnd> end = end_of([&] { c.routine(h.door); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, c.code);
+  EXPECT_EQ(end->why, c.why) << to_string(end->why);
+  EXPECT_EQ(h.log(), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StartFailure, ::testing::ValuesIn(kCases), PrintedName());
+
+TEST(StartFailure, APortThatCannotBeOpenedEndsWithFiveAndALogLine) {
+  DoorHarness h;
+  DoorConfig c = DoorHarness::basic_config();
+  set_text(c.log_file, "door.log");
+  h.write_config(c);
+  Door door(Platform{h.screen, h.keyboard, h.clock, h.out,
+                     [](int) {
+                       return LineOpenResult{
+                           nullptr,
+                           "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
+                     },
+                     h.dir.path()});
+  EXPECT_EQ(door.run(), 5);
+  EXPECT_EQ(door.ended->why, EndReason::line_not_opened);
+  EXPECT_EQ(h.out.text,
+            "\033[2J\n\rCannot open COM1 device /dev/ttyS0: No such file or directory\n\r");
+  EXPECT_EQ(h.dir.read("door.log"),
+            "Door could not start: Cannot open COM1 device /dev/ttyS0: No such file or "
+            "directory\r\n");
+}
+
+}  // namespace
+}  // namespace rv::test

@@ -1,0 +1,142 @@
+// Whole runs stopped from outside (SIGTERM, SIGHUP, SIGINT, here the simulated stop) at
+// the moments that matter: the modem goes back on hook when the door had taken it off
+// hook, the log names the signal, the exit code is 128 + the signal's number, and the
+// drop file is untouched.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include "support/history_world.h"
+
+namespace rv::test {
+namespace {
+
+// Requests the stop once `moment` holds, looking every 100 virtual ms; returns the
+// virtual time of the request through `at`.
+void stop_when(CallbackWorld& w, int signal_number, std::function<bool()> moment,
+               std::int64_t* at) {
+  auto look = std::make_shared<std::function<void()>>();
+  *look = [&w, signal_number, moment, at, look] {
+    if (moment()) {
+      *at = w.clock.now();
+      w.stop.request(signal_number);
+      return;
+    }
+    w.clock.schedule_in(100, *look);
+  };
+  w.clock.schedule_in(100, *look);
+}
+
+bool modem_got(const CallbackWorld& w, const std::string& line) {
+  for (const std::string& l : w.modem_lines())
+    if (l == line) return true;
+  return false;
+}
+
+struct Moment {
+  const char* name;
+  int signal_number;
+  std::function<void(CallbackWorld&)> setup;
+  std::function<bool(const CallbackWorld&)> when;
+  std::vector<std::string> modem_lines;
+  std::string log;
+  bool caller_still_on_line;
+};
+
+void PrintTo(const Moment& m, std::ostream* os) {
+  *os << m.name;
+}
+
+class Stops : public ::testing::TestWithParam<Moment> {};
+
+TEST_P(Stops, ModemBackOnHookLogLineAndExitCode) {
+  const Moment& m = GetParam();
+  CallbackWorld w;
+  m.setup(w);
+  std::int64_t stopped_at = -1;
+  stop_when(
+      w, m.signal_number, [&] { return m.when(w); }, &stopped_at);
+  EXPECT_EQ(w.run(), 128 + m.signal_number);
+  EXPECT_EQ(w.why(), EndReason::stopped_by_signal);
+  EXPECT_GE(stopped_at, 0);
+  EXPECT_EQ(w.modem_lines(), m.modem_lines);
+  EXPECT_EQ(w.log(), m.log);
+  EXPECT_TRUE(w.changed_drop_bytes().empty());
+  // Off hook only with the caller's own call still up.
+  EXPECT_EQ(w.world.modem().core().off_hook(), m.caller_still_on_line);
+  EXPECT_EQ(w.world.modem().call_up(), m.caller_still_on_line);
+  // The run's line in the callback history says how it ended.
+  const auto calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].outcome, "stopped by a signal");
+  // Whatever the door did after the stop took a few seconds, not the waits it was in.
+  EXPECT_LE(w.clock.now() - stopped_at, 10000);
+  if (HasFailure()) std::cout << w.world.describe() << "\n" << w.line->journal(true);
+}
+
+const std::vector<std::string> kPrepare = {"AT&FE0V1X4&C1&D2", "ATM0H1", "ATH0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, Stops,
+    ::testing::Values(
+        // The caller is on line and the modem the BBS's: nothing is hung up.
+        Moment{"AtTheSelectionPrompt",
+               SIGHUP,
+               [](CallbackWorld& w) { w.caller_calls_in("1"); },
+               [](const CallbackWorld& w) {
+                 return w.caller.received().find("Select number for callback?") !=
+                        std::string::npos;
+               },
+               {},
+               "Door stopped by SIGHUP.\r\n",
+               true},
+        // Off hook for the 35 s wait: the hang-up string puts it back on hook at once.
+        Moment{"InTheWaitBeforeTheDial",
+               SIGTERM,
+               [](CallbackWorld& w) {
+                 w.caller_calls_in("1");
+                 w.caller_answers_at("555-1234");
+               },
+               [](const CallbackWorld& w) { return modem_got(w, "ATM0H1"); },
+               {"AT&FE0V1X4&C1&D2", "ATM0H1", "ATH0"},
+               "Carrier dropped properly.\r\nDoor stopped by SIGTERM.\r\n",
+               false},
+        // Called back and asked for the password: the call the door made is hung up.
+        Moment{"AtThePasswordPrompt",
+               SIGINT,
+               [](CallbackWorld& w) {
+                 w.caller_calls_in("1");
+                 w.caller_answers_at("555-1234");
+               },
+               [](const CallbackWorld& w) {
+                 return w.caller.received().find("Please enter the PASSWORD? ") !=
+                        std::string::npos;
+               },
+               {"AT&FE0V1X4&C1&D2", "ATM0H1", "ATH0", "ATDT555-1234", "ATH0"},
+               "Carrier dropped properly.\r\nDoor stopped by SIGINT.\r\n",
+               false}));
+
+// The on-hook sequence itself: DTR and RTS off and on again, then the hang-up string.
+TEST(Stop, DropsDtrThenSendsTheHangUpString) {
+  CallbackWorld w;
+  w.caller_calls_in("1");
+  w.caller_answers_at("555-1234");
+  std::int64_t stopped_at = -1;
+  stop_when(
+      w, SIGTERM, [&] { return modem_got(w, "ATM0H1"); }, &stopped_at);
+  EXPECT_EQ(w.run(), 128 + SIGTERM);
+  const std::string journal = w.line->journal(false);
+  const std::size_t off_hook = journal.find("send ATM0H1\r\n");
+  ASSERT_NE(off_hook, std::string::npos) << journal;
+  EXPECT_NE(journal.find("dtr off rts off\ndtr on rts on\npurge\nsend ATH0\r\n", off_hook),
+            std::string::npos)
+      << journal;
+  std::string screen;
+  for (int y = 1; y <= Screen::kRows; ++y) screen += w.screen.row_text(y) + "\n";
+  EXPECT_NE(screen.find("Stopped by SIGTERM."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Putting the modem back on hook"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace rv::test
