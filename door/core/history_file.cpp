@@ -11,7 +11,7 @@ namespace rv {
 namespace {
 
 constexpr mode_t kNewFileMode = 0660;  // nodes of one BBS share it through their group
-constexpr int kLockRetryMs = 10;
+constexpr int kLockRetryMs = 2;
 
 }  // namespace
 
