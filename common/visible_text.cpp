@@ -38,15 +38,6 @@ std::string visible_text(std::string_view raw) {
   return out;
 }
 
-std::string mask_secret(std::string_view text, std::string_view secret) {
-  std::string out(text);
-  if (secret.empty()) return out;
-  for (std::size_t at = out.find(secret); at != std::string::npos;
-       at = out.find(secret, at + secret.size()))
-    out.replace(at, secret.size(), secret.size(), '*');
-  return out;
-}
-
 std::string printable(std::string_view bytes) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;

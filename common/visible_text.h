@@ -16,7 +16,4 @@ std::string visible_text(std::string_view raw);
 // as \r, \n and \e, a backslash as \\, every other byte outside 32 to 126 as \xNN.
 std::string printable(std::string_view bytes);
 
-// Every occurrence of `secret` in `text` replaced by asterisks of the same length.
-std::string mask_secret(std::string_view text, std::string_view secret);
-
 }  // namespace rv

@@ -21,6 +21,7 @@
 #include "common/platform/sim/sim_line.h"
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
+#include "common/secret_mask.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
 #include "door/sim/demo_scenario.h"

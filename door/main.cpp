@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: rellavox [--history-file PATH] [--number-limit N] [--account-limit N]\n"
     "       rellavox --history [--days N] [--caller NAME] [--number DIGITS]\n"
-    "       rellavox --check [DIR]\n"
+    "       rellavox --check [DIR] [--modem]\n"
     "       rellavox --help | --version\n"
     "The callback-validation door. The BBS starts it in the node directory for a caller on\n"
     "line through the modem: it shows a password, lets the caller pick one of the numbers\n"
@@ -55,6 +55,9 @@ constexpr const char* kUsage =
     "               prints one line per problem, then a summary; exit status 0 when a run\n"
     "               would go through, 1 when it would not. Writes nothing and does not\n"
     "               open the serial port.\n"
+    "  --modem      also opens the port and, when no carrier is present, sends the\n"
+    "               initialisation, 2400-baud, off-hook and hang-up strings as a run\n"
+    "               does, showing each answer; never dials, never switches DTR.\n"
     "\n"
     "Exit status: 0 when the run reached one of its ends (the BBS learns the outcome from\n"
     "the drop file and the log), 2 when USERS.BBS is missing, and when the door could not\n"
@@ -79,8 +82,10 @@ int main(int argc, char** argv) {
         if (k != i) rest.emplace_back(argv[k]);
       return rv::run_history_command(rest, ".", clock, stdout, stderr);
     }
-    if (a == "--check")
-      return rv::run_check_command(std::vector<std::string>(argv + i + 1, argv + argc));
+    if (a == "--check") {
+      rv::SystemClock clock;
+      return rv::run_check_command(std::vector<std::string>(argv + i + 1, argv + argc), clock);
+    }
   }
   std::string problems;
   const rv::DoorOptions options = rv::parse_door_options(argc, argv, &problems);

@@ -24,6 +24,10 @@ class SerialLine : public WaitSource {
   virtual bool can_send() = 0;
   // Carrier detect.
   virtual bool carrier() = 0;
+  // Whether carrier() reads the modem's carrier detect: false on a line without modem
+  // status lines (a pty, a network port that never reported them), whose carrier() only
+  // says the line is still open.
+  virtual bool reports_carrier() { return true; }
   // The next received byte; only called after data_waiting() said so.
   virtual std::uint8_t receive() = 0;
   // Queues one byte; only called after can_send() said so.

@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/platform/no_keyboard.h"
 #include "common/platform/posix/port_map.h"
+#include "common/platform/screen.h"
+#include "common/platform/std_out.h"
+#include "door/check/modem_check.h"
 #include "door/check/node_check.h"
 
 namespace rv {
@@ -28,14 +32,19 @@ void print(const std::string& line) {
 
 }  // namespace
 
-int run_check_command(const std::vector<std::string>& args) {
+int run_check_command(const std::vector<std::string>& args, Clock& clock) {
   NodeCheckSetup setup;
   setup.port_device = real_port_device;
   setup.door_parent = static_cast<long>(::getppid());
-  bool dir_given = false;
+  bool dir_given = false, modem = false;
   for (const std::string& a : args) {
+    if (a == "--modem") {
+      modem = true;
+      continue;
+    }
     if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "rellavox --check: unknown option %s\nusage: rellavox --check [DIR]\n",
+      std::fprintf(stderr,
+                   "rellavox --check: unknown option %s\nusage: rellavox --check [DIR] [--modem]\n",
                    a.c_str());
       return 2;
     }
@@ -46,8 +55,35 @@ int run_check_command(const std::vector<std::string>& args) {
     setup.dir = a;
     dir_given = true;
   }
-  const NodeCheckReport report = check_node(setup);
+  NodeCheckReport report = check_node(setup);
   for (const CheckLine& line : report.lines) print(check_line_text(line));
+  std::fflush(stdout);
+  if (modem) {
+    if (!report.config) {
+      const CheckLine line{CheckLevel::problem,
+                           "modem: not tried: there is no configuration to take the port and "
+                           "strings from"};
+      print(check_line_text(line));
+      report.lines.push_back(line);
+    } else {
+      // The door's own exchange runs over an undrawn screen and no keyboard: what it shows is
+      // printed here line by line instead.
+      Screen screen;
+      NoKeyboard keyboard;
+      StringStdOut out;
+      ModemCheckSetup m{Platform{screen, keyboard, clock, out, open_port, setup.dir},
+                        *report.config, report.caller_speed,
+                        [](const std::string& s) {
+                          print(s);
+                          std::fflush(stdout);
+                        },
+                        [](const CheckLine& l) {
+                          print(check_line_text(l));
+                          std::fflush(stdout);
+                        }};
+      for (CheckLine& l : check_modem(m)) report.lines.push_back(std::move(l));
+    }
+  }
   print(check_summary(setup.dir, report.lines));
   std::fflush(stdout);
   return check_exit_status(report.lines);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,11 @@ class Door {
   // --- dialing, callback and validation (dial/)
   // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
   void command_out(bool dial = false);
+  // The exchange of command_out without its end on four refusals: sends eline, reads the
+  // answer, resends on ERROR; each answer line goes to on_answer. Returns how many sends got
+  // no final answer (4: refused four times).
+  int exchange_command(bool dial = false,
+                       const std::function<void(std::string_view)>& on_answer = nullptr);
   // After a dial command: the carrier, given a little time to show after a CONNECT.
   bool carrier_after_dial();
   void hang_up();

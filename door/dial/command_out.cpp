@@ -4,6 +4,7 @@
 // the late tail of an earlier one. A dial's answer may be preceded by progress lines (RING:
 // a call coming in as the dial goes out; RINGING: the far end ringing): they are read past,
 // all within the one time-out of the dial's answer.
+#include <functional>
 #include <string_view>
 
 #include "door/core/door.h"
@@ -34,8 +35,17 @@ bool is_final(std::string_view answer) {
 }  // namespace
 
 void Door::command_out(bool dial) {
+  if (exchange_command(dial) != kMaxSends) return;
+
+  log_text("Modem would not accept command");
+  // A refusal during a log-off must not start the log-off again inside itself.
+  if (!in_pcp_logoff) pcp_logoff();
+  end_run(0, EndReason::modem_refused);
+}
+
+int Door::exchange_command(bool dial, const std::function<void(std::string_view)>& on_answer) {
   clear_text(aline);
-  if (baud == 0) return;  // a caller at the local keyboard: there is no modem to talk to
+  if (baud == 0) return 0;  // a caller at the local keyboard: there is no modem to talk to
 
   // The copy for resending holds any command that fits eline.
   const Text<200> out_command = eline;
@@ -48,16 +58,12 @@ void Door::command_out(bool dial) {
     string_in();
     while (dial && is_progress(text_of(eline))) string_in(asked_ms);
     const std::string_view answer = text_of(eline);
+    if (on_answer) on_answer(answer);
     if (is_final(answer)) break;
     ++error_cycle;
     if (!has(answer, "ERROR") || error_cycle >= kMaxSends) break;
   }
-  if (error_cycle != kMaxSends) return;
-
-  log_text("Modem would not accept command");
-  // A refusal during a log-off must not start the log-off again inside itself.
-  if (!in_pcp_logoff) pcp_logoff();
-  end_run(0, EndReason::modem_refused);
+  return error_cycle;
 }
 
 }  // namespace rv

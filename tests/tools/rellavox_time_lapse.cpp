@@ -1,16 +1,26 @@
 // The door exactly as `rellavox` runs it (terminal, ports, files), with the clock in time
-// lapse: RELLAVOX_TIME_LAPSE (default 10) times faster. For real-process tests only.
+// lapse: RELLAVOX_TIME_LAPSE (default 10) times faster, also for --check. For real-process
+// tests only.
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/platform/posix/port_map.h"
 #include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/sim/time_lapse_clock.h"
+#include "door/check/check_command.h"
 #include "door/core/door.h"
 
-int main() {
+int main(int argc, char** argv) {
   const char* factor = std::getenv("RELLAVOX_TIME_LAPSE");
+  if (argc > 1 && std::string_view(argv[1]) == "--check") {
+    rv::SystemClock real;
+    rv::TimeLapseClock lapse(real, factor ? std::atoi(factor) : 10);
+    return rv::run_check_command(std::vector<std::string>(argv + 2, argv + argc), lapse);
+  }
   rv::Screen screen;
   rv::Terminal terminal(screen);
   rv::TerminalStdOut out(terminal);

@@ -101,6 +101,11 @@ class Rfc2217Line : public SerialLine {
     return *cd;
   }
 
+  bool reports_carrier() override {
+    take_input();
+    return closed_ || session_.carrier().has_value();
+  }
+
   std::uint8_t receive() override {
     pump();
     return session_.input().empty() ? 0xFF : session_.input().pop();

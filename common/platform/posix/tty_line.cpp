@@ -87,6 +87,8 @@ class TtyLine : public SerialLine {
     return (status & TIOCM_CD) != 0;
   }
 
+  bool reports_carrier() override { return has_modem_lines_; }
+
   std::uint8_t receive() override {
     flush_output();
     fill();

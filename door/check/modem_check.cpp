@@ -1,0 +1,183 @@
+#include "door/check/modem_check.h"
+
+#include <string_view>
+
+#include "common/fixed_text.h"
+#include "common/visible_text.h"
+#include "door/core/door.h"
+
+namespace rv {
+
+namespace {
+
+constexpr int kRefused = 4;  // sends that get ERROR before a run gives up
+
+// The README's advice for answers the door cannot read.
+constexpr const char* kEchoHint =
+    "turn the modem's echo off with E0 at the start of the Initialization String (for "
+    "example ATE0V1): the door takes the first line after a command as its answer";
+constexpr const char* kVerboseHint =
+    "the door needs verbose result codes (V1: OK, ERROR, CONNECT), not numeric ones, and "
+    "results on (Q0)";
+
+std::string_view trimmed(std::string_view s) {
+  const std::size_t first = s.find_first_not_of("\r\n ");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of("\r\n ") + 1 - first);
+}
+
+bool has(std::string_view answer, std::string_view word) {
+  return answer.find(word) != std::string_view::npos;
+}
+
+bool is_final(std::string_view a) {
+  return has(a, "OK") || has(a, "BUSY") || has(a, "NO DIAL") || has(a, "CONNECT") ||
+         has(a, "NO CARRIER");
+}
+
+struct Step {
+  const char* label;
+  std::string text;
+};
+
+class ModemCheck {
+ public:
+  explicit ModemCheck(const ModemCheckSetup& s) : s_(s), door_(s.platform) {}
+
+  std::vector<CheckLine> run() {
+    const DoorConfig& c = s_.config;
+    const std::string port = "COM Port " + std::to_string(c.port);
+    if (c.port < 1 || c.port > 4) {
+      problem(port + " is not 1 to 4: the modem cannot be tried");
+      return findings_;
+    }
+    LineOpenResult opened = s_.platform.open_line(c.port);
+    if (!opened.line) {
+      problem(opened.error + ": the modem cannot be tried");
+      return findings_;
+    }
+    door_.line = std::move(opened.line);
+    door_.line->set_notice_handler([this](const std::string& text) { note(text); });
+    // What the exchange needs of a run's state: a remote caller's line (a local caller's
+    // commands are not sent), no caller to lose, no log, no echo of the outdial password.
+    door_.config = c;
+    clear_text(door_.config.log_file);
+    door_.baud = 2400;
+    door_.callback_mode = 1;
+
+    const bool reports = door_.line->reports_carrier();
+    if (door_.line->carrier() && reports) {
+      problem(port +
+              ": carrier is present, so a caller may be on line: nothing was sent to the "
+              "modem; try again when the line is free");
+      return findings_;
+    }
+    s_.show(
+        "modem: " + port +
+        std::string(reports ? " opened, no carrier" : " opened (the line cannot report carrier)"));
+
+    std::vector<Step> steps;
+    steps.push_back({"Initialization String", str(c.init_string)});
+    const std::string special = str(c.special_string);
+    // A run sends it for a 2400 bps caller; without a drop file the check sends it as for one.
+    if (!special.empty() && special[0] != '\n' && (!s_.caller_speed || *s_.caller_speed == 2400))
+      steps.push_back({"2400 Baud String", special});
+    steps.push_back({"Off Hook String", str(c.off_string)});
+    steps.push_back({"Hangup String", str(c.hang_string)});
+
+    bool stopped = false, off_hook_sent = false;
+    for (const Step& step : steps) {
+      const bool hang_up = std::string_view(step.label) == "Hangup String";
+      // After a modem that did not answer, only the hang-up still matters, and only when
+      // the off-hook string went out.
+      if (stopped && !(hang_up && off_hook_sent)) {
+        s_.show("modem: " + std::string(step.label) + ": not sent");
+        continue;
+      }
+      if (std::string_view(step.label) == "Off Hook String") off_hook_sent = true;
+      if (!exchange(step)) stopped = true;
+    }
+    bool all_ok = !stopped;
+    for (const CheckLine& l : findings_) all_ok = all_ok && l.level == CheckLevel::note;
+    if (all_ok) note("every string was answered OK; no dial string was sent");
+    return findings_;
+  }
+
+ private:
+  // False when the modem did not answer at all.
+  bool exchange(const Step& step) {
+    const std::string label = step.label;
+    if (step.text.empty()) {
+      s_.show("modem: " + label +
+              ": not sent, it is empty (a run sends a bare CR LF, which no "
+              "modem answers)");
+      return true;
+    }
+    s_.show("modem: " + label + ": sent " + visible_text(step.text));
+    format_text(door_.eline, "%s\r\n", step.text.c_str());
+    std::vector<std::string> answers;
+    int refusals = 0;
+    try {
+      refusals = door_.exchange_command(false, [&](std::string_view a) {
+        answers.emplace_back(a);
+        s_.show("modem:   answer " + visible_text(trimmed(a)));
+      });
+    } catch (const RunEnd& end) {
+      if (end.why != EndReason::command_timeout) throw;
+      s_.show("modem:   no answer in 60 s");
+      problem(label + " " + quoted(step.text) +
+              " got no answer within 60 s: a run would end with \"Command time out, waiting "
+              "for input\"; is the modem on and on this port, with results on (Q0)?");
+      return false;
+    }
+    const std::string_view last = answers.empty() ? std::string_view{} : trimmed(answers.back());
+    if (is_final(last)) {
+      if (refusals > 0)
+        warning(label + " " + quoted(step.text) + " was answered ERROR " +
+                std::to_string(refusals) + " time" + (refusals == 1 ? "" : "s") + " before " +
+                std::string(last) + ": a run resends it the same way");
+      return true;
+    }
+    if (refusals >= kRefused) {
+      problem(label + " " + quoted(step.text) +
+              " was answered ERROR four times: the modem does not take it, and a run would end "
+              "with \"Modem would not accept command\"; check each command against the "
+              "modem's manual");
+    } else if (!last.empty() && trimmed(step.text).size() > 0 &&
+               last.starts_with(trimmed(step.text))) {
+      // A run reads the echo as the answer and goes on: it cannot tell OK from ERROR then.
+      warning(label + " " + quoted(step.text) + " came back only as its echo: " + kEchoHint);
+    } else if (last.empty()) {
+      problem(label + " " + quoted(step.text) +
+              " was answered with an empty line: " + kVerboseHint);
+    } else {
+      problem(label + " " + quoted(step.text) + " was answered " + quoted(std::string(last)) +
+              ", which is no result the door knows: " + kVerboseHint);
+    }
+    return true;
+  }
+
+  static std::string quoted(const std::string& s) { return "\"" + visible_text(s) + "\""; }
+
+  void add(CheckLevel level, std::string text) {
+    CheckLine line{level, "modem: " + text};
+    if (s_.report) s_.report(line);
+    findings_.push_back(std::move(line));
+  }
+  void problem(std::string t) { add(CheckLevel::problem, std::move(t)); }
+  void warning(std::string t) { add(CheckLevel::warning, std::move(t)); }
+  void note(std::string t) { add(CheckLevel::note, std::move(t)); }
+
+  const ModemCheckSetup& s_;
+  Door door_;
+  std::vector<CheckLine> findings_;
+};
+
+}  // namespace
+
+std::vector<CheckLine> check_modem(const ModemCheckSetup& setup) {
+  ModemCheck check(setup);
+  return check.run();
+}
+
+}  // namespace rv

@@ -1,0 +1,31 @@
+// rellavox --check --modem: opens the configured port and, with no caller on line, sends
+// the initialisation, the 2400-baud string (when a run would), the off-hook and the
+// hang-up strings through the very command exchange a run uses (same waits, same resends),
+// showing each command with the modem's answers. It never sends a dial string and never
+// switches DTR or RTS; nothing is logged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "door/check/node_check.h"
+#include "door/core/platform.h"
+
+namespace rv {
+
+struct ModemCheckSetup {
+  Platform platform;  // opens the port; its clock times the waits
+  DoorConfig config;
+  std::optional<std::uint16_t> caller_speed;     // from EXITINFO.BBS when it is there
+  std::function<void(const std::string&)> show;  // each command and answer as it happens
+  std::function<void(const CheckLine&)> report;  // each finding as it is made
+};
+
+// The findings, also handed to report() one by one.
+std::vector<CheckLine> check_modem(const ModemCheckSetup& setup);
+
+}  // namespace rv

@@ -1,0 +1,197 @@
+// rellavox --check --modem against the emulated Hayes modem on the simulated line, on the
+// virtual clock: what it shows, what it finds, and what the modem received. It never
+// dials and never switches DTR.
+#include "door/check/modem_check.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/platform/no_keyboard.h"
+#include "common/platform/screen.h"
+#include "common/platform/sim/modem_world.h"
+#include "common/platform/sim/sim_line.h"
+#include "common/platform/sim/virtual_clock.h"
+#include "common/platform/std_out.h"
+#include "door/sim/node_files.h"
+
+namespace rv {
+namespace {
+
+struct Nobody : LinePeer {
+  void on_byte(LinePort&, std::uint8_t) override {}
+};
+
+HayesCore::Options quiet_modem() {
+  HayesCore::Options o;
+  o.stored.echo = false;
+  return o;
+}
+
+struct ModemCheckRun {
+  explicit ModemCheckRun(HayesCore::Options options = quiet_modem())
+      : world(clock, options), line(std::make_unique<SimLine>(clock)) {
+    world.attach(*line);
+    config = sim::NodeFiles::sample().config;
+    set_text(config.special_string, "AT&M0");
+  }
+
+  std::vector<CheckLine> run(std::optional<std::uint16_t> speed = std::nullopt) {
+    ModemCheckSetup s{Platform{screen, keyboard, clock, out,
+                               [this](int port) {
+                                 opened = port;
+                                 return LineOpenResult{std::move(line), ""};
+                               },
+                               "."},
+                      config, speed, [this](const std::string& l) { shown.push_back(l); }, nullptr};
+    return check_modem(s);
+  }
+  const std::vector<std::string>& lines_received() const {
+    return world.modem().core().command_lines();
+  }
+
+  VirtualClock clock;
+  ModemWorld world;
+  std::unique_ptr<SimLine> line;
+  Screen screen;
+  NoKeyboard keyboard;
+  StringStdOut out;
+  DoorConfig config;
+  std::vector<std::string> shown;
+  int opened = 0;
+};
+
+std::vector<std::string> texts(const std::vector<CheckLine>& lines) {
+  std::vector<std::string> out;
+  for (const CheckLine& l : lines) out.push_back(check_line_text(l));
+  return out;
+}
+
+TEST(ModemCheck, ShowsEveryStringWithItsAnswerAndDialsNothing) {
+  ModemCheckRun r;
+  const auto found = r.run();
+  EXPECT_EQ(r.opened, 1);
+  EXPECT_EQ(r.shown, (std::vector<std::string>{
+                         "modem: COM Port 1 opened, no carrier",
+                         "modem: Initialization String: sent AT&FE0V1X4&C1&D2",
+                         "modem:   answer OK",
+                         "modem: 2400 Baud String: sent AT&M0",
+                         "modem:   answer OK",
+                         "modem: Off Hook String: sent ATM0H1",
+                         "modem:   answer OK",
+                         "modem: Hangup String: sent ATH0",
+                         "modem:   answer OK",
+                     }));
+  EXPECT_EQ(texts(found),
+            (std::vector<std::string>{
+                "note: modem: every string was answered OK; no dial string was sent"}));
+  EXPECT_EQ(r.lines_received(),
+            (std::vector<std::string>{"AT&FE0V1X4&C1&D2", "AT&M0", "ATM0H1", "ATH0"}));
+  const std::string journal = r.world.modem().journal();
+  EXPECT_EQ(journal.find("dtr"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("dial"), std::string::npos) << journal;
+  EXPECT_FALSE(r.world.modem().core().off_hook()) << "the hang-up string put it back on hook";
+}
+
+TEST(ModemCheck, TheSpecialStringGoesOnlyWhereARunWouldSendIt) {
+  ModemCheckRun r;
+  r.run(9600);  // the drop file's caller is not at 2400 bps
+  EXPECT_EQ(r.lines_received(), (std::vector<std::string>{"AT&FE0V1X4&C1&D2", "ATM0H1", "ATH0"}));
+}
+
+TEST(ModemCheck, AStringAnsweredErrorFourTimesIsNamed) {
+  ModemCheckRun r;
+  set_text(r.config.special_string, "AT&M9");
+  const auto found = r.run();
+  EXPECT_EQ(texts(found),
+            (std::vector<std::string>{
+                "problem: modem: 2400 Baud String \"AT&M9\" was answered ERROR four times: the "
+                "modem does not take it, and a run would end with \"Modem would not accept "
+                "command\"; check each command against the modem's manual"}));
+  EXPECT_EQ(r.lines_received(), (std::vector<std::string>{"AT&FE0V1X4&C1&D2", "AT&M9", "AT&M9",
+                                                          "AT&M9", "AT&M9", "ATM0H1", "ATH0"}))
+      << "resent as a run resends, then the check goes on";
+}
+
+TEST(ModemCheck, ASilentModemIsNamedAfterARunsWaitAndNothingMoreIsSent) {
+  ModemCheckRun r;
+  r.world.modem().set_silent();
+  const auto found = r.run();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(check_line_text(found[0]).rfind("problem: modem: Initialization String "
+                                            "\"AT&FE0V1X4&C1&D2\" got no answer within 60 s: a "
+                                            "run would end with \"Command time out, waiting for "
+                                            "input\"",
+                                            0),
+            0u)
+      << check_line_text(found[0]);
+  EXPECT_GE(r.clock.now_ms(), 60000);
+  EXPECT_LT(r.clock.now_ms(), 61000) << "one wait, not one per string";
+  EXPECT_EQ(r.lines_received(), (std::vector<std::string>{"AT&FE0V1X4&C1&D2"}));
+  EXPECT_EQ(r.shown.back(), "modem: Hangup String: not sent");
+}
+
+TEST(ModemCheck, AModemThatEchoesIsNamedWithTheHint) {
+  ModemCheckRun r(HayesCore::Options{});  // echo on, as most modems power on
+  set_text(r.config.init_string, "AT&FV1");
+  const auto found = r.run();
+  ASSERT_EQ(found.size(), 4u) << testing::PrintToString(texts(found));
+  EXPECT_EQ(check_line_text(found[0]),
+            "warning: modem: Initialization String \"AT&FV1\" came back only as its echo: turn "
+            "the modem's echo off with E0 at the start of the Initialization String (for example "
+            "ATE0V1): the door takes the first line after a command as its answer");
+  EXPECT_NE(check_line_text(found[3]).find("Hangup String \"ATH0\" came back only as its echo"),
+            std::string::npos);
+}
+
+TEST(ModemCheck, AnInitialisationThatTurnsEchoOffIsTheOnlyOneEchoed) {
+  ModemCheckRun r(HayesCore::Options{});
+  const auto found = r.run();
+  ASSERT_EQ(found.size(), 1u) << testing::PrintToString(texts(found));
+  EXPECT_NE(check_line_text(found[0]).find("Initialization String \"AT&FE0V1X4&C1&D2\" came back "
+                                           "only as its echo"),
+            std::string::npos);
+}
+
+TEST(ModemCheck, RefusesWhenCarrierIsPresent) {
+  ModemCheckRun r;
+  Nobody caller;
+  r.world.modem().start_connected(caller, 2400);
+  const auto found = r.run();
+  EXPECT_EQ(texts(found), (std::vector<std::string>{
+                              "problem: modem: COM Port 1: carrier is present, so a caller may "
+                              "be on line: nothing was sent to the modem; try again when the "
+                              "line is free"}));
+  EXPECT_TRUE(r.lines_received().empty());
+  EXPECT_TRUE(r.world.modem().call_up()) << "the caller is not hung up";
+}
+
+TEST(ModemCheck, AnEmptyStringIsNotSent) {
+  ModemCheckRun r;
+  set_text(r.config.off_string, "");
+  r.run();
+  EXPECT_EQ(r.lines_received(), (std::vector<std::string>{"AT&FE0V1X4&C1&D2", "AT&M0", "ATH0"}));
+}
+
+TEST(ModemCheck, APortThatCannotBeOpenedIsNamed) {
+  ModemCheckRun r;
+  Screen screen;
+  NoKeyboard keyboard;
+  StringStdOut out;
+  ModemCheckSetup s{Platform{screen, keyboard, r.clock, out,
+                             [](int) {
+                               return LineOpenResult{nullptr,
+                                                     "Cannot open COM1 device /dev/ttyS0: "
+                                                     "Permission denied"};
+                             },
+                             "."},
+                    r.config, std::nullopt, [](const std::string&) {}, nullptr};
+  EXPECT_EQ(texts(check_modem(s)),
+            (std::vector<std::string>{"problem: modem: Cannot open COM1 device /dev/ttyS0: "
+                                      "Permission denied: the modem cannot be tried"}));
+}
+
+}  // namespace
+}  // namespace rv

@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""rellavox --check --modem, the real program against a modem on a real device: the
+project's emulated Hayes modem behind a pty (build/bin/hayes_pty), and the RFC 2217 test
+server with its modem stand-in (modem_standin.py).
+
+All strings answered OK; one string answered ERROR four times; a silent modem (through the
+door's 60 s wait, in the ten-times-faster test build rellavox_time_lapse); a modem that
+echoes; carrier present (nothing sent). In every case: no dial string, no DTR switch, the
+node's files untouched. Every run is bounded.
+
+    modem_check_test.py BIN_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_run  # noqa: E402
+from door_run import check, failures  # noqa: E402
+
+BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
+                                                                           "build/bin"))
+STRINGS = ["ATE0V1X4&C1&D2", "AT&M0", "ATM0H1", "ATH0"]
+
+
+def make_node(work, init=STRINGS[0]):
+    d = tempfile.mkdtemp(dir=work)
+    user = door_run.user_record("Sysop", "Urbana, IL", "217-555-0001", "")
+    door_run.write_files(d, {
+        "RELLAVOX.CFG": door_run.config_record(
+            val_flags=("X???????",), port=1, val_sec=50, init=init, special=STRINGS[1],
+            off=STRINGS[2], hang=STRINGS[3], dial="ATDT", log_file="door.log"),
+        "USERS.BBS": user, "LOCAL.LST": b"217\r\n555\r\n"})
+    return d
+
+
+def listing(d):
+    return {n: open(os.path.join(d, n), "rb").read() for n in os.listdir(d)}
+
+
+def run_check(d, device, program="rellavox"):
+    env = dict(os.environ, RELLAVOX_COM1=device, RELLAVOX_TIME_LAPSE="20")
+    p = subprocess.run([os.path.join(BIN, program), "--check", "--modem"], cwd=d, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=40)
+    return p.returncode, p.stdout.splitlines()
+
+
+def with_pty_modem(work, args, init=STRINGS[0], program="rellavox"):
+    record = os.path.join(work, "received-%d" % len(os.listdir(work)))
+    modem = subprocess.Popen([os.path.join(BIN, "hayes_pty"), "--record", record, "--timeout",
+                              "30"] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        device = modem.stdout.readline().strip()
+        d = make_node(work, init)
+        before = listing(d)
+        code, lines = run_check(d, device, program)
+    finally:
+        modem.stdin.close()  # the modem ends and writes what it received
+        modem.wait(timeout=10)
+    received = open(record).read().splitlines() if os.path.exists(record) else []
+    print("\n".join(lines))
+    check(listing(d) == before, "%s: no file of the node changed or was added" % args)
+    check(not any(l.upper().startswith("ATD") for l in received),
+          "%s: no dial string reached the modem" % args)
+    return code, lines, received
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="rellavox-modem-check-")
+    try:
+        code, lines, received = with_pty_modem(work, [])
+        check(code == 0, "all strings answered OK: status 0 (got %d)" % code)
+        check(received == STRINGS, "the modem received the four strings: %r" % received)
+        for s in STRINGS:
+            check("modem: %s: sent %s" % ({STRINGS[0]: "Initialization String",
+                                           STRINGS[1]: "2400 Baud String",
+                                           STRINGS[2]: "Off Hook String",
+                                           STRINGS[3]: "Hangup String"}[s], s) in lines,
+                  "each command is shown: " + s)
+        check(lines.count("modem:   answer OK") == 4, "each answer is shown")
+        check("note: modem: every string was answered OK; no dial string was sent" in lines,
+              "the check says so")
+
+        code, lines, received = with_pty_modem(work, ["--error", "4"])
+        check(code == 1, "one string answered ERROR: status 1 (got %d)" % code)
+        check(any(l.startswith("problem: modem: Initialization String \"%s\" was answered ERROR "
+                               "four times" % STRINGS[0]) for l in lines),
+              "the string is named with its ERROR")
+        check(received == [STRINGS[0]] * 4 + STRINGS[1:], "resent four times, then the rest")
+
+        code, lines, received = with_pty_modem(work, ["--silent"], program="rellavox_time_lapse")
+        check(code == 1, "a silent modem: status 1 (got %d)" % code)
+        check(any(l.startswith("problem: modem: Initialization String \"%s\" got no answer "
+                               "within 60 s" % STRINGS[0]) for l in lines),
+              "a silent modem is named as giving no answer")
+        check(received == [STRINGS[0]], "nothing more is sent after no answer: %r" % received)
+
+        code, lines, received = with_pty_modem(work, ["--echo"], init="AT&FV1")
+        check(sum(1 for l in lines if l.startswith("warning: modem: ") and
+                  "came back only as its echo: turn the modem's echo off with E0" in l) == 4,
+              "a modem that echoes: every string is named with the hint")
+
+        for carrier in (0, 1):
+            # A directory of its own: the stand-in appends to its log.
+            stand_in = door_run.StandIn(tempfile.mkdtemp(dir=work), "--carrier", str(carrier),
+                                        timeout=20)
+            try:
+                d = make_node(work)
+                code, lines = run_check(d, "rfc2217://127.0.0.1:%d" % stand_in.port)
+            finally:
+                stand_in.stop()
+            log = stand_in.log()
+            print("\n".join(lines))
+            at = [l[3:] for l in log if l.startswith("at ")]
+            check(not any(l.startswith("dtr") for l in log),
+                  "RFC 2217, carrier %d: DTR never switched" % carrier)
+            check(not any(a.upper().startswith("ATD") for a in at),
+                  "RFC 2217, carrier %d: nothing dialed" % carrier)
+            if carrier == 0:
+                check(code == 0 and at == STRINGS,
+                      "RFC 2217 server, no carrier: every string answered OK (%d, %r)"
+                      % (code, at))
+            else:
+                check(code == 1 and not any(l.startswith("rx ") for l in log),
+                      "RFC 2217 server, carrier present: refused, nothing sent (%d)" % code)
+                check(any("carrier is present, so a caller may be on line" in l for l in lines),
+                      "... with the reason")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        sys.exit(1)
