@@ -1,3 +1,4 @@
+// --help and --version of the three programs: the usage or "NAME VERSION", then status 0.
 #include "common/help_version.h"
 
 namespace rv {

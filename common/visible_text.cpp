@@ -1,3 +1,5 @@
+// Outside text made safe for the log (control bytes written as escapes), and a secret
+// masked in a text before it is logged.
 #include "common/visible_text.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Reading USERS.BBS in large blocks of whole records, the record's fields, and the quick
+// byte test for a record that cannot match the caller's numbers.
 #include "door/caller/user_file.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The door's input: keys for local and remote callers, the carrier, the time limit, the
+// inactivity warning and end, and ESC on the local keyboard.
 #include <gtest/gtest.h>
 
 #include <functional>

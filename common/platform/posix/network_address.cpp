@@ -1,3 +1,4 @@
+// Splits a network serial port's address (HOST:PORT, [IPv6]:PORT) and checks its port number.
 #include "common/platform/posix/network_address.h"
 
 namespace rv {

@@ -1,3 +1,4 @@
+// The outdial (PC Pursuit) network's dialogue as pure state over bytes and time.
 #include "common/platform/sim/pcp_core.h"
 
 #include <cctype>
