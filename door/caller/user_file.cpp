@@ -1,5 +1,4 @@
-// Reading USERS.BBS in large blocks of whole records, the record's fields, and the quick
-// byte test for a record that cannot match the caller's numbers.
+// The fields of a USERS.BBS record: its counted texts (name, numbers) and 16-bit words.
 #include "door/caller/user_file.h"
 
 #include <algorithm>
