@@ -89,6 +89,11 @@ class TtyLine : public SerialLine {
 
   bool reports_carrier() override { return has_modem_lines_; }
 
+  bool gone() override {
+    if (!closed_) fill();
+    return closed_;
+  }
+
   std::uint8_t receive() override {
     flush_output();
     fill();
