@@ -1,3 +1,5 @@
+// The door's input: keys for local and remote callers, the carrier, the time limit, the
+// inactivity warning and end, and ESC on the local keyboard.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,7 @@
 #include "common/platform/no_keyboard.h"
 #include "common/secret_mask.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -1,7 +1,9 @@
+// The door's output: bytes to the caller and the local screen, the colour prefix, the
+// transmit time-out and a lost carrier.
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -1,7 +1,8 @@
+// The welcome screen: the exact bytes the caller gets, and the local screen.
 #include <gtest/gtest.h>
 
 #include "support/bbs_files.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -1,3 +1,5 @@
+// The emulated Hayes modem on a simulated line: HayesCore driven by the clock, its effects
+// carried out on the line and the phone network.
 #include "common/platform/sim/hayes_modem.h"
 
 #include <algorithm>
