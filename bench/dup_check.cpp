@@ -2,14 +2,15 @@
 // aligned read of the same user file, in the same run. For each size (100,000, 1,000,000
 // and 10,000,000 records by default) it writes a USERS.BBS with no account using the
 // caller's numbers, then starts the three processes in turn, runs rounds each, and prints
-// the median wall time of each and the door's ratio to `cat`. The file stays in the page
-// cache, so what is measured is what the door adds to reading it.
+// the median wall time of each, the door's ratio to `cat` with its spread over the rounds,
+// and whether it is within the goal. The file stays in the page cache, so what is measured
+// is what the door adds to reading it.
 //
-//   build/bin/dup_check [RUNS [RECORDS...]]     (RUNS at least 7; default 9)
+//   build/bin/dup_check [RUNS [RECORDS...]]     (RUNS at least 7; default 11)
 //
 // The door's side is this program started again as `dup_check --door DIR`: it builds the
-// door as main does and runs one duplicate check through its own block buffer. The plain
-// read is `dup_check --read FILE`: 1 MB reads into a page-aligned buffer, nothing else.
+// door as main does and runs one duplicate check (with its worker threads on a large file). The
+// plain read is `dup_check --read FILE`: 1 MB reads into a page-aligned buffer, nothing else.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--door") == 0) return door_side(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return read_side(argv[2]);
 
-  int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+  int runs = argc > 1 ? std::atoi(argv[1]) : 11;
   if (runs < 7) runs = 7;
   std::vector<std::size_t> sizes;
   for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<std::size_t>(std::atoll(argv[i])));
@@ -168,9 +169,11 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = dir_name.data();
   std::filesystem::path users = dir / "USERS.BBS";
 
-  std::printf("median of %d runs, whole processes, file in the page cache\n\n", runs);
-  std::printf("| records | file | cat | aligned read | door dup_check | door / cat |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("median of %d interleaved runs, whole processes, file in the page cache;\n", runs);
+  std::printf("spread: lowest and highest door / cat of the rounds\n\n");
+  std::printf(
+      "| records | file | cat | aligned read | door dup_check | door / cat | spread | goal |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|---:|---|\n");
   bool within = true;
   for (std::size_t records : sizes) {
     write_user_file(users, records);
@@ -178,19 +181,26 @@ int main(int argc, char** argv) {
     const std::vector<std::string> plain = {self, "--read", users.string()};
     const std::vector<std::string> door = {self, "--door", dir.string()};
     for (int warm = 0; warm < 2; ++warm) run_ms(cat), run_ms(plain), run_ms(door);
-    std::vector<double> t_cat, t_plain, t_door;
+    std::vector<double> t_cat, t_plain, t_door, ratio;
     for (int r = 0; r < runs; ++r) {
       t_cat.push_back(run_ms(cat));
       t_plain.push_back(run_ms(plain));
       t_door.push_back(run_ms(door));
+      ratio.push_back(t_door.back() / t_cat.back());
     }
     double c = median(t_cat), a = median(t_plain), d = median(t_door);
-    within = within && d <= 1.5 * c;
-    std::printf("| %zu | %.0f MB | %.1f ms | %.1f ms | %.1f ms | %.2fx |\n", records,
-                static_cast<double>(records * rv::kUserRecordSize) / 1e6, c, a, d, d / c);
+    // Below a million records the process start weighs more than the reading.
+    const double goal = records < 1'000'000 ? 1.3 : 1.2;
+    const bool met = d <= goal * c;
+    within = within && met;
+    std::printf("| %zu | %.0f MB | %.1f ms | %.1f ms | %.1f ms | %.2fx | %.2f-%.2fx | %.1fx %s |\n",
+                records, static_cast<double>(records * rv::kUserRecordSize) / 1e6, c, a, d, d / c,
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()), goal, met ? "met" : "NOT met");
     std::fflush(stdout);
   }
-  std::printf("\ntarget: door at most 1.50x cat at every size: %s\n", within ? "met" : "NOT met");
+  std::printf("\ngoals (door at most 1.3x cat below 1,000,000 records, 1.2x from there): %s\n",
+              within ? "all met" : "NOT all met");
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

@@ -1,7 +1,7 @@
 // The duplicate check over USERS.BBS: whatever the records hold, the scan (which skips,
-// unread, records that cannot match) reaches the same verdicts and writes the same log as
-// a plain reader that loads and compares every record
-// (a counted text never longer than its field: 35 characters for a name, 12 for a number).
+// unread, records that cannot match, alone or with worker threads) reaches the same verdicts and
+// writes the same log as a plain reader that loads and compares every record (a counted text never
+// longer than its field: 35 characters for a name, 12 for a number).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
+#include "door/caller/user_scan.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
 #include "support/node_harness.h"
@@ -106,15 +107,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set_caller(door, caller);
   };
   reset();
-  FUZZ_CHECK(!rv::test::end_of([&] { door.dup_check(); }));
-  const Outcome scanned = outcome_of(door, read_log());
-  reset();
   plain_scan(door, users);
   const Outcome plain = outcome_of(door, read_log());
-  if (!(scanned == plain)) {
-    describe("scan", scanned);
-    describe("plain", plain);
+  // The pass alone, then worker threads over slices of one to five records whose slots keep
+  // one to three (the shape taken from the input's size, so the corpus stays as it is).
+  const rv::UserScanLayout alone = rv::user_scan_layout();
+  for (bool threads : {false, true}) {
+    if (threads)
+      rv::set_user_scan_layout({.slice_records = 1 + size % 5,
+                                .parallel_from = 1,
+                                .workers = 2 + static_cast<unsigned>(size / 5 % 3),
+                                .slot_records = 1 + size / 15 % 3});
+    reset();
+    const bool ended = rv::test::end_of([&] { door.dup_check(); }).has_value();
+    rv::set_user_scan_layout(alone);
+    FUZZ_CHECK(!ended);
+    const Outcome scanned = outcome_of(door, read_log());
+    if (!(scanned == plain)) {
+      describe(threads ? "threaded scan" : "scan", scanned);
+      describe("plain", plain);
+    }
+    FUZZ_CHECK(scanned == plain);
   }
-  FUZZ_CHECK(scanned == plain);
   return 0;
 }

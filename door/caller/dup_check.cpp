@@ -6,6 +6,7 @@
 
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
+#include "door/caller/user_scan.h"
 #include "door/core/door.h"
 
 namespace rv {
@@ -68,7 +69,7 @@ void check_record(Door& d, std::span<const std::uint8_t> record) {
 // Scans USERS.BBS for other accounts with the exchange and last four digits of one of the
 // caller's numbers (area codes are not compared) and lets name_check judge each one.
 void Door::dup_check() {
-  UserFileBlocks users(node_file("USERS.BBS"));
+  UserFileScan users(node_file("USERS.BBS"));
   if (!users.is_open()) {
     const int error_number = errno;
     p.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
@@ -80,18 +81,12 @@ void Door::dup_check() {
   // Records that cannot match are skipped unread, which is nearly all of them.
   SevenDigitMatcher matcher;
   bool check_all = !open_numbers(*this, matcher);
-  const std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
-  const std::size_t max_chars = user_field_chars::phone;
-  for (auto block = users.next_block(); !block.empty(); block = users.next_block()) {
-    for (std::size_t at = 0; at < block.size(); at += kUserRecordSize) {
-      auto record = block.subspan(at, kUserRecordSize);
-      if (!check_all && !matcher.matches(record, home, max_chars) &&
-          !matcher.matches(record, data, max_chars))
-        continue;
-      check_record(*this, record);
-      if (dupe[0] && dupe[1]) return;
-      check_all = !open_numbers(*this, matcher);
-    }
+  if (!check_all) users.narrow(matcher);
+  for (ScannedRecord record; users.next(record);) {
+    if (!check_all && !matcher.matches_either(record.bytes)) continue;
+    check_record(*this, record.bytes);
+    if (dupe[0] && dupe[1]) return;
+    check_all = !open_numbers(*this, matcher);
   }
 }
 

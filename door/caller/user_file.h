@@ -1,19 +1,12 @@
 // USERS.BBS, the BBS's user file: fixed 158-byte records, of which the door reads the name,
-// the two telephone numbers and the security level. The file is read in large blocks of
-// whole records, so a user file of tens of thousands of accounts costs little more than
-// reading it once; a piece shorter than a record at the end is never read. The block
-// buffer starts on a page boundary: the kernel copies into such a buffer several times
-// faster than into one at an odd offset, and the scan is bounded by that copy.
+// the two telephone numbers and the security level (user_scan.h reads the file).
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <span>
 
 namespace rv {
@@ -57,6 +50,23 @@ class SevenDigitMatcher {
   }
   bool empty() const { return count_ == 0; }
 
+  // Whether either telephone field of a record can match: matches() on the home and on the
+  // data number. For a whole record both fields are first told apart from a match at
+  // once, with a single branch: a field shorter than seven characters, or one whose last
+  // four characters are digits other than a wanted last four with no NUL before them,
+  // cannot match.
+  [[gnu::always_inline]] bool matches_either(std::span<const std::uint8_t> record) const {
+    constexpr std::size_t home = user_offset::home_phone, data = user_offset::data_phone;
+    constexpr std::size_t chars = user_field_chars::phone;
+    if (count_ == 0) return false;
+    if (std::endian::native == std::endian::little && record.size() >= 158) {
+      const bool home_out = cannot_match(record.data() + home);
+      const bool data_out = cannot_match(record.data() + data);
+      if (home_out & data_out) return false;
+    }
+    return matches(record, home, chars) || matches(record, data, chars);
+  }
+
   [[gnu::always_inline]] bool matches(std::span<const std::uint8_t> record, std::size_t off,
                                       std::size_t max_chars) const {
     if (count_ == 0 || off >= record.size()) return false;
@@ -96,6 +106,19 @@ class SevenDigitMatcher {
   }
 
  private:
+  // A twelve-character field from its length byte on, with at least 24 bytes readable.
+  [[gnu::always_inline]] bool cannot_match(const std::uint8_t* field) const {
+    const std::size_t length = field[0];
+    const std::size_t n = std::clamp<std::size_t>(length, 7, 12);
+    std::uint32_t tail;
+    std::memcpy(&tail, field + n - 3, 4);
+    // The characters before the last four: the low n - 4 bytes of the word after the
+    // length byte (the lowest zero byte of a word is always flagged, so none is missed).
+    const std::uint64_t nul = zero_bytes(load(field + 1)) & (~std::uint64_t{0} >> (8 * (12 - n)));
+    return (length < 7) |
+           (four_digits(tail) & (tail != last_four_[0]) & (tail != last_four_[1]) & (nul == 0));
+  }
+
   static std::uint64_t load(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
@@ -145,31 +168,6 @@ class SevenDigitMatcher {
   // wanted number fills both.
   std::uint32_t last_four_[2]{};
   int count_ = 0;
-};
-
-class UserFileBlocks {
- public:
-  explicit UserFileBlocks(const std::filesystem::path& path);
-  ~UserFileBlocks();
-  UserFileBlocks(const UserFileBlocks&) = delete;
-  UserFileBlocks& operator=(const UserFileBlocks&) = delete;
-
-  bool is_open() const { return file_ != nullptr; }
-  std::uint64_t records() const { return records_; }  // whole records when it was opened
-  // The next block of whole records (a multiple of 158 bytes); empty at the end.
-  std::span<const std::uint8_t> next_block();
-
- private:
-  static constexpr std::size_t kBlockRecords = 2048;
-  static constexpr std::size_t kBlockBytes = kBlockRecords * kUserRecordSize;
-  static constexpr std::size_t kPageSize = 4096;
-  struct AlignedFree {
-    void operator()(std::uint8_t* p) const;
-  };
-  std::FILE* file_ = nullptr;
-  std::uint64_t records_ = 0;
-  std::uint64_t handed_out_ = 0;
-  std::unique_ptr<std::uint8_t, AlignedFree> block_;
 };
 
 }  // namespace rv

@@ -20,6 +20,10 @@ namespace {
 // More than a day of any BBS's callbacks: the count reads no further back than this.
 constexpr std::size_t kCountedTail = 4u << 20;
 
+std::string times(int n) {
+  return std::to_string(n) + (n == 1 ? " time" : " times");
+}
+
 std::string new_run_id(std::int64_t start) {
   static int runs_in_process = 0;
   return std::to_string(start) + "-" + std::to_string(::getpid()) + "-" +
@@ -102,13 +106,13 @@ void Door::apply_callback_limits() {
       history_run.calls[l] = number_calls;
       e.kind = HistoryKind::limit;
       e.outcome = "limit reached";
-      e.end = "number called " + std::to_string(number_calls) + " times in 24 hours";
+      e.end = "number called " + times(number_calls) + " in 24 hours";
     } else if (account_on && account_calls >= options.account_limit) {
       history_run.limit[l] = LimitHit::account;
       history_run.calls[l] = account_calls;
       e.kind = HistoryKind::limit;
       e.outcome = "limit reached";
-      e.end = "account called back " + std::to_string(account_calls) + " times in 24 hours";
+      e.end = "account called back " + times(account_calls) + " in 24 hours";
     }
     out += format_history_line(e);
   }
@@ -122,11 +126,11 @@ void Door::apply_callback_limits() {
     if (history_run.limit[l] == LimitHit::number) {
       log_outside_text(
           "Callback limit: ", text_of(u_phone[l].typed),
-          " called " + std::to_string(history_run.calls[l]) + " times in 24 hours, not offered");
+          " called " + times(history_run.calls[l]) + " in 24 hours, not offered");
     } else if (history_run.limit[l] == LimitHit::account) {
       log_outside_text("Callback limit: ", text_of(name),
-                       " called back " + std::to_string(history_run.calls[l]) +
-                           " times in 24 hours, number " + number + " not offered");
+                       " called back " + times(history_run.calls[l]) + " in 24 hours, number " +
+                           number + " not offered");
     }
   }
 }
@@ -152,6 +156,7 @@ void Door::record_run_end(const RunEnd& end) {
   } else if (end.why == EndReason::number_refused && history_run.refused_pick) {
     const std::size_t n = *history_run.refused_pick;
     e.typed = std::string(text_of(u_phone[n].typed));
+    e.route = std::string(route_name(local[n]));
     picked_limit = history_run.limit[n] != LimitHit::none;
     picked_no_dial = no_dial[n][0] != '\0';
   }

@@ -1,3 +1,5 @@
+// Everything before the callback: who the caller is, the welcome screen, the checks of
+// both numbers and the caller's choice of one.
 #include "door/core/door.h"
 
 namespace rv {
@@ -10,6 +12,9 @@ void Door::online() {
   go4it = {false, false};
   welcome_banner();
   sysop();
+  // The banner and the password box go to the caller now, not after the checks: the
+  // first of them reads the whole user file.
+  if (line) line->flush_output();
   dup_check();
   auth_check();
   if (config.pcp == 1) pcp_search();

@@ -7,6 +7,7 @@
 
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
+#include "door/caller/user_scan.h"
 #include "support/bbs_files.h"
 #include "support/door_harness.h"
 
@@ -246,23 +247,35 @@ TEST(DupCheck, MissingUserFileEndsTheRunWithCodeTwoOnTheLocalScreen) {
   EXPECT_EQ(f.h.out.text, "");
 }
 
+// Read by the pass alone, and by worker threads in slices of 97 records whose slots keep
+// two (so the slice holding records 4095 and 4096 is handed out whole).
 TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
-  DupFixture f("415-555-1234", "555-9876");
-  std::vector<UserRecord> users;
-  for (int i = 0; i < 10000; ++i)
-    users.push_back(
-        DupFixture::other("User" + std::to_string(i), "666-" + std::to_string(1000 + i % 9000), 1));
-  users[234] = DupFixture::other("User234", "555-1234", 1);
-  users[4095] = f.me("555-1234", "555-9876");                 // last of the first block
-  users[4096] = DupFixture::other("Allowed", "555-9876", 1);  // first of the second
-  users[9999] = DupFixture::other("Locked", "x", 99, "555 9876");
-  EXPECT_EQ(f.scan(users_bbs(users)), std::nullopt);
-  // Record 234, before the own record, locks number 1 out.
-  EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{true, true}));
-  EXPECT_EQ(f.log(),
-            "Same phone number as User234 and locked out\r\n"
-            "Same phone number as Allowed but allowed for callback\r\n"
-            "Same phone number as Locked and locked out\r\n");
+  const UserScanLayout before = user_scan_layout();
+  for (bool threads : {false, true}) {
+    if (threads)
+      set_user_scan_layout(
+          {.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2});
+    DupFixture f("415-555-1234", "555-9876");
+    std::vector<UserRecord> users;
+    for (int i = 0; i < 10000; ++i)
+      users.push_back(DupFixture::other("User" + std::to_string(i),
+                                        "666-" + std::to_string(1000 + i % 9000), 1));
+    users[234] = DupFixture::other("User234", "555-1234", 1);
+    users[4095] = f.me("555-1234", "555-9876");                 // last of the first block
+    users[4096] = DupFixture::other("Allowed", "555-9876", 1);  // first of the second
+    users[4097] = DupFixture::other("Allowed too", "555-9876", 1);
+    users[9999] = DupFixture::other("Locked", "x", 99, "555 9876");
+    EXPECT_EQ(f.scan(users_bbs(users)), std::nullopt);
+    // Record 234, before the own record, locks number 1 out.
+    EXPECT_EQ(f.h.door.dupe, (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(f.log(),
+              "Same phone number as User234 and locked out\r\n"
+              "Same phone number as Allowed but allowed for callback\r\n"
+              "Same phone number as Allowed too but allowed for callback\r\n"
+              "Same phone number as Locked and locked out\r\n")
+        << "threads " << threads;
+  }
+  set_user_scan_layout(before);
 }
 
 // The byte-level shortcut must agree with splitting the number: a field ends in the
@@ -299,6 +312,19 @@ TEST(DupCheck, ShortcutAgreesWithPhoneSplitting) {
     const bool other_reference = n.good && n.pref == 123 && n.suff == 4555;
     ASSERT_EQ(two.matches(rec, off, user_field_chars::phone), reference || other_reference)
         << "round " << round;
+    // Both fields at once, the other one random too.
+    const std::size_t other_off =
+        off == user_offset::home_phone ? user_offset::data_phone : user_offset::home_phone;
+    if (other_off == user_offset::home_phone) {
+      rec[other_off] = static_cast<std::uint8_t>(rng() % 16);
+      for (std::size_t i = 0; i < 12; ++i)
+        rec[other_off + 1 + i] = static_cast<std::uint8_t>(alphabet[rng() % (sizeof alphabet - 1)]);
+    }
+    for (const SevenDigitMatcher* m : {&one, &two})
+      ASSERT_EQ(m->matches_either(rec),
+                m->matches(rec, user_offset::home_phone, user_field_chars::phone) ||
+                    m->matches(rec, user_offset::data_phone, user_field_chars::phone))
+          << "round " << round;
   }
 }
 

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                   w.node.drop.user.home_phone = "911-1234";
                   w.caller_calls_in("1");
                 },
-                "911-1234", "", "", "no-dial", EndReason::number_refused},
+                "911-1234", "", "home-area toll", "no-dial", EndReason::number_refused},
         Outcome{"CallerQuit", [](CallbackWorld& w) { w.caller_calls_in("Q"); }, "", "", "",
                 "caller quit before the call", EndReason::caller_quit},
         Outcome{"EndedByTheSysop",

@@ -17,6 +17,7 @@
 
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/tty_line.h"
+#include "door/support/bbs_files.h"
 #include "door/support/door_harness.h"
 
 namespace rv::test {
@@ -113,6 +114,25 @@ TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
     c.act(caller);
     EXPECT_EQ(caller.pty.read_at_least(13), "ATDT555-1234\r") << c.what;
   }
+}
+
+// The checks read the whole user file before the door next waits: the banner and the
+// password box are on the line before they start. Here USERS.BBS is missing, so the run
+// ends at the first check, with nothing waited for.
+TEST(LineGathering, TheBannerAndPasswordBoxAreOnTheLineBeforeTheChecks) {
+  PtyCaller caller;
+  DropFile drop;
+  drop.user.name = "Grace Hopper";
+  drop.user.home_phone = "415-555-1234";
+  caller.dir.write("EXITINFO.BBS", drop_file_bytes(drop));
+  std::optional<int> code = caller.call([&] { caller.door.online(); });
+  ASSERT_EQ(code, 2);
+  const std::string got = caller.pty.sent_before_marker(*caller.door.line);
+  const std::string password(text_of(caller.door.password));
+  EXPECT_NE(got.find("Welcome to"), std::string::npos) << got;
+  EXPECT_NE(got.find(password + " "), std::string::npos) << got;
+  EXPECT_NE(got.find("(Write it down!  You'll need it to validate)\r\n\r\n\n\r"), std::string::npos)
+      << got;
 }
 
 // The modem escape's guard time only means something if "+++" has left before the pause.

@@ -1,0 +1,254 @@
+// Reading USERS.BBS for the duplicate check: the records in file order, in large blocks,
+// large files by worker threads that keep only the records that may match.
+#include "door/caller/user_scan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace rv {
+
+namespace {
+
+std::mutex layout_mutex;
+UserScanLayout layout_now;
+
+}  // namespace
+
+void set_user_scan_layout(const UserScanLayout& layout) {
+  std::lock_guard lock(layout_mutex);
+  layout_now = layout;
+  layout_now.slice_records = std::max<std::uint64_t>(layout_now.slice_records, 1);
+  layout_now.slot_records = std::max<std::size_t>(layout_now.slot_records, 1);
+}
+
+UserScanLayout user_scan_layout() {
+  std::lock_guard lock(layout_mutex);
+  return layout_now;
+}
+
+// Records [from, to) of the file, read in blocks of whole records into a page-aligned
+// buffer (the kernel copies into one several times faster than to an odd address).
+class UserFileScan::Blocks {
+ public:
+  explicit Blocks(int fd)
+      : fd_(fd),
+        buffer_(static_cast<std::uint8_t*>(::operator new[](kBytes, std::align_val_t{kPage}))) {}
+  ~Blocks() { ::operator delete[](buffer_, std::align_val_t{kPage}); }
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+
+  void reset(std::uint64_t from, std::uint64_t to) {
+    base_ = from;
+    to_ = to;
+    pos_ = filled_ = 0;
+    cut_ = false;
+  }
+
+  bool next(ScannedRecord& record) {
+    if (pos_ == filled_ && !refill()) return false;
+    record = {base_ + pos_, {buffer_ + pos_ * kUserRecordSize, kUserRecordSize}};
+    ++pos_;
+    return true;
+  }
+
+  // Whether the file ended before `to`: then nothing lies beyond end().
+  bool cut() const { return cut_; }
+  std::uint64_t end() const { return to_; }
+
+ private:
+  static constexpr std::size_t kRecords = 2048;
+  static constexpr std::size_t kBytes = kRecords * kUserRecordSize;
+  static constexpr std::size_t kPage = 4096;
+
+  bool refill() {
+    base_ += filled_;
+    pos_ = filled_ = 0;
+    if (base_ >= to_) return false;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kRecords, to_ - base_));
+    const std::size_t bytes = want * kUserRecordSize;
+    std::size_t got = 0;
+    while (got < bytes) {
+      const ssize_t n = ::pread(fd_, buffer_ + got, bytes - got,
+                                static_cast<off_t>(base_ * kUserRecordSize + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    filled_ = got / kUserRecordSize;
+    if (filled_ < want) {
+      cut_ = true;
+      to_ = base_ + filled_;
+    }
+    return filled_ > 0;
+  }
+
+  int fd_;
+  std::uint8_t* buffer_;
+  std::uint64_t base_ = 0, to_ = 0;
+  std::size_t pos_ = 0, filled_ = 0;
+  bool cut_ = false;
+};
+
+// One slice's outcome: the records kept (bytes and indexes), or `dense` when more than
+// the slot holds may match.
+struct UserFileScan::Slot {
+  explicit Slot(std::size_t capacity) : bytes(capacity * kUserRecordSize), index(capacity) {}
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint64_t> index;
+  std::size_t kept = 0;
+  bool dense = false;
+  std::uint64_t end = 0;  // the first record past what was read (the slice's end unless cut)
+  std::uint64_t slice = 0;
+  bool ready = false;
+};
+
+UserFileScan::UserFileScan(const std::filesystem::path& path) : layout_(user_scan_layout()) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  // The whole records present now; the pass reads no further even if the file grows.
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && st.st_size > 0)
+    records_ = static_cast<std::uint64_t>(st.st_size) / kUserRecordSize;
+  own_ = std::make_unique<Blocks>(fd_);
+  own_->reset(0, records_);
+}
+
+UserFileScan::~UserFileScan() {
+  stop_workers();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void UserFileScan::narrow(const SevenDigitMatcher& matcher) {
+  if (!is_open() || !workers_.empty() || records_ < layout_.parallel_from) return;
+  unsigned workers = layout_.workers;
+  if (workers == 0) workers = std::min(std::thread::hardware_concurrency(), 4u);
+  const std::uint64_t slices = (records_ + layout_.slice_records - 1) / layout_.slice_records;
+  workers = static_cast<unsigned>(std::min<std::uint64_t>(workers, slices));
+  if (workers < 2) return;
+  slices_ = slices;
+  start_workers(matcher, workers);
+}
+
+void UserFileScan::start_workers(const SevenDigitMatcher& matcher, unsigned workers) {
+  for (unsigned k = 0; k < 2 * workers; ++k)
+    slots_.push_back(std::make_unique<Slot>(layout_.slot_records));
+  try {
+    workers_.reserve(workers);
+    for (unsigned k = 0; k < workers; ++k)
+      workers_.emplace_back([this, matcher] { work(matcher); });
+  } catch (const std::system_error&) {
+    // No threads to be had: the pass reads the file alone, as for a small file.
+    stop_workers();
+    slots_.clear();
+    slices_ = 0;
+  }
+}
+
+void UserFileScan::stop_workers() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : workers_) t.join();
+  workers_.clear();
+}
+
+void UserFileScan::work(const SevenDigitMatcher& matcher) {
+  Blocks blocks(fd_);
+  for (;;) {
+    std::uint64_t slice;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] {
+        return stop_ || next_slice_ >= slices_ || next_slice_ < done_slices_ + slots_.size();
+      });
+      if (stop_ || next_slice_ >= slices_) return;
+      slice = next_slice_++;
+    }
+    Slot& slot = *slots_[slice % slots_.size()];
+    fill(slot, slice, matcher, blocks);
+    {
+      std::lock_guard lock(mutex_);
+      slot.slice = slice;
+      slot.ready = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+void UserFileScan::fill(Slot& slot, std::uint64_t slice, const SevenDigitMatcher& matcher,
+                        Blocks& blocks) {
+  const std::uint64_t from = slice * layout_.slice_records;
+  const std::uint64_t to = std::min(records_, from + layout_.slice_records);
+  const std::size_t capacity = slot.index.size();
+  slot.kept = 0;
+  slot.dense = false;
+  blocks.reset(from, to);
+  for (ScannedRecord record; blocks.next(record);) {
+    if (!matcher.matches_either(record.bytes)) continue;
+    if (slot.kept == capacity) {
+      slot.dense = true;
+      break;
+    }
+    std::memcpy(slot.bytes.data() + slot.kept * kUserRecordSize, record.bytes.data(),
+                kUserRecordSize);
+    slot.index[slot.kept++] = record.index;
+  }
+  slot.end = slot.dense ? to : blocks.end();
+}
+
+bool UserFileScan::next(ScannedRecord& record) {
+  if (!is_open()) return false;
+  if (slices_ == 0) return own_->next(record);
+  return next_threaded(record);
+}
+
+bool UserFileScan::next_threaded(ScannedRecord& record) {
+  while (current_ < slices_) {
+    Slot& slot = *slots_[current_ % slots_.size()];
+    if (!in_slice_) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return slot.ready && slot.slice == current_; });
+      lock.unlock();
+      in_slice_ = true;
+      at_ = 0;
+      if (slot.dense)
+        own_->reset(current_ * layout_.slice_records,
+                    std::min(records_, (current_ + 1) * layout_.slice_records));
+    }
+    bool cut;
+    if (slot.dense) {
+      if (own_->next(record)) return true;
+      cut = own_->cut();
+    } else {
+      if (at_ < slot.kept) {
+        record = {slot.index[at_], {slot.bytes.data() + at_ * kUserRecordSize, kUserRecordSize}};
+        ++at_;
+        return true;
+      }
+      cut = slot.end < std::min(records_, (current_ + 1) * layout_.slice_records);
+    }
+    // The slice is handed out: its slot takes a later one.
+    {
+      std::lock_guard lock(mutex_);
+      slot.ready = false;
+      ++done_slices_;
+    }
+    changed_.notify_all();
+    in_slice_ = false;
+    ++current_;
+    if (cut) current_ = slices_;  // the file ended there
+  }
+  return false;
+}
+
+}  // namespace rv

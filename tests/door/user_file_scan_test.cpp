@@ -1,0 +1,164 @@
+// UserFileScan: the user file's whole records in file order, read by the pass alone or,
+// once narrowed, by worker threads that keep only the records that may match.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/caller/user_scan.h"
+#include "support/temp_dir.h"
+
+namespace rv::test {
+namespace {
+
+// Every record carries its own index in its first four bytes, so a lost, doubled or
+// reordered record shows; its home number is "555-0000".
+std::vector<std::uint8_t> numbered_records(std::uint32_t count, std::size_t tail) {
+  std::vector<std::uint8_t> bytes(count * kUserRecordSize + tail, 0xAA);
+  for (std::uint32_t n = 0; n < count; ++n) {
+    std::uint8_t* rec = bytes.data() + n * kUserRecordSize;
+    for (int b = 0; b < 4; ++b) rec[b] = static_cast<std::uint8_t>(n >> (8 * b));
+    rec[user_offset::home_phone] = 8;
+    std::memcpy(rec + user_offset::home_phone + 1, "555-0000", 8);
+    rec[user_offset::data_phone] = 0;
+  }
+  return bytes;
+}
+
+void set_home(std::vector<std::uint8_t>& bytes, std::uint32_t n, const char (&number)[9]) {
+  std::memcpy(bytes.data() + n * kUserRecordSize + user_offset::home_phone + 1, number, 8);
+}
+
+std::uint32_t index_in(std::span<const std::uint8_t> record) {
+  std::uint32_t index = 0;
+  for (int b = 3; b >= 0; --b) index = (index << 8) | record[static_cast<std::size_t>(b)];
+  return index;
+}
+
+// The indexes a pass hands out, checked against the bytes of each record.
+std::vector<std::uint32_t> handed_out(UserFileScan& scan) {
+  std::vector<std::uint32_t> out;
+  for (ScannedRecord r; scan.next(r);) {
+    EXPECT_EQ(r.bytes.size(), kUserRecordSize);
+    EXPECT_EQ(index_in(r.bytes), r.index);
+    out.push_back(static_cast<std::uint32_t>(r.index));
+  }
+  return out;
+}
+
+// Tiny slices, so a file of a few records takes the threaded path.
+struct TinySlices {
+  explicit TinySlices(std::size_t slot_records = 2) : before(user_scan_layout()) {
+    set_user_scan_layout(
+        {.slice_records = 3, .parallel_from = 1, .workers = 3, .slot_records = slot_records});
+  }
+  ~TinySlices() { set_user_scan_layout(before); }
+  UserScanLayout before;
+};
+
+TEST(UserFileScan, HandsOutEveryWholeRecordOnceInOrder) {
+  struct Case {
+    std::uint32_t records;
+    std::size_t tail;
+  };
+  // Empty, one record, a piece of a record alone, one block exactly, blocks and a short tail.
+  for (Case c : {Case{0, 0}, Case{1, 0}, Case{0, 100}, Case{2048, 0}, Case{5000, 157}}) {
+    TempDir dir;
+    dir.write("USERS.BBS", numbered_records(c.records, c.tail));
+    UserFileScan users(dir / "USERS.BBS");
+    ASSERT_TRUE(users.is_open());
+    EXPECT_EQ(users.records(), c.records);
+    std::vector<std::uint32_t> all(c.records);
+    for (std::uint32_t n = 0; n < c.records; ++n) all[n] = n;
+    EXPECT_EQ(handed_out(users), all) << c.records << " records";
+  }
+}
+
+TEST(UserFileScan, NarrowedPassKeepsWhatMayMatchInOrder) {
+  const char wanted[7] = {'5', '5', '5', '1', '2', '3', '4'};
+  SevenDigitMatcher matcher;
+  matcher.add(wanted);
+  struct Case {
+    std::uint32_t records;
+    std::vector<std::uint32_t> matching;
+    std::vector<std::uint32_t> expected;
+  };
+  // Slices of three records, two kept per slot: a slice with three that may match is
+  // handed out whole.
+  const std::vector<Case> cases = {
+      {0, {}, {}},
+      {1, {}, {}},
+      {10, {}, {}},
+      {10, {0, 4, 9}, {0, 4, 9}},
+      {10, {3, 4, 5}, {3, 4, 5}},
+      {11, {6, 7, 8, 10}, {6, 7, 8, 10}},
+      {12, {1, 2, 6, 7, 8}, {1, 2, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    for (bool threads : {false, true}) {
+      std::optional<TinySlices> tiny;
+      if (threads) tiny.emplace();
+      TempDir dir;
+      auto bytes = numbered_records(c.records, 0);
+      for (std::uint32_t n : c.matching) set_home(bytes, n, n % 2 ? "55-51234" : "555-1234");
+      dir.write("USERS.BBS", bytes);
+      UserFileScan users(dir / "USERS.BBS");
+      users.narrow(matcher);
+      std::vector<std::uint32_t> expected = c.expected;
+      // The pass alone (also with a single slice, which one worker would read no faster)
+      // narrows nothing: the caller judges every record.
+      if (!threads || c.records <= 3) {
+        expected.resize(c.records);
+        for (std::uint32_t n = 0; n < c.records; ++n) expected[n] = n;
+      }
+      EXPECT_EQ(handed_out(users), expected) << c.records << " records, threads " << threads;
+    }
+  }
+}
+
+TEST(UserFileScan, DenseSliceIsHandedOutWholeWhenSlotsAreSmall) {
+  TinySlices tiny(1);
+  const char wanted[7] = {'5', '5', '5', '1', '2', '3', '4'};
+  SevenDigitMatcher matcher;
+  matcher.add(wanted);
+  TempDir dir;
+  auto bytes = numbered_records(9, 0);
+  set_home(bytes, 3, "555-1234");
+  set_home(bytes, 5, "555-1234");
+  dir.write("USERS.BBS", bytes);
+  UserFileScan users(dir / "USERS.BBS");
+  users.narrow(matcher);
+  EXPECT_EQ(handed_out(users), (std::vector<std::uint32_t>{3, 4, 5}));
+}
+
+TEST(UserFileScan, StoppingEarlyLeavesNoWorkerBehind) {
+  TinySlices tiny;
+  const char wanted[7] = {'5', '5', '5', '1', '2', '3', '4'};
+  SevenDigitMatcher matcher;
+  matcher.add(wanted);
+  TempDir dir;
+  auto bytes = numbered_records(300, 0);
+  for (std::uint32_t n = 0; n < 300; n += 2) set_home(bytes, n, "555-1234");
+  dir.write("USERS.BBS", bytes);
+  for (int round = 0; round < 20; ++round) {
+    UserFileScan users(dir / "USERS.BBS");
+    users.narrow(matcher);
+    ScannedRecord r;
+    for (int k = 0; k < round; ++k) ASSERT_TRUE(users.next(r));
+    EXPECT_EQ(r.index, round == 0 ? 0u : static_cast<std::uint64_t>(2 * (round - 1)));
+  }  // each pass is dropped with its workers mid-file
+}
+
+TEST(UserFileScan, MissingFileIsNotOpenAndHandsOutNothing) {
+  TempDir dir;
+  UserFileScan users(dir / "USERS.BBS");
+  EXPECT_FALSE(users.is_open());
+  ScannedRecord r;
+  EXPECT_FALSE(users.next(r));
+}
+
+}  // namespace
+}  // namespace rv::test
