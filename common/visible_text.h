@@ -12,7 +12,4 @@ namespace rv {
 
 std::string visible_text(std::string_view raw);
 
-// Every occurrence of `secret` in `text` replaced by asterisks of the same length.
-std::string mask_secret(std::string_view text, std::string_view secret);
-
 }  // namespace rv

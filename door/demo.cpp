@@ -20,6 +20,7 @@
 #include "common/platform/sim/sim_line.h"
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
+#include "common/secret_mask.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
 #include "door/sim/demo_scenario.h"
@@ -44,6 +45,9 @@ void usage(std::FILE* to) {
                "           EXITINFO.BBS, USERS.BBS, LOCAL.LST, PCP.DAT, NODIAL.LST): the\n"
                "           caller of the drop file is at number --pick (default 1) and does\n"
                "           what --outcome says; DIR is never written\n"
+               "  --number-limit N, --account-limit N, --history-file PATH\n"
+               "           the door's options: its callback limits, and (for a rehearsal)\n"
+               "           the history they count in, copied like the node's files\n"
                "Scenarios:\n");
   for (const auto& s : rv::sim::scenarios()) std::fprintf(to, "  %-15s %s\n", s.name, s.what);
   std::fprintf(to, "Outcomes of a rehearsal:\n");
@@ -134,6 +138,8 @@ struct RunView {
   std::string pcp_pass;
   std::string log_in_dir;  // the log's name in the node directory; empty: none
   std::string log_label = "activity log";
+  std::string history_before;  // the history's bytes before the run (a rehearsal's copy)
+  std::string history_label = "callback history";
 };
 
 void print_summary(const RunView& v, const std::filesystem::path& dir,
@@ -153,6 +159,21 @@ void print_summary(const RunView& v, const std::filesystem::path& dir,
     std::printf("  (logging off)\n");
   else
     print_log(read_file(dir / v.log_in_dir));
+  // The lines the run appended to the callback history, as they are in the file.
+  std::printf("%s\n", v.history_label.c_str());
+  const std::string history = read_file(rv::find_file(dir, rv::kHistoryFileName));
+  const std::string added =
+      history.size() >= v.history_before.size() &&
+              history.compare(0, v.history_before.size(), v.history_before) == 0
+          ? history.substr(v.history_before.size())
+          : history;
+  if (added.empty()) std::printf("  (nothing appended)\n");
+  for (std::size_t at = 0; at < added.size();) {
+    const std::size_t lf = added.find('\n', at);
+    const std::size_t end = lf == std::string::npos ? added.size() : lf;
+    std::printf("  %s\n", rv::visible_text(added.substr(at, end - at)).c_str());
+    at = end + 1;
+  }
   std::printf("EXITINFO.BBS   ");
   bool changed = false;
   for (std::size_t i = 0; i < drop_before.size() && i < drop_after.size(); ++i) {
@@ -172,6 +193,7 @@ int main(int argc, char** argv) {
   std::string scenario_name = rv::sim::scenarios().front().name;
   std::string node_dir, outcome = rv::sim::rehearsal_outcomes().front().name;
   int pick = 1;
+  std::vector<const char*> door_args = {"rellavox"};  // the door's own options
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     const bool has_value = i + 1 < argc;
@@ -191,6 +213,10 @@ int main(int argc, char** argv) {
       node_dir = argv[++i];
     } else if (a == "--outcome" && has_value) {
       outcome = argv[++i];
+    } else if ((a == "--number-limit" || a == "--account-limit" || a == "--history-file") &&
+               has_value) {
+      door_args.push_back(argv[i]);
+      door_args.push_back(argv[++i]);
     } else if (a == "--pick" && has_value) {
       std::string_view v = argv[++i];
       pick = v == "1" ? 1 : v == "2" ? 2 : 0;
@@ -202,6 +228,13 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::string option_problems;
+  rv::DoorOptions door_options = rv::parse_door_options(static_cast<int>(door_args.size()),
+                                                        door_args.data(), &option_problems);
+  if (!option_problems.empty()) {
+    std::fprintf(stderr, "rellavox-demo: %s", option_problems.c_str());
+    return 2;
+  }
   const bool rehearsing = !node_dir.empty();
   // A Tuesday evening for the scenarios: outside the outdial network's peak hours. A
   // rehearsal runs today, at the caller's login time.
@@ -238,6 +271,23 @@ int main(int argc, char** argv) {
       view.log_label = "activity log: lines it would append to " + rehearsal->log_file;
     }
     baud = rehearsal->baud;
+    if (door_options.history_file) {
+      const std::filesystem::path from =
+          std::filesystem::path(node_dir) / *door_options.history_file;
+      if (!rehearsal->use_history(from, dir, &why)) {
+        std::filesystem::remove_all(dir);
+        std::fprintf(stderr, "rellavox-demo: cannot rehearse on %s: %s\n", node_dir.c_str(),
+                     why.c_str());
+        return 2;
+      }
+    }
+    view.history_before = rehearsal->history_before;
+    view.history_label =
+        "callback history: lines it would append to " +
+        (door_options.history_file
+             ? (std::filesystem::path(node_dir) / *door_options.history_file).string()
+             : (std::filesystem::path(node_dir) / rv::kHistoryFileName).string()) +
+        (rehearsal->history_before.empty() ? " (none there yet)" : "");
   } else {
     view.world = &scenario->world;
     view.caller = &scenario->caller;
@@ -272,6 +322,8 @@ int main(int argc, char** argv) {
                                return rv::LineOpenResult{std::move(line), ""};
                              },
                              dir});
+  door.options = door_options;
+  door.options.history_file.reset();  // the door keeps its history in the run's directory
   const int code = door.run();
 
   const bool live = terminal.drawing();

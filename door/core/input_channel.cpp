@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/secret_mask.h"
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
 
@@ -198,49 +199,35 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
 // Sends eline, then collects whatever comes back, exactly as received, until the line has
 // been silent for 3.5 seconds or 198 bytes have arrived. Every byte is echoed locally,
 // except that the outdial password never reaches the screen: a network that echoes it
-// shows an asterisk for every byte that belongs to a copy of it, overlapping copies
-// included. A byte is held back while a copy of the password may still start at or before
-// it, and is drawn once that is settled.
+// shows an asterisk for every byte of it, by the rule the log masks it with
+// (common/secret_mask.h). A byte is drawn once no later byte can change whether it is
+// masked; at the end of the reply the rest is drawn as the reply stands.
 void Door::long_line_in() {
   clear_text(aline);
   if (line) line->discard_received();  // the reply is the reply to this line, not an older one
   eline_out();
   const std::string_view secret = text_of(config.pcp_pass);
-  std::string held;          // bytes not drawn yet, oldest first
-  std::vector<bool> masked;  // for each held byte: part of a complete copy of the password
-  auto echo = [&](std::uint8_t byte) {
-    if (secret.empty()) {
-      p.screen.put_char(byte);
-      return;
-    }
-    held.push_back(static_cast<char>(byte));
-    masked.push_back(false);
-    if (held.size() >= secret.size() && held.ends_with(secret))
-      std::fill(masked.end() - static_cast<std::ptrdiff_t>(secret.size()), masked.end(), true);
-    // The oldest held byte is settled when no copy can start there any more: what follows
-    // it is no beginning of the password, or is long enough to have been judged already.
-    while (!held.empty() && (held.size() >= secret.size() || !secret.starts_with(held))) {
-      p.screen.put_char(masked.front() ? '*' : static_cast<std::uint8_t>(held.front()));
-      held.erase(0, 1);
-      masked.erase(masked.begin());
-    }
+  std::size_t drawn = 0;
+  auto draw = [&](std::size_t length, bool reply_over) {
+    const std::string_view reply(eline.data(), length);
+    const SecretScan scan = scan_secret(reply, secret, reply_over);
+    for (; drawn < scan.settled; ++drawn)
+      p.screen.put_char(scan.masked[drawn] ? '*' : static_cast<std::uint8_t>(reply[drawn]));
   };
   std::size_t length = 0;
   std::int64_t silence_ends = p.clock.now_ms() + kReplySilenceMs;
   WaitPacer pacer(p.clock);
   while (length < kReplyLimit) {
     if (line && line->data_waiting()) {
-      const std::uint8_t byte = line->receive();
-      echo(byte);
-      eline[length++] = static_cast<char>(byte);
+      eline[length++] = static_cast<char>(line->receive());
+      draw(length, false);
       silence_ends = p.clock.now_ms() + kReplySilenceMs;
       continue;
     }
     if (p.clock.now_ms() >= silence_ends) break;
     pacer.wait(silence_ends, {line.get()});
   }
-  // A reply cut inside what may be the password shows asterisks for that part.
-  for (std::size_t n = 0; n < held.size(); ++n) p.screen.put_char('*');
+  draw(length, true);
   eline[length] = '\0';
 }
 

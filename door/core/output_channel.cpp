@@ -1,3 +1,6 @@
+// The door's output: eline (and its colour prefix) to the caller and the local screen,
+// one byte at a time, each sent only when the line has room (o_module), and the ANSI
+// colours mirrored locally.
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
 

@@ -1,3 +1,5 @@
+// The run from start to end: start-up (screen, configuration, port, start time, password),
+// then online and the callback, the end caught, and a stop by signal.
 #include <algorithm>
 #include <cerrno>
 #include <string>

@@ -3,7 +3,7 @@
 // caller's seven-digit number. From the outdial connection on, the call has 65 seconds.
 #include <string_view>
 
-#include "common/visible_text.h"
+#include "common/secret_mask.h"
 #include "door/core/door.h"
 #include "door/dial/dial_number.h"
 

@@ -1,3 +1,4 @@
+// A rehearsal of the door on a copy of a sysop's node against the emulated modem world.
 #include "door/sim/rehearsal.h"
 
 #include <cctype>
@@ -7,6 +8,7 @@
 
 #include "common/node_dir.h"
 #include "common/platform/sim/virtual_clock.h"
+#include "door/core/door_options.h"
 
 namespace rv::sim {
 
@@ -15,6 +17,7 @@ namespace {
 constexpr std::size_t kUserInDrop = 241, kHomePhone = 78, kDataPhone = 91, kPhoneChars = 12;
 constexpr std::size_t kLoginTime = 421;
 constexpr const char* kPrompt = "Please enter the PASSWORD? ";
+constexpr std::size_t kHistoryCopyMost = std::size_t{256} << 20;
 
 std::string read_bytes(const std::filesystem::path& p, std::size_t at_most) {
   std::ifstream in(p, std::ios::binary);
@@ -53,7 +56,8 @@ const std::vector<RehearsalOutcome>& rehearsal_outcomes() {
 
 const std::vector<const char*>& Rehearsal::node_file_names() {
   static const std::vector<const char*> names = {kConfigFileName, "EXITINFO.BBS", "USERS.BBS",
-                                                 "LOCAL.LST",     "PCP.DAT",      "NODIAL.LST"};
+                                                 "LOCAL.LST",     "PCP.DAT",      "NODIAL.LST",
+                                                 kHistoryFileName};
   return names;
 }
 
@@ -82,6 +86,8 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
     if (ec) return fail("cannot copy " + found.string() + ": " + ec.message());
     r->copied.push_back(found.filename().string());
   }
+
+  r->history_before = read_bytes(find_file(to, kHistoryFileName), kHistoryCopyMost);
 
   std::filesystem::path cfg = find_file(to, kConfigFileName);
   DoorConfig c;
@@ -160,6 +166,22 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
 void Rehearsal::start(SimLine& line) {
   world.attach(line);
   world.modem().start_connected(caller, baud);
+}
+
+bool Rehearsal::use_history(const std::filesystem::path& from, const std::filesystem::path& to,
+                            std::string* why) {
+  std::error_code ec;
+  const std::filesystem::path copy = find_file(to, kHistoryFileName);
+  std::filesystem::remove(copy, ec);
+  history_before.clear();
+  if (!std::filesystem::exists(from, ec)) return true;  // the door would start a new one
+  std::filesystem::copy_file(from, to / kHistoryFileName, ec);
+  if (ec) {
+    if (why) *why = "cannot copy " + from.string() + ": " + ec.message();
+    return false;
+  }
+  history_before = read_bytes(to / kHistoryFileName, kHistoryCopyMost);
+  return true;
 }
 
 std::int64_t rehearsal_start_time(const std::filesystem::path& drop_file) {

@@ -50,6 +50,15 @@ class Rehearsal {
   std::uint16_t baud = 2400;
   std::string number;               // the caller's number picked, as in the drop file
   std::vector<std::string> copied;  // names of the files copied
+  // The callback history as copied (empty: none), so that the lines the run appends can be
+  // shown; the door counts its limits against the copy and writes only the copy.
+  std::string history_before;
+
+  // Rehearses with the history at `from` (the door's --history-file) instead of the node
+  // directory's own: copied into `to` as RELLAVOX.HIS. False, with the reason, when it
+  // cannot be copied.
+  bool use_history(const std::filesystem::path& from, const std::filesystem::path& to,
+                   std::string* why);
 
  private:
   explicit Rehearsal(VirtualClock& clock) : world(clock) {}

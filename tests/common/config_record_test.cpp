@@ -1,3 +1,5 @@
+// The configuration record: every field at its offset, every byte encoded back, files of
+// any length.
 #include "common/config_record.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Saving a file whole: failures at each step, modes, owners, links and the directory
+// flush.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The activity log: DOS lines appended whole, paths relative and absolute, and a log that
+// cannot be written.
 #include <gtest/gtest.h>
 
 #include <filesystem>

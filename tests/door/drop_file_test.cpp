@@ -1,3 +1,5 @@
+// Reading the drop file (extract) and writing the new level and flags back
+// (update_external).
 #include <gtest/gtest.h>
 #include <unistd.h>
 

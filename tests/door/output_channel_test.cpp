@@ -1,3 +1,5 @@
+// The door's output: bytes to the caller and the local screen, the colour prefix, the
+// transmit time-out and a lost carrier.
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"

@@ -1,3 +1,5 @@
+// Splitting a typed number into its pieces, and the caller's numbers read from the drop
+// file.
 #include "door/caller/phone_split.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Start-up: the configuration, the port, the start time and the password.
 #include <gtest/gtest.h>
 
 #include <set>

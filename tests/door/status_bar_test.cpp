@@ -1,3 +1,5 @@
+// The sysop's status bar: each field at its place, the widest values, control bytes in a
+// name, and output scrolling above it.
 #include <gtest/gtest.h>
 
 #include "support/door_harness.h"

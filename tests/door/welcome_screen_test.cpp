@@ -1,3 +1,4 @@
+// The welcome screen: the exact bytes the caller gets, and the local screen.
 #include <gtest/gtest.h>
 
 #include "support/bbs_files.h"

@@ -1,6 +1,7 @@
-#pragma once
 // Readable, stable names for parameterised cases: the test name and the value ctest shows
 // come from what the case's PrintTo prints, never from a dump of its bytes.
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <cctype>

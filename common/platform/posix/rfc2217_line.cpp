@@ -1,3 +1,5 @@
+// The serial line over a network serial port (RFC 2217): the TCP connection, its waits and
+// deadlines, around the protocol work of Rfc2217Session.
 #include "common/platform/posix/rfc2217_line.h"
 
 #include <fcntl.h>

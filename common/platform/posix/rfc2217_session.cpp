@@ -1,3 +1,5 @@
+// The RFC 2217 client session over bytes: option negotiation, COM-port commands, and data
+// passed through.
 #include "common/platform/posix/rfc2217_session.h"
 
 namespace rv {

@@ -1,3 +1,4 @@
+// The real clock: calendar and local time, and waits in poll() on the sources' descriptors.
 #include "common/platform/posix/system_clock.h"
 
 #include <poll.h>

@@ -1,3 +1,5 @@
+// The serial line on a tty device: raw 8-bit mode with hardware flow control, DTR and RTS,
+// carrier watching, and the port's settings put back at closing.
 #include "common/platform/posix/tty_line.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The bounded, timed journal of what one piece of the simulated world did.
 #include "common/platform/sim/event_journal.h"
 
 namespace rv {

@@ -1,3 +1,5 @@
+// The demo's clock: the virtual clock, with each wait also taking a slice of real time so
+// a person can follow it.
 #include "common/platform/sim/paced_clock.h"
 
 #include <poll.h>

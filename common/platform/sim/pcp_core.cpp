@@ -1,3 +1,4 @@
+// The outdial (PC Pursuit) network's dialogue as pure state over bytes and time.
 #include "common/platform/sim/pcp_core.h"
 
 #include <cctype>
@@ -192,7 +193,10 @@ void PcpCore::address(const std::string& u, std::int64_t now) {
 }
 
 void PcpCore::password(const std::string& line, std::int64_t now) {
-  std::string text = echo_password_ ? line + "\r\n" : "";
+  std::string echo = line;
+  if (echo_lower_case_)
+    for (char& c : echo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string text = echo_password_ ? echo + "\r\n" : "";
   const Node* node = find_node(pending_node_);
   state_ = State::prompt;
   if (line != password_) {

@@ -60,7 +60,11 @@ class PcpCore {
   void caller_gone(std::int64_t now);
 
   // Faults.
-  void set_echo_password(bool on) { echo_password_ = on; }
+  // The password line is echoed back (in lower case with lower_case).
+  void set_echo_password(bool on, bool lower_case = false) {
+    echo_password_ = on;
+    echo_lower_case_ = lower_case;
+  }
   void set_refuse(bool on) { refuse_ = on; }
   // The reply of `step` comes after `chars` characters of network notices, all at once.
   void set_long_reply(Step step, std::size_t chars) { long_replies_[step] = chars; }
@@ -103,6 +107,7 @@ class PcpCore {
   std::string session_;
   std::int64_t session_start_ = 0;
   bool echo_password_ = false;
+  bool echo_lower_case_ = false;
   bool refuse_ = false;
   std::map<Step, std::size_t> long_replies_;
   std::vector<Action> actions_;

@@ -1,3 +1,5 @@
+// The simulated serial line between the door and a peer, with its journal of what went
+// over it.
 #include "common/platform/sim/sim_line.h"
 
 #include <algorithm>
