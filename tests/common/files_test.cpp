@@ -13,7 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/node_dir.h"
 #include "support/faulty_file_ops.h"
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv::test {

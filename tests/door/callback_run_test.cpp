@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "support/callback_world.h"
+#include "harness/callback_world.h"
 
 namespace rv::test {
 namespace {
@@ -276,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
              EndReason::modem_refused,
              {"AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "@",
               "D", "hang"},
-             "Carrier dropped properly.\r\nModem would not accept command\r\n\r\n",  // the modem
-                                                                                     // ignores D
+             // The modem ignores D.
+             "Carrier dropped properly.\r\nModem would not accept command\r\n\r\n",
              false},
         Road{"RingComesInBeforeTheDial",
              [](CallbackWorld& w) {

@@ -8,7 +8,7 @@
 #include "door/sim/scripted_caller.h"
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv::test {

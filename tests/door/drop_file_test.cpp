@@ -11,7 +11,7 @@
 
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv::test {

@@ -7,7 +7,7 @@
 #include "common/platform/no_keyboard.h"
 #include "common/secret_mask.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "door/caller/phone_split.h"
-#include "support/callback_world.h"
+#include "harness/callback_world.h"
 
 namespace rv::test {
 namespace {

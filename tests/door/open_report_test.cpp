@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

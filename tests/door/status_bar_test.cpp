@@ -2,7 +2,7 @@
 // name, and output scrolling above it.
 #include <gtest/gtest.h>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

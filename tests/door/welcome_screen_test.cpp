@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/bbs_files.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

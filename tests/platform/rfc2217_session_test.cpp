@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/posix/rfc2217_line.h"
+#include "common/platform/posix/network_address.h"
 
 namespace rv {
 namespace {

@@ -18,7 +18,7 @@
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/tty_line.h"
 #include "door/support/bbs_files.h"
-#include "door/support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

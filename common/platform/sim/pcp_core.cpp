@@ -257,21 +257,12 @@ void PcpCore::reply(std::string text, std::int64_t now) {
 }
 
 void PcpCore::act(Action::Kind kind, std::string bytes) {
-  if (actions_.size() >= kMaxActions || pending_bytes_ + bytes.size() > kMaxPendingBytes) return;
-  pending_bytes_ += bytes.size();
   const bool data = kind == Action::Kind::to_node || kind == Action::Kind::to_caller;
-  if (data && !actions_.empty() && actions_.back().kind == kind) {
-    actions_.back().bytes += bytes;
-    return;
-  }
-  actions_.push_back({kind, std::move(bytes)});
+  actions_.push({kind, std::move(bytes)}, data);
 }
 
 std::vector<PcpCore::Action> PcpCore::take_actions() {
-  std::vector<Action> out;
-  out.swap(actions_);
-  pending_bytes_ = 0;
-  return out;
+  return actions_.take();
 }
 
 }  // namespace rv
