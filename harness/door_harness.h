@@ -93,6 +93,16 @@ struct DoorHarness {
     return c;
   }
 
+  // Port 1 and the four modem strings every callback sends: nothing a run needs is missing.
+  static DoorConfig complete_config() {
+    DoorConfig c = basic_config();
+    set_text(c.init_string, "ATE0V1");
+    set_text(c.hang_string, "ATH0");
+    set_text(c.dial_string, "ATDT");
+    set_text(c.off_string, "ATH1");
+    return c;
+  }
+
   // Gives the door its line without running start-up (for tests of single routines).
   void attach_line() {
     if (sim_line) door.line = std::move(sim_line);

@@ -172,6 +172,12 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
         byte = line->receive();
         continue;  // a received FFh is nothing, and takes no time
       }
+      // A line gone for good (a network port's connection closed or reset) brings no
+      // answer: the wait ends at once, as for a lost carrier.
+      if (line && line->gone()) {
+        p.screen.put("\r\nCARRIER LOST\n\r");
+        end_run(0, EndReason::carrier_lost);
+      }
       if (p.clock.now_ms() >= deadline) time_out();
       std::optional<std::int64_t> wake = deadline;
       if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));
@@ -221,7 +227,8 @@ void Door::long_line_in() {
       silence_ends = p.clock.now_ms() + kReplySilenceMs;
       continue;
     }
-    if (p.clock.now_ms() >= silence_ends) break;
+    // Nothing more can come on a line that is gone: the reply is what came.
+    if (p.clock.now_ms() >= silence_ends || (line && line->gone())) break;
     pacer.wait(silence_ends, {line.get()});
   }
   draw(length, true);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 
+#include "common/config_needs.h"
 #include "common/node_dir.h"
 #include "door/caller/no_dial_list.h"  // what Door holds, for its destructor
 #include "door/core/door.h"
@@ -80,6 +81,13 @@ void Door::start_up() {
     // means the door could not do its job. There is no log path to tell it to.
     if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_config);
     end_run(exit_code::config_unreadable, EndReason::config_unreadable);
+  }
+
+  // A configuration still as rellset creates it, or one missing a setting every callback
+  // needs: said on the local screen and standard error; the run goes on as it would.
+  if (const std::string needs = settings_still_needed_notice(config); !needs.empty()) {
+    p.screen.put(needs + "\r\n");
+    p.std_out.report("rellavox: " + needs);
   }
 
   // The port table has four entries; any other port would index past it.

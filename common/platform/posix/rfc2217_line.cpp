@@ -131,6 +131,11 @@ class Rfc2217Line : public SerialLine {
     flush();
   }
 
+  bool gone() override {
+    take_input();
+    return closed_;
+  }
+
   void discard_received() override {
     pump();
     session_.input().clear();

@@ -11,12 +11,25 @@ SimLine::SimLine(VirtualClock& clock, LinePeer* peer, bool carrier)
 
 TimerId SimLine::deliver(std::string_view bytes, std::int64_t delay_ms) {
   return clock_.schedule_in(delay_ms, [this, b = std::string(bytes)] {
+    if (gone_) return;
     for (char c : b) input_.push_back(static_cast<std::uint8_t>(c));
   });
 }
 
 TimerId SimLine::set_carrier_at(bool on, std::int64_t delay_ms) {
-  return clock_.schedule_in(delay_ms, [this, on] { carrier_ = on; });
+  return clock_.schedule_in(delay_ms, [this, on] { carrier_ = on && !gone_; });
+}
+
+void SimLine::close_at(std::int64_t delay_ms) {
+  clock_.schedule_in(delay_ms, [this] {
+    gone_ = true;
+    carrier_ = false;
+  });
+}
+
+bool SimLine::gone() {
+  clock_.run_due();
+  return gone_;
 }
 
 void SimLine::stall_transmit(std::optional<std::int64_t> until_ms) {
@@ -69,7 +82,7 @@ void SimLine::send(std::uint8_t byte) {
       actions_.back().at_ms != clock_.now())
     actions_.push_back({Action::Kind::send, clock_.now(), {}});
   actions_.back().bytes.push_back(static_cast<char>(byte));
-  if (peer_) peer_->on_byte(*this, byte);
+  if (peer_ && !gone_) peer_->on_byte(*this, byte);
 }
 
 void SimLine::purge_input() {
@@ -89,7 +102,7 @@ void SimLine::set_modem_control(bool dtr, bool rts) {
   dtr_ = dtr;
   rts_ = rts;
   actions_.push_back({Action::Kind::control, clock_.now(), {}, dtr, rts});
-  if (peer_) peer_->on_modem_control(*this, dtr, rts);
+  if (peer_ && !gone_) peer_->on_modem_control(*this, dtr, rts);
 }
 
 std::string SimLine::journal(bool with_times) const {

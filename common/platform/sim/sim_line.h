@@ -39,6 +39,9 @@ class SimLine : public SerialLine, public LinePort {
   // bits a byte), so a paced demo shows text arriving as a caller would see it. 0 (the
   // default) sends in no time.
   void set_speed(int bits_per_second) { bits_per_second_ = bits_per_second; }
+  // The connection behind the line goes away delay_ms from now, as a network serial port's
+  // does: carrier lost for good, what had arrived can still be read, sends go nowhere.
+  void close_at(std::int64_t delay_ms);
 
   // What the door did, in order.
   struct Action {
@@ -72,6 +75,7 @@ class SimLine : public SerialLine, public LinePort {
   void send(std::uint8_t byte) override;
   void purge_input() override;
   void discard_received() override;
+  bool gone() override;
   void set_modem_control(bool dtr, bool rts) override;
   WaitSource& transmit_ready() override { return tx_; }
 
@@ -88,6 +92,7 @@ class SimLine : public SerialLine, public LinePort {
   VirtualClock& clock_;
   LinePeer* peer_;
   bool carrier_;
+  bool gone_ = false;
   std::deque<std::uint8_t> input_;
   std::string sent_;
   bool dtr_ = true, rts_ = true;
