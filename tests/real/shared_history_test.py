@@ -2,7 +2,7 @@
 """Door processes sharing one callback history.
 
 1. Eight processes append 1,000 lines each at once (build/bin/history_appender: half of
-   them through the limits' locked step, every eighth reading and counting the whole
+   them through the limits' locked step, every 16th reading and counting the whole
    history first, half as a run's line), with names
    that hold the separator, CR LF, ESC and a byte above 127: the history must then hold
    every line exactly once, whole, each writer's in the order written, and no line split

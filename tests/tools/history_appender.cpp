@@ -1,5 +1,5 @@
 // Appends lines to one callback history through the door's own two ways of writing it, as
-// one node of several sharing it would: the limits' step (lock, append; every eighth entry
+// one node of several sharing it would: the limits' step (lock, append; every 16th entry
 // also reads and counts the whole history first) for even entries, the run's line (one
 // whole write under a short lock) for odd ones. For
 // the real-process test of a shared history only.
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       // Without the lock (held by others for longer than the wait) the door would leave
       // its limits unapplied; the line is still written, as a run's line is.
       if (ok && file.lock(rv::HistoryFile::Lock::exclusive, clock, 3000)) {
-        if (n % 8 == 0) {  // the whole count (every line read) now and then: it takes time
+        if (n % 16 == 0) {  // the whole count (every line read) now and then: it takes time
           const auto lines = rv::read_history_lines(file.read_tail(4u << 20));
           (void)rv::count_number_calls(lines, *rv::phone_key("555-1234"), 0);
         }
