@@ -87,7 +87,8 @@ void Door::apply_callback_limits() {
   HistoryFile file(*files);
   if (!file.open(path, HistoryFile::Mode::append)) return not_available(errno);
   if (!file.readable()) return not_available(EACCES);
-  if (!file.lock(HistoryFile::Lock::exclusive, p.clock, options.history_lock_wait_ms))
+  Clock& lock_clock = history_lock_clock ? *history_lock_clock : p.clock;
+  if (!file.lock(HistoryFile::Lock::exclusive, lock_clock, options.history_lock_wait_ms))
     return not_available(errno);
 
   const std::int64_t since = p.clock.time() - kLimitWindowS;
