@@ -54,6 +54,7 @@ bool SystemClock::wait_until(std::optional<std::int64_t> deadline_ms,
   for (WaitSource* s : sources) {
     if (!s) continue;
     if (s->poll_fd() >= 0) fds.push_back({s->poll_fd(), POLLIN | POLLPRI, 0});
+    if (s->change_fd() >= 0) fds.push_back({s->change_fd(), POLLIN, 0});
     int m = s->max_block_ms();
     if (m >= 0 && (limit < 0 || m < limit)) limit = m;
   }
