@@ -1,3 +1,5 @@
+// Saving a file whole or not at all: the temporary beside it, its flush, the rename over
+// the old file, and the mode, owner and shared link the old file had.
 #include "common/atomic_file.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The configuration record's 652 bytes decoded into settings and encoded back byte for
+// byte, and the file read and written.
 #include "common/config_record.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The table from the PC's code page 437 bytes to Unicode glyphs, and back for the keys a
+// terminal sends.
 #include "common/cp437.h"
 
 #include <array>

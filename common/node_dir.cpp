@@ -1,3 +1,5 @@
+// Finding a node directory's fixed-name files whatever their letter case, and the notice
+// when a name has several spellings.
 #include "common/node_dir.h"
 
 #include <algorithm>

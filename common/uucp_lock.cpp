@@ -1,3 +1,5 @@
+// Reading a serial device's UUCP lock file: which process holds the device, and the
+// sentence that tells the sysop.
 #include "common/uucp_lock.h"
 
 #include <signal.h>

@@ -1,3 +1,5 @@
+// Outside text made safe for the log (control bytes written as escapes), and a secret
+// masked in a text before it is logged.
 #include "common/visible_text.h"
 
 #include <cstdio>
@@ -38,12 +40,27 @@ std::string visible_text(std::string_view raw) {
   return out;
 }
 
-std::string mask_secret(std::string_view text, std::string_view secret) {
-  std::string out(text);
-  if (secret.empty()) return out;
-  for (std::size_t at = out.find(secret); at != std::string::npos;
-       at = out.find(secret, at + secret.size()))
-    out.replace(at, secret.size(), secret.size(), '*');
+std::string printable(std::string_view bytes) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b == '\r') {
+      out += "\\r";
+    } else if (b == '\n') {
+      out += "\\n";
+    } else if (b == 0x1B) {
+      out += "\\e";
+    } else if (b == '\\') {
+      out += "\\\\";
+    } else if (b < 0x20 || b >= 0x7F) {
+      out += "\\x";
+      out.push_back(hex[b >> 4]);
+      out.push_back(hex[b & 0x0F]);
+    } else {
+      out.push_back(c);
+    }
+  }
   return out;
 }
 

@@ -12,7 +12,8 @@ namespace rv {
 
 std::string visible_text(std::string_view raw);
 
-// Every occurrence of `secret` in `text` replaced by asterisks of the same length.
-std::string mask_secret(std::string_view text, std::string_view secret);
+// Bytes as plain ASCII, for test output and the simulated world's journals: CR, LF and ESC
+// as \r, \n and \e, a backslash as \\, every other byte outside 32 to 126 as \xNN.
+std::string printable(std::string_view bytes);
 
 }  // namespace rv

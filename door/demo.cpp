@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/help_version.h"
 #include "common/node_dir.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/screen.h"
@@ -20,6 +21,7 @@
 #include "common/platform/sim/sim_line.h"
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
+#include "common/secret_mask.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
 #include "door/sim/demo_scenario.h"
@@ -202,12 +204,9 @@ int main(int argc, char** argv) {
       fast = true;
     } else if (a == "--keep") {
       keep = true;
-    } else if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return 0;
-    } else if (a == "--version") {
-      std::puts("rellavox-demo " RELLAVOX_VERSION);
-      return 0;
+    } else if (auto status =
+                   rv::help_or_version(a == "-h" ? "--help" : a, "rellavox-demo", usage)) {
+      return *status;
     } else if (a == "--node" && has_value) {
       node_dir = argv[++i];
     } else if (a == "--outcome" && has_value) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/help_version.h"
 #include "common/platform/posix/port_map.h"
 #include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
@@ -71,14 +72,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--version") {
-      std::puts("rellavox " RELLAVOX_VERSION);
-      return 0;
-    }
+    if (auto status =
+            rv::help_or_version(a, "rellavox", [](std::FILE* to) { std::fputs(kUsage, to); }))
+      return *status;
     if (a == "--history") {
       rv::SystemClock clock;
       std::vector<std::string> rest;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string_view>
 
+#include "common/help_version.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/posix/terminal_size.h"
@@ -30,14 +31,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--version") {
-      std::puts("rellset " RELLAVOX_VERSION);
-      return 0;
-    }
+    if (auto status =
+            rv::help_or_version(a, "rellset", [](std::FILE* to) { std::fputs(kUsage, to); }))
+      return *status;
     std::fprintf(stderr, "rellset: unknown argument '%s'\n", argv[i]);
     std::fputs(kUsage, stderr);
     return 2;

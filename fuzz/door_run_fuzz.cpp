@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "callback_world.h"
+#include "harness/callback_world.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
 

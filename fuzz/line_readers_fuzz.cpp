@@ -1,8 +1,10 @@
 // The modem and network line readers over the simulated line, with bytes arriving in
 // bursts at any pace: string_in keeps exactly the modem answer line a plain reading of the
-// rule gives (or ends the run after a minute without a byte), long_line_in the network
-// reply (up to 198 bytes, ended by 3.5 s of silence), and echoes the reply on the local
-// screen with the outdial password masked.
+// rule gives (or ends the run when the line is not complete a minute after the wait
+// began), long_line_in the network reply (what came after the line was sent, up to 198
+// bytes, ended by 3.5 s of silence), and echoes the reply on the local screen with the
+// outdial password masked: whole occurrences in any letter case, and its beginning at the
+// end of the reply.
 #include <string>
 #include <vector>
 
@@ -20,17 +22,12 @@ struct Burst {
   std::string bytes;
 };
 
-// What string_in keeps; nothing when a byte is a minute late.
+// What string_in keeps; nothing when the line is not complete within the minute.
 std::optional<std::string> plain_answer_line(const std::vector<Burst>& bursts) {
   std::string line;
   bool started = false;
-  std::int64_t last = 0;
   for (const Burst& b : bursts) {
-    bool has_byte = false;
-    for (char c : b.bytes) has_byte |= static_cast<std::uint8_t>(c) != 0xFF;
-    if (!has_byte) continue;  // FFh is no byte
-    if (b.at_ms - last >= 60000) return std::nullopt;
-    last = b.at_ms;
+    if (b.at_ms >= 60000) return std::nullopt;
     for (char c : b.bytes) {
       if (static_cast<std::uint8_t>(c) == 0xFF) continue;
       if ((c == '\r' || c == '\n') && !started) {
@@ -48,7 +45,7 @@ std::string plain_reply(const std::vector<Burst>& bursts) {
   std::string reply;
   std::int64_t last = 0;
   for (const Burst& b : bursts) {
-    if (b.bytes.empty()) continue;
+    if (b.bytes.empty() || b.at_ms == 0) continue;  // there before the line was sent
     if (b.at_ms - last >= 3500) break;
     last = b.at_ms;
     for (char c : b.bytes) {
@@ -57,6 +54,38 @@ std::string plain_reply(const std::vector<Burst>& bursts) {
     }
   }
   return reply;
+}
+
+bool word_byte(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The reply as the screen must show it with the password pass masked.
+std::string masked_reply(const std::string& reply, const std::string& pass) {
+  std::string want = reply;
+  if (pass.empty()) return want;
+  const std::string r = lower(reply);
+  const std::string p = lower(pass);
+  auto glued_left = [&](std::size_t from) {
+    return word_byte(p.front()) && from > 0 && word_byte(r[from - 1]);
+  };
+  for (std::size_t from = r.find(p); from != std::string::npos; from = r.find(p, from + 1)) {
+    const std::size_t end = from + p.size();
+    const bool glued_right = word_byte(p.back()) && end < r.size() && word_byte(r[end]);
+    if (!glued_left(from) && !glued_right) want.replace(from, p.size(), p.size(), '*');
+  }
+  for (std::size_t from = 0; from < r.size(); ++from)
+    if (r.size() - from < p.size() && p.starts_with(r.substr(from)) && !glued_left(from)) {
+      want.replace(from, std::string::npos, r.size() - from, '*');
+      break;
+    }
+  return want;
 }
 
 std::string screen_text(const rv::Screen& screen) {
@@ -103,23 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(std::string(rv::text_of(door.eline)) == reply.substr(0, reply.find('\0')));
   FUZZ_CHECK(harness.clock.now_ms() - start <= at + 3500 + 1000);
   // A reply without the bytes that move the cursor is echoed cell by cell from row 1,
-  // column 1 on: every byte that belongs to a copy of the password (overlapping copies
-  // included), and a cut-off beginning of one at the end, shows as the mask; every other
-  // byte as itself. The password may hold the mask character itself.
+  // column 1 on, each byte as itself or as the mask. The password may hold the mask
+  // character itself.
   for (char c : reply)
     if (c == '\a' || c == '\b' || c == '\n' || c == '\r') return 0;
-  const std::string pass = secret.substr(0, secret.find('\0'));
-  std::string want = reply;
-  if (!pass.empty()) {
-    for (std::size_t from = reply.find(pass); from != std::string::npos;
-         from = reply.find(pass, from + 1))
-      want.replace(from, pass.size(), pass.size(), '*');
-    for (std::size_t from = 0; from < reply.size(); ++from)
-      if (reply.size() - from < pass.size() && pass.starts_with(reply.substr(from))) {
-        want.replace(from, std::string::npos, reply.size() - from, '*');
-        break;
-      }
-  }
+  const std::string want = masked_reply(reply, secret.substr(0, secret.find('\0')));
   FUZZ_CHECK(screen_text(harness.screen).substr(0, reply.size()) == want);
   return 0;
 }

@@ -1,3 +1,5 @@
+// The PC text screen model: window, colours, cursor, output with wrap and scroll, and
+// saving and restoring a rectangle.
 #include "common/platform/screen.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// The sysop's name for a signal number (SIGTERM, SIGHUP, ...).
 #include "common/platform/signal_name.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// The clock wrapper that ends a wait with StopRequested once a stop is asked for.
 #include "common/platform/stoppable_clock.h"
 
 #include <array>

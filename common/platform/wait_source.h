@@ -16,6 +16,9 @@ class WaitSource {
   virtual bool ready() = 0;
   // Real backends: descriptor that becomes readable (or hangs up) on input; -1 for none.
   virtual int poll_fd() const { return -1; }
+  // Real backends: a second descriptor that becomes readable when something poll_fd()
+  // does not report has changed (a tty's carrier, watched by a helper thread); -1 for none.
+  virtual int change_fd() const { return -1; }
   // Real backends: longest a wait may block before this source must be looked at again,
   // for changes no descriptor reports (a tty's carrier line); -1 for no limit.
   virtual int max_block_ms() const { return -1; }

@@ -1,5 +1,6 @@
-// The caller's drop file (EXITINFO.BBS): read once at the start of the run, and the level
-// and flags written back into it after a validation.
+// The caller's drop file (EXITINFO.BBS): extract reads who the caller is from it once at
+// the start of the run (speed, name, numbers, city, ANSI, flags, level, time left), and
+// update_external writes the new level and flags back into it after a validation.
 #include <fcntl.h>
 #include <sys/stat.h>
 

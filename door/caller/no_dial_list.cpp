@@ -1,3 +1,5 @@
+// The list of numbers the door never dials: read from NODIAL.LST or built in, and matched
+// against a dial line's number.
 #include "door/caller/no_dial_list.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 // The callback number selection: a verdict per number by the sysop's policy (local, long
-// distance, through the outdial network, in use by another account, not a number), the
-// prompt, and the caller's choice.
+// distance, through the outdial network, in use by another account, not a number), which
+// numbers the caller may choose (go4it), the prompt, and the caller's choice.
 #include "door/core/door.h"
 
 namespace rv {

@@ -1,3 +1,5 @@
+// Reading the sysop's text lists (LOCAL.LST, PCP.DAT) line by line in pieces of at most
+// 79 characters, as the PC's reader did.
 #include "door/caller/text_pieces.h"
 
 namespace rv {

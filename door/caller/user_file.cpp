@@ -1,3 +1,4 @@
+// The fields of a USERS.BBS record: its counted texts (name, numbers) and 16-bit words.
 #include "door/caller/user_file.h"
 
 #include <algorithm>

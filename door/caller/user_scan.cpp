@@ -1,3 +1,5 @@
+// Reading USERS.BBS for the duplicate check: the records in file order, in large blocks,
+// large files by worker threads that keep only the records that may match.
 #include "door/caller/user_scan.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// rellavox --check: runs the node check (and the modem check with --modem) and prints its
+// lines and the summary.
 #include "door/check/check_command.h"
 
 #include <unistd.h>

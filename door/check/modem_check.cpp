@@ -1,3 +1,5 @@
+// rellavox --check --modem: the modem strings sent through the run's own command exchange
+// on the configured port, each shown with the modem's answers.
 #include "door/check/modem_check.h"
 
 #include <string_view>

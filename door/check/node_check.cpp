@@ -1,3 +1,5 @@
+// The node check: everything a run would read, looked at in the order a sysop fixes it,
+// one line per problem.
 #include "door/check/node_check.h"
 
 #include <cstring>

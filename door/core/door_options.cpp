@@ -1,3 +1,4 @@
+// Reading the door's command-line options: the history file and the callback limits.
 #include "door/core/door_options.h"
 
 #include <string_view>

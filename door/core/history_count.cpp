@@ -1,3 +1,4 @@
+// Counting the callbacks in the history to one number and by one account since a time.
 #include "door/core/history_count.h"
 
 #include <set>

@@ -1,3 +1,4 @@
+// The callback history file: open, short lock, read from the tail, append in one write.
 #include "door/core/history_file.h"
 
 #include <fcntl.h>
@@ -126,8 +127,7 @@ bool HistoryFile::append(std::string_view bytes) {
     // Cut back the part that went out, when nobody else has written since (under the
     // lock); should that fail, the next entry starts on a line of its own.
     struct stat now {};
-    if (n > 0 && sized && locked_ && ops_->fstat(fd_, &now) == 0 &&
-        now.st_size == st.st_size + n)
+    if (n > 0 && sized && locked_ && ops_->fstat(fd_, &now) == 0 && now.st_size == st.st_size + n)
       ops_->ftruncate(fd_, st.st_size);
     errno = ENOSPC;
     return false;

@@ -1,3 +1,5 @@
+// One line of the callback history written and read back: its twelve fields, their
+// escapes and its time stamp.
 #include "door/core/history_line.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// rellavox --history: the history as a table of attempts and a summary, read under a
+// shared lock.
 #include "door/core/history_report.h"
 
 #include <algorithm>

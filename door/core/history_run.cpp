@@ -1,3 +1,5 @@
+// Texts of the callback history: the verdict of a number over a limit, a number's route,
+// and the outcome word of a run.
 #include "door/core/history_run.h"
 
 namespace rv {

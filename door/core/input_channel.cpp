@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/secret_mask.h"
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
 
@@ -43,15 +44,12 @@ std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optiona
 
 }  // namespace
 
-// While an outdial call is up (ti2 set), the run ends through the network log-off once
-// more than 65 seconds have passed since it connected.
+// While an outdial call is up (ti2 set), the run ends once more than 65 seconds have
+// passed since it connected (its way out logs off the network).
 void Door::check_pcp_clock() {
   if (ti2 == 0) return;
   ti3 = p.clock.time();
-  if (static_cast<double>(ti3 - ti2) > kPcpCallLimitS) {
-    pcp_logoff();
-    end_run(0, EndReason::pcp_clock_expired);
-  }
+  if (static_cast<double>(ti3 - ti2) > kPcpCallLimitS) end_run(0, EndReason::pcp_clock_expired);
 }
 
 // Minutes left of the caller's time limit, from the login time and the clock's hour and
@@ -95,13 +93,14 @@ std::uint8_t Door::i_module() {
   auto take_local_key = [&] {
     data_in = local_key_read();
     p.screen.put_char(data_in);
-    if (data_in == kEsc) close_out(EndReason::local_esc);
+    if (data_in == kEsc) end_run(0, EndReason::local_esc);  // its way out is the farewell
   };
   // The end of a wait for a key: the carrier went, or the caller's time ran out.
   auto end_wait = [&](EndReason why) {
     if (!carrier()) {
       p.screen.put("\r\nCARRIER LOST\n\r");
       why = EndReason::carrier_lost;
+      if (line) line->discard_output();  // nothing unsent may reach the modem in command mode
     }
     end_run(0, why);
   };
@@ -174,6 +173,13 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
         byte = line->receive();
         continue;  // a received FFh is nothing, and takes no time
       }
+      // A line gone for good (a network port's connection closed or reset) brings no
+      // answer: the wait ends at once, as for a lost carrier.
+      if (line && line->gone()) {
+        line->discard_output();
+        p.screen.put("\r\nCARRIER LOST\n\r");
+        end_run(0, EndReason::carrier_lost);
+      }
       if (p.clock.now_ms() >= deadline) time_out();
       std::optional<std::int64_t> wake = deadline;
       if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));
@@ -198,49 +204,36 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
 // Sends eline, then collects whatever comes back, exactly as received, until the line has
 // been silent for 3.5 seconds or 198 bytes have arrived. Every byte is echoed locally,
 // except that the outdial password never reaches the screen: a network that echoes it
-// shows an asterisk for every byte that belongs to a copy of it, overlapping copies
-// included. A byte is held back while a copy of the password may still start at or before
-// it, and is drawn once that is settled.
+// shows an asterisk for every byte of it, by the rule the log masks it with
+// (common/secret_mask.h). A byte is drawn once no later byte can change whether it is
+// masked; at the end of the reply the rest is drawn as the reply stands.
 void Door::long_line_in() {
   clear_text(aline);
   if (line) line->discard_received();  // the reply is the reply to this line, not an older one
   eline_out();
   const std::string_view secret = text_of(config.pcp_pass);
-  std::string held;          // bytes not drawn yet, oldest first
-  std::vector<bool> masked;  // for each held byte: part of a complete copy of the password
-  auto echo = [&](std::uint8_t byte) {
-    if (secret.empty()) {
-      p.screen.put_char(byte);
-      return;
-    }
-    held.push_back(static_cast<char>(byte));
-    masked.push_back(false);
-    if (held.size() >= secret.size() && held.ends_with(secret))
-      std::fill(masked.end() - static_cast<std::ptrdiff_t>(secret.size()), masked.end(), true);
-    // The oldest held byte is settled when no copy can start there any more: what follows
-    // it is no beginning of the password, or is long enough to have been judged already.
-    while (!held.empty() && (held.size() >= secret.size() || !secret.starts_with(held))) {
-      p.screen.put_char(masked.front() ? '*' : static_cast<std::uint8_t>(held.front()));
-      held.erase(0, 1);
-      masked.erase(masked.begin());
-    }
+  std::size_t drawn = 0;
+  auto draw = [&](std::size_t length, bool reply_over) {
+    const std::string_view reply(eline.data(), length);
+    const SecretScan scan = scan_secret(reply, secret, reply_over);
+    for (; drawn < scan.settled; ++drawn)
+      p.screen.put_char(scan.masked[drawn] ? '*' : static_cast<std::uint8_t>(reply[drawn]));
   };
   std::size_t length = 0;
   std::int64_t silence_ends = p.clock.now_ms() + kReplySilenceMs;
   WaitPacer pacer(p.clock);
   while (length < kReplyLimit) {
     if (line && line->data_waiting()) {
-      const std::uint8_t byte = line->receive();
-      echo(byte);
-      eline[length++] = static_cast<char>(byte);
+      eline[length++] = static_cast<char>(line->receive());
+      draw(length, false);
       silence_ends = p.clock.now_ms() + kReplySilenceMs;
       continue;
     }
-    if (p.clock.now_ms() >= silence_ends) break;
+    // Nothing more can come on a line that is gone: the reply is what came.
+    if (p.clock.now_ms() >= silence_ends || (line && line->gone())) break;
     pacer.wait(silence_ends, {line.get()});
   }
-  // A reply cut inside what may be the password shows asterisks for that part.
-  for (std::size_t n = 0; n < held.size(); ++n) p.screen.put_char('*');
+  draw(length, true);
   eline[length] = '\0';
 }
 

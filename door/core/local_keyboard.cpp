@@ -1,3 +1,5 @@
+// The local keyboard as DOS read it: one byte per call, an extended key as 0 and then its
+// scan code.
 #include "door/core/door.h"
 
 namespace rv {

@@ -1,3 +1,5 @@
+// Everything before the callback: who the caller is, the welcome screen, the checks of
+// both numbers and the caller's choice of one.
 #include "door/core/door.h"
 
 namespace rv {

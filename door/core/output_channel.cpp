@@ -1,3 +1,6 @@
+// The door's output: eline (and its colour prefix) to the caller and the local screen,
+// one byte at a time, each sent only when the line has room (o_module), and the ANSI
+// colours mirrored locally.
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
 
@@ -43,6 +46,7 @@ void Door::o_module(std::uint8_t data_out) {
   }
   line->send(data_out);
   if (carrier() || callback_mode) return;
+  line->discard_output();  // the modem is in command mode now: the rest must not reach it
   set_text(eline, "Carrier dropped during transmit cycle.");
   update_log();
   end_run(0, farewell_reason.value_or(EndReason::carrier_lost_sending));

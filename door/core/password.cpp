@@ -1,3 +1,5 @@
+// The callback password: four random capital letters from the operating system's random
+// source.
 #include <sys/random.h>
 
 #include <cerrno>

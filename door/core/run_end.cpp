@@ -1,3 +1,4 @@
+// The names of the reasons a run ends.
 #include "door/core/run_end.h"
 
 namespace rv {

@@ -1,3 +1,5 @@
+// sysop: draws the sysop's status bar, the two bottom rows of the local screen with the
+// caller's level, name, city, both numbers, line speed and minutes left.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// The welcome screen: the banner and the box with the callback password, to the caller and
+// the local screen.
 #include <string>
 
 #include "door/core/door.h"

@@ -1,6 +1,6 @@
 // Leaves the outdial network and drops the line. The lines go out whatever is on the
 // other end; a plain modem simply refuses them.
-#include "common/visible_text.h"
+#include "common/secret_mask.h"
 #include "door/core/door.h"
 
 namespace rv {

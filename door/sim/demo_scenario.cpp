@@ -1,3 +1,4 @@
+// The demo's scenarios, one for each road a callback can take.
 #include "door/sim/demo_scenario.h"
 
 namespace rv::sim {

@@ -1,3 +1,4 @@
+// Writing a whole sample node directory, and the sample the tests and the demo share.
 #include "door/sim/node_files.h"
 
 #include <cstdlib>

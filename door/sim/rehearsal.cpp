@@ -1,3 +1,4 @@
+// A rehearsal of the door on a copy of a sysop's node against the emulated modem world.
 #include "door/sim/rehearsal.h"
 
 #include <cctype>

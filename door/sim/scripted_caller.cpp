@@ -1,3 +1,5 @@
+// The scripted caller on the simulated line: answers each cue it sees, with the password
+// the door showed.
 #include "door/sim/scripted_caller.h"
 
 namespace rv {

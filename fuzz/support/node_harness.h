@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::fuzz {
 

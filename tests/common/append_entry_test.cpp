@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/faulty_file_ops.h"
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv {
 namespace {

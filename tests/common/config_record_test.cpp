@@ -1,3 +1,5 @@
+// The configuration record: every field at its offset, every byte encoded back, files of
+// any length.
 #include "common/config_record.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv {
 namespace {

@@ -1,3 +1,4 @@
+// Code page 437: the PC's glyphs for every kind of byte, and the keys a terminal sends.
 #include "common/cp437.h"
 
 #include <gtest/gtest.h>

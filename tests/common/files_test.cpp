@@ -1,3 +1,5 @@
+// Saving a file whole: failures at each step, modes, owners, links and the directory
+// flush.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/node_dir.h"
 #include "support/faulty_file_ops.h"
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv {
 namespace {

@@ -1,8 +1,10 @@
+// The activity log: DOS lines appended whole, paths relative and absolute, and a log that
+// cannot be written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv::test {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "support/callback_world.h"
+#include "harness/callback_world.h"
 
 namespace rv::test {
 namespace {
@@ -52,6 +52,7 @@ struct Road {
   std::string log;
   bool upgraded;
   std::string caller_saw_last = "";  // the end of what the caller received, when it matters
+  std::int64_t over_by_ms = 0;       // when not 0: the run has ended by this virtual time
 };
 
 void PrintTo(const Road& r, std::ostream* os) {
@@ -76,6 +77,9 @@ TEST_P(Roads, ModemLinesLogAndDropFile) {
   }
   if (!r.caller_saw_last.empty()) {
     EXPECT_TRUE(w.caller.received().ends_with(r.caller_saw_last)) << w.caller.received();
+  }
+  if (r.over_by_ms != 0) {
+    EXPECT_LE(w.clock.now_ms(), r.over_by_ms);
   }
   if (HasFailure()) std::cout << w.world.describe() << "\n" << w.line->journal(true);
 }
@@ -219,6 +223,16 @@ INSTANTIATE_TEST_SUITE_P(
              EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
              "Carrier dropped properly.\r\n\\r\\nILCHI REFUSED\\r\\n@\r\n" + log_off("00:00:00"),
              false},
+        Road{"PursuitOneLetterPasswordEchoedInLowerCase",
+             [](CallbackWorld& w) {
+               pursuit(w).set_echo_password(true, true);
+               set_text(w.node.config.pcp_pass, "E");  // not the network's: refused
+             },
+             EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
+             // The echo is masked; the E of other words is not.
+             "Carrier dropped properly.\r\n*\\r\\n\\r\\nINVALID PASSWORD\\r\\n@\r\n" +
+                 log_off("00:00:00"),
+             false},
         Road{"PursuitFourRings",
              [](CallbackWorld& w) {
                pursuit(w);
@@ -262,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
              EndReason::modem_refused,
              {"AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "AT&FE0V1X4&C1&D2", "@",
               "D", "hang"},
-             "Carrier dropped properly.\r\nModem would not accept command\r\n\r\n",  // the modem
-                                                                                     // ignores D
+             // The modem ignores D.
+             "Carrier dropped properly.\r\nModem would not accept command\r\n\r\n",
              false},
         Road{"RingComesInBeforeTheDial",
              [](CallbackWorld& w) {
@@ -320,6 +334,30 @@ INSTANTIATE_TEST_SUITE_P(
              EndReason::validated, prepare_and({"ATDT555-1234"}),
              "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n", true,
              kFarewellLocal},
+        Road{"ModemStreamsNulsWithoutALineEnd",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               // From before the first command on, a NUL every 100 ms for two and a half
+               // minutes: the answer to it never ends, and its 60 s do not start again.
+               w.clock.schedule_at(8000, [&w] {
+                 w.world.modem().set_silent();
+                 w.world.modem().babble_at(8000, 158000, 0, 100);
+               });
+             },
+             EndReason::command_timeout,
+             {"AT&FE0V1X4&C1&D2"},
+             "Carrier dropped properly.\r\nCommand time out, waiting for input\r\n",
+             false, "", 8750 + 60000},
+        Road{"NetworkPortClosesDuringTheDial",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+               // The dial goes out at 47.5 s; the server's connection closes at 50 s.
+               w.line->close_at(50000);
+             },
+             EndReason::carrier_lost, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\n", false, "", 50000},
         Road{"SilentModem",
              [](CallbackWorld& w) {
                w.caller_calls_in("1");

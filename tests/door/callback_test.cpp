@@ -6,7 +6,7 @@
 #include "door/caller/phone_split.h"
 #include "support/answer_script.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

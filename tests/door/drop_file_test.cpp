@@ -1,3 +1,5 @@
+// Reading the drop file (extract) and writing the new level and flags back
+// (update_external).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,7 @@
 
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv::test {

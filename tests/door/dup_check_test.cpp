@@ -9,7 +9,7 @@
 #include "door/caller/user_file.h"
 #include "door/caller/user_scan.h"
 #include "support/bbs_files.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

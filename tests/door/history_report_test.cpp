@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "common/platform/sim/virtual_clock.h"
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv::test {
 namespace {

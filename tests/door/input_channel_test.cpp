@@ -1,10 +1,13 @@
+// The door's input: keys for local and remote callers, the carrier, the time limit, the
+// inactivity warning and end, and ESC on the local keyboard.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "common/platform/no_keyboard.h"
+#include "common/secret_mask.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {
@@ -97,7 +100,7 @@ TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
   StringStdOut out;
   Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
   door.baud = 0;
-  EXPECT_EQ(exit_code_of([&] { door.i_module(); }), 0);
+  EXPECT_EQ(exit_code_of(door, [&] { door.i_module(); }), 0);
   EXPECT_EQ(clock.now_ms(), 0);
 }
 
@@ -127,7 +130,7 @@ TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
   StringStdOut out;
   Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
   door.baud = 0;
-  EXPECT_EQ(exit_code_of([&] { door.i_module(); }), 0);
+  EXPECT_EQ(exit_code_of(door, [&] { door.i_module(); }), 0);
   EXPECT_EQ(clock.now_ms(), 5000);
   EXPECT_NE(screen.text(1, 1, 80, 25).find("No local keyboard"), std::string::npos);
 }
@@ -437,6 +440,31 @@ TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
   h.door.long_line_in();
   EXPECT_EQ(h.line->sent(), "SECRET\r\n");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 8), "CONNECT ");
+}
+
+// The echo hides the outdial password by the rule the log uses: whole occurrences in any
+// letter case, and its beginning at the end of the reply; letters of other words stay.
+TEST(LongLineIn, EchoMasksThePasswordAsTheLogDoes) {
+  struct Case {
+    const char* secret;
+    const char* reply;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"E", "e INVALID PASSWORD", "* INVALID PASSWORD"},
+                        Case{"E", "DISCONNECTED 00:01:05 @", "DISCONNECTED 00:01:05 @"},
+                        Case{"SECRET", "=secret SECRETS SECRET", "=****** SECRETS ******"},
+                        Case{"SECRET", "ILCHI SEC", "ILCHI ***"}}) {
+    Remote h;
+    set_text(h.door.config.pcp_pass, c.secret);
+    h.door.no_display = true;
+    set_text(h.door.eline, "X\r\n");
+    const std::string reply = c.reply;
+    for (std::size_t i = 0; i < reply.size(); ++i)
+      h.line->deliver(reply.substr(i, 1), 100 * static_cast<std::int64_t>(i + 1));
+    h.door.long_line_in();
+    EXPECT_EQ(h.screen.row_text(1).substr(0, reply.size()), c.shown) << c.reply;
+    EXPECT_EQ(mask_secret(reply, c.secret), c.shown) << c.reply;
+  }
 }
 
 // A line whose wait source keeps waking every wait with nothing to read (as a descriptor

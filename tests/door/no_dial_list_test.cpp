@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/caller/phone_split.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "door/caller/phone_split.h"
-#include "support/callback_world.h"
+#include "harness/callback_world.h"
 
 namespace rv::test {
 namespace {
@@ -147,7 +147,7 @@ struct AtTheDialStep : CallbackWorld {
     world.modem().start_connected(caller, 2400);
   }
   std::optional<RunEnd> dial() {
-    return end_of([&] { door.callback(); });
+    return end_of(door, [&] { door.callback(); });
   }
 };
 

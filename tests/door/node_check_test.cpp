@@ -15,7 +15,7 @@
 
 #include "door/sim/node_files.h"
 #include "support/case_name.h"
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv {
 namespace {

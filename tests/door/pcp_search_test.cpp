@@ -5,7 +5,7 @@
 
 #include "door/caller/offpeak_window.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -1,10 +1,12 @@
+// Splitting a typed number into its pieces, and the caller's numbers read from the drop
+// file.
 #include "door/caller/phone_split.h"
 
 #include <gtest/gtest.h>
 
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

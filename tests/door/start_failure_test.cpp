@@ -10,7 +10,7 @@
 
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -1,8 +1,9 @@
+// Start-up: the configuration, the port, the start time and the password.
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -1,6 +1,8 @@
+// The sysop's status bar: each field at its place, the widest values, control bytes in a
+// name, and output scrolling above it.
 #include <gtest/gtest.h>
 
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

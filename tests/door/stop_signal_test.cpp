@@ -13,19 +13,26 @@ namespace rv::test {
 namespace {
 
 // Requests the stop once `moment` holds, looking every 100 virtual ms; returns the
-// virtual time of the request through `at`.
-void stop_when(CallbackWorld& w, int signal_number, std::function<bool()> moment,
-               std::int64_t* at) {
-  auto look = std::make_shared<std::function<void()>>();
-  *look = [&w, signal_number, moment, at, look] {
+// virtual time of the request through `at`. Each look schedules a copy of itself, so
+// nothing refers to itself and nothing outlives the world's queue.
+struct StopLook {
+  CallbackWorld* w;
+  int signal_number;
+  std::function<bool()> moment;
+  std::int64_t* at;
+  void operator()() const {
     if (moment()) {
-      *at = w.clock.now();
-      w.stop.request(signal_number);
+      *at = w->clock.now();
+      w->stop.request(signal_number);
       return;
     }
-    w.clock.schedule_in(100, *look);
-  };
-  w.clock.schedule_in(100, *look);
+    w->clock.schedule_in(100, *this);
+  }
+};
+
+void stop_when(CallbackWorld& w, int signal_number, std::function<bool()> moment,
+               std::int64_t* at) {
+  w.clock.schedule_in(100, StopLook{&w, signal_number, std::move(moment), at});
 }
 
 bool modem_got(const CallbackWorld& w, const std::string& line) {

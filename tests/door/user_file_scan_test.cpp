@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "door/caller/user_scan.h"
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv::test {
 namespace {

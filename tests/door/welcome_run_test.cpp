@@ -9,7 +9,7 @@
 #include "common/platform/sim/modem_world.h"
 #include "door/sim/scripted_caller.h"
 #include "support/bbs_files.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -1,7 +1,8 @@
+// The welcome screen: the exact bytes the caller gets, and the local screen.
 #include <gtest/gtest.h>
 
 #include "support/bbs_files.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {
@@ -36,7 +37,7 @@ std::string expected_stream(const std::string& password, bool ansi) {
 
 struct DoorRun : DoorHarness {
   explicit DoorRun(DropFile f) {
-    DoorConfig c = basic_config();
+    DoorConfig c = complete_config();
     set_text(c.log_file, "door.log");
     write_config(c);
     dir.write("EXITINFO.BBS", drop_file_bytes(f));

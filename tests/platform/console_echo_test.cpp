@@ -1,3 +1,4 @@
+// Standard output shown on the screen model and kept as text.
 #include "common/platform/posix/console_echo.h"
 
 #include <gtest/gtest.h>

@@ -36,7 +36,7 @@ struct ParseCase {
   const char* expected;
 };
 void PrintTo(const ParseCase& c, std::ostream* os) {
-  *os << test::printable(c.text);
+  *os << printable(c.text);
 }
 
 class HayesCommandParse : public ::testing::TestWithParam<ParseCase> {};

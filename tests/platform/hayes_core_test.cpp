@@ -48,7 +48,7 @@ struct LineCase {
   std::string answer;
 };
 void PrintTo(const LineCase& c, std::ostream* os) {
-  *os << test::printable(c.line);
+  *os << printable(c.line);
 }
 
 class HayesCommandLine : public ::testing::TestWithParam<LineCase> {};

@@ -1,3 +1,5 @@
+// Decoding a terminal's key bytes into PC keys: the table of sequences, the ESC time-out,
+// stalled and split sequences, a full queue.
 #include "common/platform/posix/key_decoder.h"
 
 #include <gtest/gtest.h>

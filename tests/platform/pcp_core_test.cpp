@@ -21,13 +21,13 @@ std::string render(std::vector<PcpCore::Action> actions) {
   for (const PcpCore::Action& a : actions) {
     switch (a.kind) {
       case PcpCore::Action::Kind::reply:
-        out += "reply " + test::printable(a.bytes);
+        out += "reply " + printable(a.bytes);
         break;
       case PcpCore::Action::Kind::to_caller:
-        out += "to caller " + test::printable(a.bytes);
+        out += "to caller " + printable(a.bytes);
         break;
       case PcpCore::Action::Kind::to_node:
-        out += "to node " + test::printable(a.bytes);
+        out += "to node " + printable(a.bytes);
         break;
       case PcpCore::Action::Kind::open_session:
         out += "open " + a.bytes;

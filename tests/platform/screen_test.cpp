@@ -1,3 +1,5 @@
+// The screen model: window, wrap and scroll, colours, control bytes, saved rectangles and
+// the observer.
 #include "common/platform/screen.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The simulated world's pieces: the virtual clock, the scripted keyboard and the
+// simulated line.
 #include <gtest/gtest.h>
 
 #include "common/platform/sim/scripted_keyboard.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "common/platform/posix/tty_line.h"
-#include "door/support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/tty_line.h"
 #include "door/support/bbs_files.h"
-#include "door/support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {
@@ -222,6 +222,20 @@ TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
   }
   EXPECT_EQ(why, EndReason::carrier_lost_sending);
   EXPECT_NE(caller.log().find("Carrier dropped during transmit cycle."), std::string::npos);
+}
+
+// What the line gathered and had not handed over stays unsent once the door drops it (as it
+// does when the carrier is lost): neither a wait nor closing sends it; what is sent after
+// goes out as usual.
+TEST(LineGathering, DroppedTextNeverGoesOut) {
+  PtyCaller caller;
+  caller.door.callback_mode = true;
+  caller.send_text("at the number above.\n\r");
+  caller.door.line->discard_output();
+  caller.door.p.clock.delay_ms(1);
+  caller.send_text("ATH0\r\n");
+  caller.door.p.clock.delay_ms(1);
+  EXPECT_EQ(caller.pty.sent_before_marker(*caller.door.line), "ATH0\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +15,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "common/platform/posix/carrier_watch.h"
 
 namespace rv {
 namespace {
@@ -226,6 +230,52 @@ TEST(TtyLine, APtyWithoutModemLinesReportsCarrierAndSaysSoOnce) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(pty.path()), std::string::npos) << notices[0];
   EXPECT_NE(notices[0].find("no modem status lines"), std::string::npos) << notices[0];
+}
+
+// A pty has no carrier line to look at, so a wait on it sleeps until a byte or the hang-up
+// (poll() reports both) and never wakes for a look; and there is no carrier watch.
+TEST(TtyLine, AWaitOnAPtyNeverWakesToLookAtTheCarrier) {
+  PtyPair pty;
+  auto line = open_line(pty.path());
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->max_block_ms(), -1);
+  EXPECT_EQ(line->change_fd(), -1);
+  EXPECT_GE(line->poll_fd(), 0);
+}
+
+// The carrier watch on a device that cannot report modem-line changes (a pty) gives up at
+// once, wakes whoever waits to say so, and stops cleanly.
+TEST(CarrierWatch, ADeviceWithoutChangeReportsEndsTheWatchAndSaysSo) {
+  PtyPair pty;
+  const int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  CarrierWatch watch;
+  ASSERT_TRUE(watch.start(fd));
+  const int event = watch.event_fd();
+  EXPECT_TRUE(wait_on(event, POLLIN, [&] { return watch.failed(); }));
+  EXPECT_FALSE(watch.running());
+  EXPECT_EQ(watch.event_fd(), -1);
+  watch.stop();
+  ::close(fd);
+}
+
+// On a UART the watch waits in the kernel for a change that may never come; stopping it
+// still ends it, also right after it started (the stop may come before its wait begins).
+TEST(CarrierWatch, StoppingEndsAWatchWaitingInTheKernel) {
+  const int fd = ::open("/dev/ttyS0", O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int status = 0;
+  if (fd < 0 || ::ioctl(fd, TIOCMGET, &status) != 0) {
+    if (fd >= 0) ::close(fd);
+    GTEST_SKIP() << "no UART with modem-status lines here";
+  }
+  for (int round = 0; round < 20; ++round) {
+    CarrierWatch watch;
+    ASSERT_TRUE(watch.start(fd));
+    if (round % 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    watch.stop();
+    EXPECT_EQ(watch.event_fd(), -1);
+  }
+  ::close(fd);
 }
 
 // The door's hang-up on a pty: DTR cannot be dropped there. The sysop hears of it once,

@@ -1,6 +1,7 @@
-#pragma once
 // Readable, stable names for parameterised cases: the test name and the value ctest shows
 // come from what the case's PrintTo prints, never from a dump of its bytes.
+#pragma once
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "common/visible_text.h"  // printable(), for the cases' PrintTo
 
 namespace rv::test {
 
@@ -37,28 +40,6 @@ inline std::string case_name(const std::string& printed) {
   }
   while (!name.empty() && name.back() == '_') name.pop_back();
   return name.empty() ? "empty" : name;
-}
-
-// Bytes as a readable text for PrintTo: printable ASCII as it is, CR, LF and ESC as \r,
-// \n and \e, every other byte as \xNN.
-inline std::string printable(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == 0x1b) {
-      out += "\\e";
-    } else if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 // The name generator for INSTANTIATE_TEST_SUITE_P.

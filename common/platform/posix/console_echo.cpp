@@ -1,3 +1,5 @@
+// Standard output written onto the screen model while the terminal shows it, and kept
+// as plain text for after the terminal is restored.
 #include "common/platform/posix/console_echo.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Decoding a terminal's key bytes (escape sequences, UTF-8) into PC keys and DOS scan
+// codes, with the time-out that tells a lone ESC from a sequence.
 #include "common/platform/posix/key_decoder.h"
 
 #include "common/cp437.h"

@@ -1,3 +1,4 @@
+// Port 1 to 4 mapped to a serial device or a network serial port, and opened.
 #include "common/platform/posix/port_map.h"
 
 #include <cstdlib>

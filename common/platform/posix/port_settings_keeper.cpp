@@ -1,3 +1,4 @@
+// The serial ports' settings as found, kept so that a signal handler can put them back.
 #include "common/platform/posix/port_settings_keeper.h"
 
 #include <csignal>

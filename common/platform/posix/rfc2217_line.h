@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "common/platform/posix/network_address.h"
 #include "common/platform/serial_line.h"
 
 namespace rv {
@@ -28,15 +29,6 @@ inline constexpr int kPurgeConfirmTimeoutMs = 1000;
 inline constexpr int kCommandRoomTimeoutMs = 2000;
 // Closing: how long the door waits for the server to take what was sent and close its end.
 inline constexpr int kCloseTimeoutMs = 2000;
-
-struct NetworkAddress {
-  std::string host;
-  std::string port;
-};
-
-// "HOST:PORT" or "[IPv6]:PORT" (without the rfc2217:// prefix). False with a reason when
-// it is not of that form.
-bool parse_network_address(const std::string& text, NetworkAddress* out, std::string* why);
 
 // address is what follows "rfc2217://". On failure, error holds the reason only.
 LineOpenResult open_rfc2217_line(const std::string& address);

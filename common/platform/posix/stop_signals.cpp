@@ -1,3 +1,5 @@
+// SIGTERM, SIGHUP and SIGINT turned into a request that the run stop; a second one ends
+// the program at once.
 #include "common/platform/posix/stop_signals.h"
 
 #include <fcntl.h>

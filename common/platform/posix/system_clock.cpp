@@ -1,3 +1,4 @@
+// The real clock: calendar and local time, and waits in poll() on the sources' descriptors.
 #include "common/platform/posix/system_clock.h"
 
 #include <poll.h>
@@ -53,6 +54,7 @@ bool SystemClock::wait_until(std::optional<std::int64_t> deadline_ms,
   for (WaitSource* s : sources) {
     if (!s) continue;
     if (s->poll_fd() >= 0) fds.push_back({s->poll_fd(), POLLIN | POLLPRI, 0});
+    if (s->change_fd() >= 0) fds.push_back({s->change_fd(), POLLIN, 0});
     int m = s->max_block_ms();
     if (m >= 0 && (limit < 0 || m < limit)) limit = m;
   }

@@ -1,3 +1,5 @@
+// Telnet byte handling for a network serial port: the decoder, the encoders and the option
+// negotiator.
 #include "common/platform/posix/telnet_codec.h"
 
 namespace rv::telnet {

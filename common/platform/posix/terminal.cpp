@@ -1,3 +1,5 @@
+// The user's terminal as the PC screen and keyboard: ncursesw drawing of the screen model,
+// key reading, and putting the terminal back on every way out.
 #include "common/platform/posix/terminal.h"
 
 #include <langinfo.h>

@@ -1,3 +1,5 @@
+// Texts around the curses screen: the screen model left as plain text at the end, and the
+// notice for a terminal that is too small.
 #include "common/platform/posix/terminal_notes.h"
 
 #include "common/cp437.h"

@@ -1,3 +1,4 @@
+// Whether standard input and output are terminals, and whether the terminal is big enough.
 #include "common/platform/posix/terminal_size.h"
 
 #include <sys/ioctl.h>

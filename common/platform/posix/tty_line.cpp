@@ -1,3 +1,5 @@
+// The serial line on a tty device: raw 8-bit mode with hardware flow control, DTR and RTS,
+// carrier watching, and the port's settings put back at closing.
 #include "common/platform/posix/tty_line.h"
 
 #include <fcntl.h>
@@ -11,13 +13,19 @@
 #include <cstring>
 
 #include "common/platform/posix/byte_ring.h"
+#include "common/platform/posix/carrier_watch.h"
 #include "common/platform/posix/port_settings_keeper.h"
 
 namespace rv {
 namespace {
 
-// Carrier changes on a tty are not reported by poll(), so a wait looks again this often.
+// Carrier changes on a tty are not reported by poll(): a helper thread waits for them and
+// wakes the door's wait (CarrierWatch). A driver that cannot report them has the wait look
+// again this often.
 constexpr int kCarrierCheckMs = 250;
+// With the helper thread, a wait still looks this often, for a driver that takes the
+// request for change reports but never makes one.
+constexpr int kCarrierBackstopMs = 2000;
 // Before DTR changes and at closing, the bytes handed over drain first; a driver whose
 // queue does not shrink for this long (flow control held off) is given up on.
 constexpr int kDrainStallMs = 2000;
@@ -29,9 +37,11 @@ class TtyLine : public SerialLine {
     int status = 0;
     has_modem_lines_ = ::ioctl(fd_, TIOCMGET, &status) == 0;
     keep_port_settings(fd_, restored());
+    if (has_modem_lines_) watch_.start(fd_);
   }
 
   ~TtyLine() override {
+    watch_.stop();
     drain_output();
     const termios restore = restored();
     ::tcsetattr(fd_, TCSANOW, &restore);
@@ -40,6 +50,7 @@ class TtyLine : public SerialLine {
   }
 
   bool data_waiting() override {
+    watch_.drain();  // a carrier change ends the wait; the door looks at the carrier itself
     flush_output();
     fill();
     return !rx_.empty();
@@ -88,6 +99,16 @@ class TtyLine : public SerialLine {
   }
 
   bool reports_carrier() override { return has_modem_lines_; }
+
+  void discard_output() override {
+    out_.clear();
+    if (!closed_) ::tcflush(fd_, TCOFLUSH);
+  }
+
+  bool gone() override {
+    if (!closed_) fill();
+    return closed_;
+  }
 
   std::uint8_t receive() override {
     flush_output();
@@ -140,7 +161,13 @@ class TtyLine : public SerialLine {
 
   // A closed far end stays readable (hang-up) for ever; waits must not spin on it.
   int poll_fd() const override { return closed_ ? -1 : fd_; }
-  int max_block_ms() const override { return kCarrierCheckMs; }
+  int change_fd() const override { return closed_ ? -1 : watch_.event_fd(); }
+  // A pty has no carrier line to look at: its hang-up is reported by poll().
+  int max_block_ms() const override {
+    if (closed_) return kCarrierCheckMs;
+    if (!has_modem_lines_) return -1;
+    return watch_.running() ? kCarrierBackstopMs : kCarrierCheckMs;
+  }
 
  private:
   // Back to the BBS's settings, but never with hang-up on close: the caller stays on line.
@@ -232,6 +259,7 @@ class TtyLine : public SerialLine {
   TransmitSource tx_;
   ByteRing<4096> rx_;
   bool has_modem_lines_ = true;
+  CarrierWatch watch_;
   bool told_no_modem_lines_ = false;
   bool told_no_modem_control_ = false;
   bool closed_ = false;

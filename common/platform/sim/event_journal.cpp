@@ -1,30 +1,7 @@
+// The bounded, timed journal of what one piece of the simulated world did.
 #include "common/platform/sim/event_journal.h"
 
 namespace rv {
-
-std::string printable(std::string_view bytes) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
-    if (b == '\r') {
-      out += "\\r";
-    } else if (b == '\n') {
-      out += "\\n";
-    } else if (b == 0x1B) {
-      out += "\\e";
-    } else if (b == '\\') {
-      out += "\\\\";
-    } else if (b < 0x20 || b >= 0x7F) {
-      out += "\\x";
-      out.push_back(hex[b >> 4]);
-      out.push_back(hex[b & 0x0F]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 void EventJournal::add(std::int64_t at_ms, std::string text) {
   if (entries_.size() >= kCapacity) {

@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace rv {
+#include "common/visible_text.h"  // printable(), for the entries
 
-// Bytes as readable text: CR, LF, ESC and other control bytes as \r, \n, \e, \xNN.
-std::string printable(std::string_view bytes);
+namespace rv {
 
 class EventJournal {
  public:

@@ -1,3 +1,4 @@
+// Splitting one Hayes command line into its commands and their values.
 #include "common/platform/sim/hayes_commands.h"
 
 #include <cctype>

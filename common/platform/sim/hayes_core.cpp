@@ -6,12 +6,6 @@
 
 namespace rv {
 
-namespace {
-
-constexpr std::size_t kMaxPendingBytes = std::size_t{1} << 20;
-
-}  // namespace
-
 HayesCore::HayesCore(Options options) : options_(options), profile_(options.stored) {
   reported_carrier_ = carrier();
 }
@@ -332,17 +326,8 @@ void HayesCore::to_party(std::uint8_t byte) {
 }
 
 void HayesCore::effect(Effect e) {
-  if (effects_.size() >= kMaxEffects || pending_bytes_ + e.bytes.size() > kMaxPendingBytes) {
-    ++effects_dropped_;
-    return;
-  }
-  pending_bytes_ += e.bytes.size();
   const bool bytes = e.kind == Effect::Kind::to_dte || e.kind == Effect::Kind::to_party;
-  if (bytes && !effects_.empty() && effects_.back().kind == e.kind) {
-    effects_.back().bytes += e.bytes;
-    return;
-  }
-  effects_.push_back(std::move(e));
+  effects_.push(std::move(e), bytes);
 }
 
 void HayesCore::sync_carrier(std::int64_t now) {
@@ -354,10 +339,7 @@ void HayesCore::sync_carrier(std::int64_t now) {
 }
 
 std::vector<HayesCore::Effect> HayesCore::take_effects() {
-  std::vector<Effect> out;
-  out.swap(effects_);
-  pending_bytes_ = 0;
-  return out;
+  return effects_.take();
 }
 
 }  // namespace rv

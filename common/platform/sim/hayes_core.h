@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "common/platform/sim/dial_plan.h"
+#include "common/platform/sim/effect_queue.h"
 #include "common/platform/sim/event_journal.h"
 #include "common/platform/sim/hayes_commands.h"
 #include "common/platform/sim/hayes_profile.h"
@@ -54,7 +55,6 @@ class HayesCore {
  public:
   static constexpr std::size_t kMaxLine = 255;  // longer lines are answered ERROR
   static constexpr std::size_t kMaxRecordedLines = 20000;
-  static constexpr std::size_t kMaxEffects = 4096;
   static constexpr std::int64_t kRingMs = 6000;  // one ring cycle, outgoing and incoming
   static constexpr std::int64_t kBusyDetectMs = 2000;
 
@@ -64,12 +64,9 @@ class HayesCore {
 
   enum class Mode { command, dialing, answering, online };
 
-  struct Effect {
-    enum class Kind { to_dte, to_party, carrier, call_up, call_down };
-    Kind kind;
-    std::string bytes;  // to_dte, to_party
-    bool on = false;    // carrier
-  };
+  // Bytes for the DTE or the party, the carrier switched (on), the call up or down.
+  enum class EffectKind { to_dte, to_party, carrier, call_up, call_down };
+  using Effect = EffectQueue<EffectKind>::Entry;
 
   explicit HayesCore(Options options = {});
 
@@ -187,9 +184,7 @@ class HayesCore {
   bool hang_up_fails_ = false;
 
   std::optional<bool> reported_carrier_;
-  std::vector<Effect> effects_;
-  std::size_t pending_bytes_ = 0;
-  std::size_t effects_dropped_ = 0;
+  EffectQueue<EffectKind> effects_;
   std::vector<std::string> lines_;
   EventJournal journal_;
 };

@@ -1,3 +1,5 @@
+// The emulated Hayes modem on a simulated line: HayesCore driven by the clock, its effects
+// carried out on the line and the phone network.
 #include "common/platform/sim/hayes_modem.h"
 
 #include <algorithm>
@@ -49,6 +51,18 @@ void HayesModem::lose_carrier_at(std::int64_t at_ms) {
     core_.call_dropped(now(), "carrier lost");
     apply();
   }));
+}
+
+void HayesModem::babble_at(std::int64_t at_ms, std::int64_t until_ms, std::uint8_t byte,
+                           std::int64_t every_ms) {
+  std::erase_if(fault_timers_, [this](TimerId id) { return !clock_.pending(id); });
+  if (at_ms > until_ms || every_ms <= 0) return;
+  fault_timers_.push_back(
+      clock_.schedule_at(at_ms, [this, g = guard(), at_ms, until_ms, byte, every_ms] {
+        if (g.expired()) return;
+        if (dte_) dte_->deliver(std::string(1, static_cast<char>(byte)), 0);
+        babble_at(at_ms + every_ms, until_ms, byte, every_ms);
+      }));
 }
 
 void HayesModem::on_byte(LinePort& port, std::uint8_t byte) {

@@ -48,6 +48,10 @@ class HayesModem : public LinePeer {
   void set_hang_up_fails(bool on = true) { core_.set_hang_up_fails(on); }
   // The call goes down at this virtual time as if the party had hung up (if one is up).
   void lose_carrier_at(std::int64_t at_ms);
+  // From at_ms until until_ms the DTE gets `byte` every every_ms, whatever the modem does
+  // (a modem gone wrong that streams without ever ending a line).
+  void babble_at(std::int64_t at_ms, std::int64_t until_ms, std::uint8_t byte,
+                 std::int64_t every_ms);
   // RINGING at each ring of an outgoing call.
   void set_report_ringing(bool on = true) { core_.set_report_ringing(on); }
   // Carrier changes reach the DTE this long after they happen, as a network serial server

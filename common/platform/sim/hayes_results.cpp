@@ -1,3 +1,4 @@
+// Hayes result codes as the modem sends them, verbose or numeric.
 #include "common/platform/sim/hayes_results.h"
 
 namespace rv {

@@ -1,3 +1,5 @@
+// The emulated far end of the door's line: the BBS's modem, the phone network and the
+// outdial networks, set up together.
 #include "common/platform/sim/modem_world.h"
 
 namespace rv {

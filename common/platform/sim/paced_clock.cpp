@@ -1,3 +1,5 @@
+// The demo's clock: the virtual clock, with each wait also taking a slice of real time so
+// a person can follow it.
 #include "common/platform/sim/paced_clock.h"
 
 #include <poll.h>
@@ -60,6 +62,7 @@ std::optional<std::int64_t> PacedClock::pace(std::int64_t ms,
     for (WaitSource* s : sources) {
       if (!s || s->poll_fd() < 0) continue;
       fds.push_back({s->poll_fd(), POLLIN, 0});
+      if (s->change_fd() >= 0) fds.push_back({s->change_fd(), POLLIN, 0});
       if (int m = s->max_block_ms(); m >= 0 && m < limit) limit = m;
     }
     if (fds.empty()) {

@@ -1,3 +1,4 @@
+// The outdial (PC Pursuit) network's dialogue as pure state over bytes and time.
 #include "common/platform/sim/pcp_core.h"
 
 #include <cctype>
@@ -192,7 +193,10 @@ void PcpCore::address(const std::string& u, std::int64_t now) {
 }
 
 void PcpCore::password(const std::string& line, std::int64_t now) {
-  std::string text = echo_password_ ? line + "\r\n" : "";
+  std::string echo = line;
+  if (echo_lower_case_)
+    for (char& c : echo) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string text = echo_password_ ? echo + "\r\n" : "";
   const Node* node = find_node(pending_node_);
   state_ = State::prompt;
   if (line != password_) {
@@ -253,21 +257,12 @@ void PcpCore::reply(std::string text, std::int64_t now) {
 }
 
 void PcpCore::act(Action::Kind kind, std::string bytes) {
-  if (actions_.size() >= kMaxActions || pending_bytes_ + bytes.size() > kMaxPendingBytes) return;
-  pending_bytes_ += bytes.size();
   const bool data = kind == Action::Kind::to_node || kind == Action::Kind::to_caller;
-  if (data && !actions_.empty() && actions_.back().kind == kind) {
-    actions_.back().bytes += bytes;
-    return;
-  }
-  actions_.push_back({kind, std::move(bytes)});
+  actions_.push({kind, std::move(bytes)}, data);
 }
 
 std::vector<PcpCore::Action> PcpCore::take_actions() {
-  std::vector<Action> out;
-  out.swap(actions_);
-  pending_bytes_ = 0;
-  return out;
+  return actions_.take();
 }
 
 }  // namespace rv

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform/sim/effect_queue.h"
 #include "common/platform/sim/event_journal.h"
 
 namespace rv {
@@ -33,18 +34,14 @@ class PcpCore {
  public:
   static constexpr std::size_t kMaxLine = 120;  // longer lines are cut there
   static constexpr std::size_t kMaxRecordedLines = 10000;
-  static constexpr std::size_t kMaxActions = 4096;
-  static constexpr std::size_t kMaxPendingBytes = std::size_t{1} << 20;
 
   enum class State { identify, terminal_type, prompt, password, online };
   // The replies a caller waits for, for the long-reply fault.
   enum class Step { terminal, prompt, address, password };
 
-  struct Action {
-    enum class Kind { reply, to_caller, to_node, open_session, close_session, hang_up };
-    Kind kind;
-    std::string bytes;  // reply, to_caller, to_node: the bytes; open_session: the node
-  };
+  // reply, to_caller, to_node: the bytes; open_session: the node's name in the bytes.
+  enum class ActionKind { reply, to_caller, to_node, open_session, close_session, hang_up };
+  using Action = EffectQueue<ActionKind>::Entry;
 
   PcpCore(std::string account, std::string password);
 
@@ -60,7 +57,11 @@ class PcpCore {
   void caller_gone(std::int64_t now);
 
   // Faults.
-  void set_echo_password(bool on) { echo_password_ = on; }
+  // The password line is echoed back (in lower case with lower_case).
+  void set_echo_password(bool on, bool lower_case = false) {
+    echo_password_ = on;
+    echo_lower_case_ = lower_case;
+  }
   void set_refuse(bool on) { refuse_ = on; }
   // The reply of `step` comes after `chars` characters of network notices, all at once.
   void set_long_reply(Step step, std::size_t chars) { long_replies_[step] = chars; }
@@ -103,10 +104,10 @@ class PcpCore {
   std::string session_;
   std::int64_t session_start_ = 0;
   bool echo_password_ = false;
+  bool echo_lower_case_ = false;
   bool refuse_ = false;
   std::map<Step, std::size_t> long_replies_;
-  std::vector<Action> actions_;
-  std::size_t pending_bytes_ = 0;  // in actions_: past kMaxPendingBytes nothing more is kept
+  EffectQueue<ActionKind> actions_;
   std::vector<std::string> lines_;
   EventJournal journal_;
 };

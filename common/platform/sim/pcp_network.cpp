@@ -1,3 +1,4 @@
+// The outdial (PC Pursuit) network as a party on the phone network, around PcpCore.
 #include "common/platform/sim/pcp_network.h"
 
 #include <algorithm>

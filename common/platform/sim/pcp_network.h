@@ -82,7 +82,9 @@ class PcpNetwork : public LinePeer {
 
   void set_reply_delay_ms(std::int64_t ms) { reply_delay_ms_ = ms < 0 ? 0 : ms; }
   // Faults.
-  void set_echo_password(bool on = true) { core_.set_echo_password(on); }
+  void set_echo_password(bool on = true, bool lower_case = false) {
+    core_.set_echo_password(on, lower_case);
+  }
   void set_refuse(bool on = true) { core_.set_refuse(on); }
   void set_long_reply(PcpCore::Step step, std::size_t chars) { core_.set_long_reply(step, chars); }
 

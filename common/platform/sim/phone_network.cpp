@@ -1,3 +1,4 @@
+// The simulated telephone network: who or what answers each number.
 #include "common/platform/sim/phone_network.h"
 
 namespace rv {

@@ -1,3 +1,4 @@
+// A local keyboard whose keys come from a script at chosen virtual times.
 #include "common/platform/sim/scripted_keyboard.h"
 
 namespace rv {

@@ -1,3 +1,5 @@
+// The virtual clock: waits jump straight to the next event or deadline, timers fire in
+// order, and no wait takes real time.
 #include "common/platform/sim/virtual_clock.h"
 
 namespace rv {

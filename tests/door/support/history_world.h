@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "callback_world.h"
+#include "harness/callback_world.h"
 #include "door/core/history_line.h"
 
 namespace rv::test {

@@ -17,7 +17,7 @@
 #include "common/platform/sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "editor/editor.h"
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv::test {
 

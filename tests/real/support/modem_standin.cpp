@@ -1,3 +1,5 @@
+// Starting and talking to the modem stand-in process for the real network serial port
+// tests.
 #include "real/support/modem_standin.h"
 
 #include <poll.h>

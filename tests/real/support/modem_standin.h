@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "harness/temp_dir.h"
 
 namespace rv::test {
 

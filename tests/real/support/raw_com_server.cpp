@@ -1,3 +1,4 @@
+// The bare RFC 2217 server the real network serial port tests run in a thread.
 #include "real/support/raw_com_server.h"
 
 #include <netinet/in.h>

@@ -1,4 +1,6 @@
-#include "door/dial/dial_number.h"
+// What a callback's dial line dials after the modem's dial prefix, in the local,
+// home-area toll and other-area forms.
+#include "door/caller/dial_number.h"
 
 namespace rv {
 

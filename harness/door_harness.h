@@ -1,0 +1,155 @@
+// A door over simulated backends in a temporary node directory: virtual clock, simulated
+// line, scripted keyboard, the screen model and a captured standard output.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "common/config_record.h"
+#include "common/platform/screen.h"
+#include "common/platform/sim/scripted_keyboard.h"
+#include "common/platform/sim/sim_line.h"
+#include "common/platform/sim/sim_stop.h"
+#include "common/platform/sim/virtual_clock.h"
+#include "common/platform/std_out.h"
+#include "door/core/door.h"
+#include "harness/temp_dir.h"
+
+namespace rv {
+// Failure messages name the reason a run ended, not its number.
+inline void PrintTo(EndReason why, std::ostream* os) {
+  *os << to_string(why);
+}
+
+// A number's class by the name the callback history gives it ("local", "PC Pursuit").
+inline void PrintTo(NumberClass number_class, std::ostream* os) {
+  *os << route_name(number_class);
+}
+}  // namespace rv
+
+namespace rv::test {
+
+// Runs a routine; returns the exit code if it ended the run, nothing if it returned.
+inline std::optional<int> exit_code_of(const std::function<void()>& routine) {
+  try {
+    routine();
+  } catch (const RunEnd& e) {
+    return e.code;
+  }
+  return std::nullopt;
+}
+
+// Runs a routine; returns how it ended the run, nothing if it returned.
+inline std::optional<RunEnd> end_of(const std::function<void()>& routine) {
+  try {
+    routine();
+  } catch (const RunEnd& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+// Runs a routine as a stage of the door's run: an end it reports takes its way out (the
+// network log-off, the farewell, the on-hook after a stop) as run() gives it. Returns how
+// the run then ended, nothing if the routine returned.
+inline std::optional<RunEnd> end_of(Door& door, const std::function<void()>& routine) {
+  try {
+    routine();
+  } catch (const RunEnd& e) {
+    return door.leave(e);
+  } catch (const StopRequested& s) {
+    return door.leave(door.stopped(s.signal_number));
+  }
+  return std::nullopt;
+}
+
+inline std::optional<int> exit_code_of(Door& door, const std::function<void()>& routine) {
+  std::optional<RunEnd> end = end_of(door, routine);
+  if (!end) return std::nullopt;
+  return end->code;
+}
+
+struct DoorHarness {
+  explicit DoorHarness(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0))
+      : clock(start),
+        keyboard(&clock, true),
+        sim_line(std::make_unique<SimLine>(clock)),
+        line(sim_line.get()),
+        door(Platform{screen, keyboard, clock, out,
+                      [this](int port) {
+                        opened_port = port;
+                        if (!sim_line) return LineOpenResult{nullptr, "line already open"};
+                        return LineOpenResult{std::move(sim_line), ""};
+                      },
+                      dir.path(), &stop}) {}
+
+  void write_config(const DoorConfig& c) {
+    auto bytes = encode_config(c);
+    dir.write(kConfigFileName, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  }
+
+  // A configuration that lets a run go on: port 1, everything else zero.
+  static DoorConfig basic_config() {
+    DoorConfig c;
+    c.port = 1;
+    return c;
+  }
+
+  // Port 1 and the four modem strings every callback sends: nothing a run needs is missing.
+  static DoorConfig complete_config() {
+    DoorConfig c = basic_config();
+    set_text(c.init_string, "ATE0V1");
+    set_text(c.hang_string, "ATH0");
+    set_text(c.dial_string, "ATDT");
+    set_text(c.off_string, "ATH1");
+    return c;
+  }
+
+  // Gives the door its line without running start-up (for tests of single routines).
+  void attach_line() {
+    if (sim_line) door.line = std::move(sim_line);
+  }
+
+  // Runs a routine as a stage of the run; returns the exit code if it ended the run.
+  std::optional<int> call(const std::function<void()>& routine) {
+    return exit_code_of(door, routine);
+  }
+
+  TempDir dir;
+  VirtualClock clock;
+  Screen screen;
+  ScriptedKeyboard keyboard;
+  StringStdOut out;
+  std::unique_ptr<SimLine> sim_line;
+  SimLine* line;  // stays valid once the door owns it
+  std::optional<int> opened_port;
+  SimStop stop;  // a test's stand-in for SIGTERM, SIGHUP and SIGINT
+  Door door;
+};
+
+// A remote caller at 2400 bps on the simulated line, who logged in at 20:00 with an hour's
+// limit; the clock reads 20:00:00 unless a test starts it elsewhere. The door logs to
+// door.log in the node directory. For tests of single routines.
+struct RemoteCaller : DoorHarness {
+  explicit RemoteCaller(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0))
+      : DoorHarness(start) {
+    attach_line();
+    door.baud = 2400;
+    door.log_hour = 20;
+    door.log_min = 0;
+    door.limit_hour = 1;
+    door.limit_min = 0;
+    set_text(door.config.log_file, "door.log");
+  }
+  std::string screen_text() const {
+    std::string s;
+    for (int y = 1; y <= Screen::kRows; ++y) s += screen.row_text(y);
+    return s;
+  }
+  std::string log() const { return dir.exists("door.log") ? dir.read("door.log") : ""; }
+};
+
+}  // namespace rv::test
