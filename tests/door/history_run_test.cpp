@@ -173,3 +173,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+// A caller whose name in the drop file holds CR LF, ESC, the separator, a backslash and
+// bytes above 127, trying to end the line and forge one of its own: the history gets one
+// whole line per line written, and reads back her name as it was.
+TEST(HistoryRun, AHostileNameCannotSplitOrForgeALine) {
+  CallbackWorld w;
+  const std::string name = "Eve\r\nRVH1|x|COM2|n|r|call|M\x1b[2J\\\xe9\xff|";
+  w.node.drop.user.name = name;
+  w.caller_calls_in("1");
+  w.caller_answers_at("555-1234");
+  w.caller_types_the_password();
+  w.run();
+  const std::string bytes = w.dir.read("RELLAVOX.HIS");
+  std::size_t lines = 0;
+  for (char c : bytes) {
+    lines += c == '\n' ? 1 : 0;
+    EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 32 && c != 127));
+    EXPECT_LT(static_cast<unsigned char>(c), 128);
+  }
+  const std::vector<HistoryEntry> all = history_of(w.dir);
+  EXPECT_EQ(all.size(), lines);  // every line read back, none made up
+  ASSERT_EQ(lines_of_kind(all, HistoryKind::call).size(), 1u);
+  for (const HistoryEntry& e : all) EXPECT_EQ(e.caller, name);
+  EXPECT_EQ(lines_of_kind(all, HistoryKind::call)[0].outcome, "validated");
+}
+
+}  // namespace
+}  // namespace rv::test
