@@ -47,6 +47,26 @@ inline std::optional<RunEnd> end_of(const std::function<void()>& routine) {
   return std::nullopt;
 }
 
+// Runs a routine as a stage of the door's run: an end it reports takes its way out (the
+// network log-off, the farewell, the on-hook after a stop) as run() gives it. Returns how
+// the run then ended, nothing if the routine returned.
+inline std::optional<RunEnd> end_of(Door& door, const std::function<void()>& routine) {
+  try {
+    routine();
+  } catch (const RunEnd& e) {
+    return door.leave(e);
+  } catch (const StopRequested& s) {
+    return door.leave(door.stopped(s.signal_number));
+  }
+  return std::nullopt;
+}
+
+inline std::optional<int> exit_code_of(Door& door, const std::function<void()>& routine) {
+  std::optional<RunEnd> end = end_of(door, routine);
+  if (!end) return std::nullopt;
+  return end->code;
+}
+
 struct DoorHarness {
   explicit DoorHarness(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0))
       : clock(start),
@@ -88,8 +108,10 @@ struct DoorHarness {
     if (sim_line) door.line = std::move(sim_line);
   }
 
-  // Runs a routine; returns the exit code if it ended the run.
-  std::optional<int> call(const std::function<void()>& routine) { return exit_code_of(routine); }
+  // Runs a routine as a stage of the run; returns the exit code if it ended the run.
+  std::optional<int> call(const std::function<void()>& routine) {
+    return exit_code_of(door, routine);
+  }
 
   TempDir dir;
   VirtualClock clock;

@@ -44,15 +44,12 @@ std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optiona
 
 }  // namespace
 
-// While an outdial call is up (ti2 set), the run ends through the network log-off once
-// more than 65 seconds have passed since it connected.
+// While an outdial call is up (ti2 set), the run ends once more than 65 seconds have
+// passed since it connected (its way out logs off the network).
 void Door::check_pcp_clock() {
   if (ti2 == 0) return;
   ti3 = p.clock.time();
-  if (static_cast<double>(ti3 - ti2) > kPcpCallLimitS) {
-    pcp_logoff();
-    end_run(0, EndReason::pcp_clock_expired);
-  }
+  if (static_cast<double>(ti3 - ti2) > kPcpCallLimitS) end_run(0, EndReason::pcp_clock_expired);
 }
 
 // Minutes left of the caller's time limit, from the login time and the clock's hour and
@@ -96,7 +93,7 @@ std::uint8_t Door::i_module() {
   auto take_local_key = [&] {
     data_in = local_key_read();
     p.screen.put_char(data_in);
-    if (data_in == kEsc) close_out(EndReason::local_esc);
+    if (data_in == kEsc) end_run(0, EndReason::local_esc);  // its way out is the farewell
   };
   // The end of a wait for a key: the carrier went, or the caller's time ran out.
   auto end_wait = [&](EndReason why) {

@@ -6,7 +6,7 @@
 
 #include "common/config_needs.h"
 #include "common/node_dir.h"
-#include "common/platform/signal_name.h"
+#include "door/caller/no_dial_list.h"  // what Door holds, for its destructor
 #include "door/core/door.h"
 
 namespace rv {
@@ -44,31 +44,20 @@ std::filesystem::path Door::node_file(const char* file_name) {
 }
 
 int Door::run() {
+  RunEnd end{};
   try {
     start_up();
     online();
-    callback();  // ends the run on every path, through the farewell when all went well
-  } catch (const RunEnd& end) {
-    ended = end;
-    record_run_end(end);
-    return end.code;
+    callback();  // ends the run on every path
+  } catch (const RunEnd& reported) {
+    end = reported;
   } catch (const StopRequested& stop) {
-    return stop_for_signal(stop.signal_number);
+    end = stopped(stop.signal_number);
   }
-}
-
-// The waits of the way out are not cut short again (a second signal ends the program at
-// once). The log line comes first, so it is there even when that second signal follows.
-int Door::stop_for_signal(int signal_number) {
-  stoppable_clock.disarm();
-  const std::string signal = signal_name(signal_number);
-  p.screen.put("\r\nStopped by " + signal + ".\r\n");
-  log_text("Door stopped by %s.", signal.c_str());
-  if (modem_off_hook) put_modem_on_hook();
-  const int code = 128 + signal_number;
-  ended = RunEnd{code, EndReason::stopped_by_signal};
-  record_run_end(*ended);
-  return code;
+  end = leave(end);
+  ended = end;
+  record_run_end(end);
+  return end.code;
 }
 
 void Door::start_up() {
