@@ -1,6 +1,6 @@
 // UUCP lock files (/var/lock/LCK..ttyS0): programs that share a serial device put their
-// process number in such a file while they
-// use the device. The door only reads them: it never creates, changes or removes one.
+// process number in such a file while they use the device. The door only reads them: it
+// never creates, changes or removes one.
 #pragma once
 
 #include <filesystem>
