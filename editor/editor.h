@@ -140,6 +140,7 @@ class Editor {
   bool notice_shown_ = false;
   // Shown once on the form's last row: the file has other spellings, which are ignored.
   std::string spelling_notice_;
+  bool created_ = false;  // this session made the file: the form says what a run needs
 };
 
 // Copies text into a fixed record field, cut to leave its NUL inside the field; bytes

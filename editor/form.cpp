@@ -1,6 +1,7 @@
 // The configuration form: the frame, the labels and values, and the loop over the sixteen
 // fields. Every edit goes straight into config1; F1 writes it, ESC leaves without writing,
 // F2 returns so that the form is drawn anew.
+#include "common/config_needs.h"
 #include "editor/editor.h"
 #include "editor/form_layout.h"
 
@@ -64,6 +65,9 @@ void Editor::edit_config() {
   if (!spelling_notice_.empty()) {
     show_notice(spelling_notice_);
     spelling_notice_.clear();
+  } else if (created_) {
+    // Shown whenever the form is drawn in the session that made the file.
+    show_notice(kNewFileNotice);
   }
   select = 1;
   for (;;) {

@@ -40,6 +40,7 @@ bool Editor::start_up() {
     ReplaceResult made = writer_(cfg_path_, blank);
     if (!made.ok()) out_.write("rellset: " + made.error + "\n");
     if (!made.replaced) return false;
+    created_ = true;
     clock_.sleep_s(2);
   } else if (!std::filesystem::is_regular_file(status)) {
     out_.write("rellset: " + cfg_path_.string() + " is not a regular file\n");

@@ -23,6 +23,11 @@ namespace rv {
 inline void PrintTo(EndReason why, std::ostream* os) {
   *os << to_string(why);
 }
+
+// A number's class by the name the callback history gives it ("local", "PC Pursuit").
+inline void PrintTo(NumberClass number_class, std::ostream* os) {
+  *os << route_name(number_class);
+}
 }  // namespace rv
 
 namespace rv::test {
@@ -45,6 +50,26 @@ inline std::optional<RunEnd> end_of(const std::function<void()>& routine) {
     return e;
   }
   return std::nullopt;
+}
+
+// Runs a routine as a stage of the door's run: an end it reports takes its way out (the
+// network log-off, the farewell, the on-hook after a stop) as run() gives it. Returns how
+// the run then ended, nothing if the routine returned.
+inline std::optional<RunEnd> end_of(Door& door, const std::function<void()>& routine) {
+  try {
+    routine();
+  } catch (const RunEnd& e) {
+    return door.leave(e);
+  } catch (const StopRequested& s) {
+    return door.leave(door.stopped(s.signal_number));
+  }
+  return std::nullopt;
+}
+
+inline std::optional<int> exit_code_of(Door& door, const std::function<void()>& routine) {
+  std::optional<RunEnd> end = end_of(door, routine);
+  if (!end) return std::nullopt;
+  return end->code;
 }
 
 struct DoorHarness {
@@ -73,13 +98,25 @@ struct DoorHarness {
     return c;
   }
 
+  // Port 1 and the four modem strings every callback sends: nothing a run needs is missing.
+  static DoorConfig complete_config() {
+    DoorConfig c = basic_config();
+    set_text(c.init_string, "ATE0V1");
+    set_text(c.hang_string, "ATH0");
+    set_text(c.dial_string, "ATDT");
+    set_text(c.off_string, "ATH1");
+    return c;
+  }
+
   // Gives the door its line without running start-up (for tests of single routines).
   void attach_line() {
     if (sim_line) door.line = std::move(sim_line);
   }
 
-  // Runs a routine; returns the exit code if it ended the run.
-  std::optional<int> call(const std::function<void()>& routine) { return exit_code_of(routine); }
+  // Runs a routine as a stage of the run; returns the exit code if it ended the run.
+  std::optional<int> call(const std::function<void()>& routine) {
+    return exit_code_of(door, routine);
+  }
 
   TempDir dir;
   VirtualClock clock;

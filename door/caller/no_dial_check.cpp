@@ -1,16 +1,22 @@
 // The numbers the door never dials, checked twice: when the caller's numbers are judged
 // (a match is not offered), and once more in the dial step itself (a match is never sent).
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "common/visible_text.h"
+#include "door/caller/dial_number.h"
+#include "door/caller/no_dial_list.h"
 #include "door/core/door.h"
-#include "door/dial/dial_number.h"
 
 namespace rv {
 
+static_assert(std::is_same_v<Door::NoDialEntry, NoDialList::Entry>,
+              "the door keeps a matched entry as the list gives it");
+
 const NoDialList& Door::no_dial_list() {
   if (!no_dial_list_) {
-    no_dial_list_ = NoDialList::load(node_file("NODIAL.LST"));
+    no_dial_list_ = std::make_unique<NoDialList>(NoDialList::load(node_file("NODIAL.LST")));
     for (const std::string& note : no_dial_list_->notes()) p.screen.put("\r\n" + note + "\r\n");
   }
   return *no_dial_list_;

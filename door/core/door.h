@@ -4,7 +4,8 @@
 //            status bar, activity log
 //   caller/  drop file, phone splitting, local list, duplicate check, node search, selection
 //   dial/    modem commands, callback, outdial, password check and farewell
-// A run ends only through end_run() (RunEnd), from inside a stage.
+// A run ends only through end_run() (RunEnd) or a stop request, from inside a stage or a
+// channel; run() catches it and leave() decides what the end needs on the way out.
 #pragma once
 
 #include <array>
@@ -23,7 +24,6 @@
 #include "common/file_ops.h"
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
-#include "door/caller/no_dial_list.h"
 #include "door/core/door_options.h"
 #include "door/core/history_run.h"
 #include "door/core/number.h"
@@ -31,6 +31,8 @@
 #include "door/core/run_end.h"
 
 namespace rv {
+
+class NoDialList;  // door/caller/no_dial_list.h
 
 class Door {
  public:
@@ -125,13 +127,21 @@ class Door {
   [[noreturn]] void check_password();
   void flag_up();
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
-  [[noreturn]] void close_out(EndReason why);
-  // A run stopped from outside: a log line naming the signal, the modem back on hook when
-  // the door took it off hook. Returns the exit code, 128 + the signal's number.
-  int stop_for_signal(int signal_number);
+  void close_out(EndReason why);
   // The modem back on hook, whatever state the line is in, in a few seconds and without
   // ending the run (dial/on_hook.cpp).
   void put_modem_on_hook();
+
+  // --- the way out of a run (core/leave.cpp): every end is reported (end_run, a stop
+  //     request) and caught by run(), and leave() gives it what it needs on the way out
+  RunEnd leave(RunEnd end);     // the end as it finally is, after its way out
+  void way_out(EndReason why);  // the log-off, the farewell or the on-hook the end needs
+  bool needs_log_off(EndReason why) const;
+  bool needs_farewell(EndReason why) const;
+  bool outdial_callback() const;  // the chosen number is called through the outdial network
+  // A stop request came: the local screen and the log name the signal, and from now on
+  // the way out's waits are not cut short. The end has exit code 128 + the signal's number.
+  RunEnd stopped(int signal_number);
 
   // --- the callback history and the callback limits (core/history_record.cpp)
   std::filesystem::path history_path();  // the option's path, or RELLAVOX.HIS of the node
@@ -201,15 +211,17 @@ class Door {
 
   // numbers the door never dials: the list, and per number the entry it matched (empty
   // when none)
-  std::optional<NoDialList> no_dial_list_;
-  std::array<NoDialList::Entry, 2> no_dial{};
+  using NoDialEntry = Text<16>;  // NoDialList::Entry: a prefix of at most 15 digits
+  std::unique_ptr<NoDialList> no_dial_list_;
+  std::array<NoDialEntry, 2> no_dial{};
 
   // selection
   std::array<bool, 2> go4it{};  // per number: the caller may choose it
   std::int16_t sel = 0;
 
   // dialing
-  bool modem_off_hook = false;  // the door has taken the modem off hook (or dialed) this run
+  bool modem_off_hook = false;     // the door has taken the modem off hook (or dialed) this run
+  bool modem_put_on_hook = false;  // a stop's way out has put it back on hook
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
   Text<101> password_entry{};  // the caller's password entry, apart from eline
@@ -219,6 +231,9 @@ class Door {
 
   // what this run's history line will say
   HistoryRun history_run;
+  // The clock the history's lock is waited for on; null: the door's own. A run on the
+  // simulated clock that shares its history with real processes waits on a real one.
+  Clock* history_lock_clock = nullptr;
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random

@@ -44,15 +44,12 @@ std::optional<std::int64_t> earliest(std::optional<std::int64_t> a, std::optiona
 
 }  // namespace
 
-// While an outdial call is up (ti2 set), the run ends through the network log-off once
-// more than 65 seconds have passed since it connected.
+// While an outdial call is up (ti2 set), the run ends once more than 65 seconds have
+// passed since it connected (its way out logs off the network).
 void Door::check_pcp_clock() {
   if (ti2 == 0) return;
   ti3 = p.clock.time();
-  if (static_cast<double>(ti3 - ti2) > kPcpCallLimitS) {
-    pcp_logoff();
-    end_run(0, EndReason::pcp_clock_expired);
-  }
+  if (static_cast<double>(ti3 - ti2) > kPcpCallLimitS) end_run(0, EndReason::pcp_clock_expired);
 }
 
 // Minutes left of the caller's time limit, from the login time and the clock's hour and
@@ -96,13 +93,14 @@ std::uint8_t Door::i_module() {
   auto take_local_key = [&] {
     data_in = local_key_read();
     p.screen.put_char(data_in);
-    if (data_in == kEsc) close_out(EndReason::local_esc);
+    if (data_in == kEsc) end_run(0, EndReason::local_esc);  // its way out is the farewell
   };
   // The end of a wait for a key: the carrier went, or the caller's time ran out.
   auto end_wait = [&](EndReason why) {
     if (!carrier()) {
       p.screen.put("\r\nCARRIER LOST\n\r");
       why = EndReason::carrier_lost;
+      if (line) line->discard_output();  // nothing unsent may reach the modem in command mode
     }
     end_run(0, why);
   };
@@ -175,6 +173,13 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
         byte = line->receive();
         continue;  // a received FFh is nothing, and takes no time
       }
+      // A line gone for good (a network port's connection closed or reset) brings no
+      // answer: the wait ends at once, as for a lost carrier.
+      if (line && line->gone()) {
+        line->discard_output();
+        p.screen.put("\r\nCARRIER LOST\n\r");
+        end_run(0, EndReason::carrier_lost);
+      }
       if (p.clock.now_ms() >= deadline) time_out();
       std::optional<std::int64_t> wake = deadline;
       if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));
@@ -224,7 +229,8 @@ void Door::long_line_in() {
       silence_ends = p.clock.now_ms() + kReplySilenceMs;
       continue;
     }
-    if (p.clock.now_ms() >= silence_ends) break;
+    // Nothing more can come on a line that is gone: the reply is what came.
+    if (p.clock.now_ms() >= silence_ends || (line && line->gone())) break;
     pacer.wait(silence_ends, {line.get()});
   }
   draw(length, true);

@@ -4,8 +4,9 @@
 #include <cerrno>
 #include <string>
 
+#include "common/config_needs.h"
 #include "common/node_dir.h"
-#include "common/platform/signal_name.h"
+#include "door/caller/no_dial_list.h"  // what Door holds, for its destructor
 #include "door/core/door.h"
 
 namespace rv {
@@ -43,31 +44,20 @@ std::filesystem::path Door::node_file(const char* file_name) {
 }
 
 int Door::run() {
+  RunEnd end{};
   try {
     start_up();
     online();
-    callback();  // ends the run on every path, through the farewell when all went well
-  } catch (const RunEnd& end) {
-    ended = end;
-    record_run_end(end);
-    return end.code;
+    callback();  // ends the run on every path
+  } catch (const RunEnd& reported) {
+    end = reported;
   } catch (const StopRequested& stop) {
-    return stop_for_signal(stop.signal_number);
+    end = stopped(stop.signal_number);
   }
-}
-
-// The waits of the way out are not cut short again (a second signal ends the program at
-// once). The log line comes first, so it is there even when that second signal follows.
-int Door::stop_for_signal(int signal_number) {
-  stoppable_clock.disarm();
-  const std::string signal = signal_name(signal_number);
-  p.screen.put("\r\nStopped by " + signal + ".\r\n");
-  log_text("Door stopped by %s.", signal.c_str());
-  if (modem_off_hook) put_modem_on_hook();
-  const int code = 128 + signal_number;
-  ended = RunEnd{code, EndReason::stopped_by_signal};
-  record_run_end(*ended);
-  return code;
+  end = leave(end);
+  ended = end;
+  record_run_end(end);
+  return end.code;
 }
 
 void Door::start_up() {
@@ -91,6 +81,13 @@ void Door::start_up() {
     // means the door could not do its job. There is no log path to tell it to.
     if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_config);
     end_run(exit_code::config_unreadable, EndReason::config_unreadable);
+  }
+
+  // A configuration still as rellset creates it, or one missing a setting every callback
+  // needs: said on the local screen and standard error; the run goes on as it would.
+  if (const std::string needs = settings_still_needed_notice(config); !needs.empty()) {
+    p.screen.put(needs + "\r\n");
+    p.std_out.report("rellavox: " + needs);
   }
 
   // The port table has four entries; any other port would index past it.

@@ -1,8 +1,8 @@
 // The callback: tell the caller what happens, drop the line and make sure the caller is
 // gone, prepare the modem, dial the chosen number back (directly or through the outdial
 // network) and, with a carrier, ask for the password. Every path ends the run.
+#include "door/caller/dial_number.h"
 #include "door/core/door.h"
-#include "door/dial/dial_number.h"
 
 namespace rv {
 

@@ -53,20 +53,16 @@ void Door::check_password() {
       if (!update_external(&why)) {
         log_text("Validation successful, but EXITINFO.BBS could not be updated: %s", why.c_str());
         send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
-        close_out(EndReason::upgrade_not_written);
+        end_run(0, EndReason::upgrade_not_written);
       }
       log_text("Validation successful, access upgraded.");
-      close_out(EndReason::validated);
+      end_run(0, EndReason::validated);
     }
     log_text("Password Error Try #%d", k);
   }
 
   log_text("Password failure.");
-  if (outdial) {
-    pcp_logoff();
-    end_run(0, EndReason::password_failed);
-  }
-  close_out(EndReason::password_failed);
+  end_run(0, EndReason::password_failed);  // the log-off on an outdial callback, else the farewell
 }
 
 // Each set's mask governs its eight bits, first byte lowest: X or x sets, - clears, any

@@ -1,4 +1,5 @@
-// The farewell: back to the BBS, or, for a call the BBS pays for, hung up.
+// The farewell: back to the BBS, or, for a call the BBS pays for, hung up. The way out of
+// the ends that get one (validation, failure, local ESC) runs it; the run then ends.
 #include "door/core/door.h"
 
 namespace rv {
@@ -8,13 +9,12 @@ void Door::close_out(EndReason why) {
   if (config.ld == 0 ||
       (config.ld == 1 && local[static_cast<std::size_t>(sel)] == NumberClass::local)) {
     send_text("\n\rReturning you to the BBS......\n\r");
-    end_run(0, why);
+    return;
   }
   if (config.ld == 1) {
     send_text("\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated.");
     hang_up();
   }
-  end_run(0, why);
 }
 
 }  // namespace rv

@@ -38,9 +38,7 @@ void Door::command_out(bool dial) {
   if (exchange_command(dial) != kMaxSends) return;
 
   log_text("Modem would not accept command");
-  // A refusal during a log-off must not start the log-off again inside itself.
-  if (!in_pcp_logoff) pcp_logoff();
-  end_run(0, EndReason::modem_refused);
+  end_run(0, EndReason::modem_refused);  // its way out sends the network log-off
 }
 
 int Door::exchange_command(bool dial, const std::function<void(std::string_view)>& on_answer) {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/secret_mask.h"
+#include "door/caller/dial_number.h"
 #include "door/core/door.h"
-#include "door/dial/dial_number.h"
 
 namespace rv {
 
@@ -63,7 +63,6 @@ void Door::pcp_dialer() {
   no_display = false;
   if (!has(eline, "CONNECT")) {
     log_outside_text("", mask_secret(text_of(eline), text_of(config.pcp_pass)));
-    pcp_logoff();
     end_run(0, EndReason::pcp_refused);
   }
 
@@ -71,10 +70,7 @@ void Door::pcp_dialer() {
   command_text("ATZ\r\n");
   const Text<24> number =
       dial_number(DialForm::local, 0, text_of(u_phone[n].prefix), text_of(u_phone[n].suffix));
-  if (no_dial_refuses(text_of(number))) {
-    pcp_logoff();
-    end_run(0, EndReason::dial_line_on_no_dial_list);
-  }
+  if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
   note_dial_line(std::string(text_of(pcp_prefix[n])) + std::string(text_of(number)));
   command_text("%s%s\r\n", pcp_prefix[n].data(), number.data());
   note_dial_answer();
@@ -82,7 +78,6 @@ void Door::pcp_dialer() {
     string_in();
 
   if (has(eline, "CONNECT")) check_password();
-  pcp_logoff();
   end_run(0, EndReason::pcp_no_answer);
 }
 

@@ -348,6 +348,16 @@ INSTANTIATE_TEST_SUITE_P(
              {"AT&FE0V1X4&C1&D2"},
              "Carrier dropped properly.\r\nCommand time out, waiting for input\r\n",
              false, "", 8750 + 60000},
+        Road{"NetworkPortClosesDuringTheDial",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+               // The dial goes out at 47.5 s; the server's connection closes at 50 s.
+               w.line->close_at(50000);
+             },
+             EndReason::carrier_lost, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\n", false, "", 50000},
         Road{"SilentModem",
              [](CallbackWorld& w) {
                w.caller_calls_in("1");

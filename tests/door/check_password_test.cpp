@@ -36,7 +36,7 @@ struct CalledBack : RemoteCaller {
     for (const std::string& e : entries) caller.on("Please enter the PASSWORD? ", e, 1500);
   }
   std::optional<RunEnd> check() {
-    return end_of([&] { door.check_password(); });
+    return end_of(door, [&] { door.check_password(); });
   }
   std::vector<std::uint8_t> drop_file() const {
     std::string s = dir.read("EXITINFO.BBS");

@@ -14,7 +14,7 @@ struct Modem : RemoteCaller {
   }
   std::optional<RunEnd> command(const std::string& text) {
     set_text(door.eline, text);
-    return end_of([&] { door.command_out(); });
+    return end_of(door, [&] { door.command_out(); });
   }
   AnswerScript script;
 };
@@ -84,7 +84,7 @@ TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
   m.script.drops_with_dtr = false;
   m.door.ti2 = m.clock.time();
   set_text(m.door.config.hang_string, "ATH0");
-  auto end = end_of([&] { m.door.pcp_logoff(); });
+  auto end = end_of(m.door, [&] { m.door.pcp_logoff(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::modem_refused);
   EXPECT_EQ(m.script.lines(),

@@ -100,7 +100,7 @@ TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
   StringStdOut out;
   Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
   door.baud = 0;
-  EXPECT_EQ(exit_code_of([&] { door.i_module(); }), 0);
+  EXPECT_EQ(exit_code_of(door, [&] { door.i_module(); }), 0);
   EXPECT_EQ(clock.now_ms(), 0);
 }
 
@@ -130,7 +130,7 @@ TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
   StringStdOut out;
   Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
   door.baud = 0;
-  EXPECT_EQ(exit_code_of([&] { door.i_module(); }), 0);
+  EXPECT_EQ(exit_code_of(door, [&] { door.i_module(); }), 0);
   EXPECT_EQ(clock.now_ms(), 5000);
   EXPECT_NE(screen.text(1, 1, 80, 25).find("No local keyboard"), std::string::npos);
 }

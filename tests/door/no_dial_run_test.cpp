@@ -147,7 +147,7 @@ struct AtTheDialStep : CallbackWorld {
     world.modem().start_connected(caller, 2400);
   }
   std::optional<RunEnd> dial() {
-    return end_of([&] { door.callback(); });
+    return end_of(door, [&] { door.callback(); });
   }
 };
 

@@ -87,9 +87,36 @@ TEST(OpenReport, DropFileThatIsADirectoryIsNamedWithTheReason) {
 
 TEST(OpenReport, DoorThatFindsItsFilesReportsNothing) {
   DoorHarness h;
-  h.write_config(DoorHarness::basic_config());
+  h.write_config(DoorHarness::complete_config());
   h.call([&] { h.door.start_up(); });
   EXPECT_EQ(h.out.reports, "");
+}
+
+// A configuration as rellset creates it, with only the port set: the run goes on, and the
+// local screen and standard error name what it still needs.
+TEST(OpenReport, AConfigurationWithoutItsModemStringsSaysWhatItStillNeeds) {
+  DoorHarness h;
+  DoorConfig c = DoorHarness::complete_config();
+  set_text(c.hang_string, "");
+  set_text(c.off_string, "");
+  h.write_config(c);
+  EXPECT_EQ(h.call([&] { h.door.start_up(); }), std::nullopt) << "the run goes on";
+  const std::string needs =
+      "RELLAVOX.CFG still needs Hangup String and Off Hook String: set them with rellset "
+      "(rellavox --check tells more)";
+  EXPECT_EQ(h.out.reports, "rellavox: " + needs + "\n");
+  EXPECT_EQ(h.screen.row_text(1).substr(0, 80), needs.substr(0, 80));
+  EXPECT_EQ(h.out.text, "\033[2J") << "standard output keeps its bytes";
+}
+
+TEST(OpenReport, ABlankConfigurationNamesThePortAndEveryModemString) {
+  DoorHarness h;
+  h.write_config(DoorConfig{});
+  EXPECT_EQ(h.door.run(), 4) << "port 0 ends the run as before";
+  EXPECT_EQ(h.out.reports,
+            "rellavox: RELLAVOX.CFG still needs COM Port, Initialization String, Hangup String, "
+            "Dialing Prefix and Off Hook String: set them with rellset (rellavox --check tells "
+            "more)\n");
 }
 
 }  // namespace

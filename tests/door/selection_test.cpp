@@ -203,7 +203,7 @@ TEST(Selection, NoUsableNumberOffersOnlyQuitAndEveryChoiceEnds) {
 TEST(Selection, EscapeOnTheLocalKeyboardEndsThroughTheFarewell) {
   TwoLocal s;
   s.h.keyboard.type("\x1b", 500);
-  auto end = end_of([&] { s.h.door.select_number(); });
+  auto end = end_of(s.h.door, [&] { s.h.door.select_number(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::local_esc);
   EXPECT_LT(s.h.clock.now_ms(), 1000);  // at the key, not at a time-out
@@ -221,7 +221,7 @@ TEST(Selection, EscapeWithALongDistanceFirstNumberHangsUp) {
   s.h.door.local = {kLongDistance, kLocal};
   s.h.keyboard.type("\x1b", 500);
   s.h.line->set_carrier_at(false, 600);  // the caller's modem goes with DTR
-  auto end = end_of([&] { s.h.door.select_number(); });
+  auto end = end_of(s.h.door, [&] { s.h.door.select_number(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::local_esc);
   EXPECT_TRUE(s.sent().ends_with(

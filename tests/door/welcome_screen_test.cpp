@@ -37,7 +37,7 @@ std::string expected_stream(const std::string& password, bool ansi) {
 
 struct DoorRun : DoorHarness {
   explicit DoorRun(DropFile f) {
-    DoorConfig c = basic_config();
+    DoorConfig c = complete_config();
     set_text(c.log_file, "door.log");
     write_config(c);
     dir.write("EXITINFO.BBS", drop_file_bytes(f));

@@ -50,6 +50,9 @@ TEST(StartupTest, MissingFileIsCreatedAnnouncedAndShownBlank) {
     EXPECT_EQ(h.at(sx(25), sy(5), 1), "0");
     EXPECT_EQ(h.at(sx(25), sy(6), 3), "NO ");
     EXPECT_EQ(h.at(sx(5), sy(12), 60), std::string(60, ' '));
+    // The last row says the file is new and what a run needs.
+    EXPECT_EQ(h.at(sx(1), sy(23), 69),
+              "New file: needs COM Port, SEC Level, Init, Hangup, Dialing, Off Hook ");
   });
   h.kb.press(Esc);
   EXPECT_EQ(h.ed.run(), 0);
@@ -66,6 +69,7 @@ TEST(StartupTest, EscAsFirstKeyLeavesTheFileAndSaysNotSaved) {
   std::string original = bytes_of(sample());
   original[100] = '\x7f';
   h.dir.write("rellavox.cfg", original);
+  h.kb.probe([&h] { EXPECT_EQ(h.at(sx(1), sy(23), 70), std::string(70, ' ')) << "not new"; });
   h.kb.press(Esc);
   EXPECT_EQ(h.ed.run(), 0);
   EXPECT_EQ(h.file(), original);

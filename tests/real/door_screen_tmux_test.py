@@ -68,7 +68,11 @@ def last_screen_stays(work):
         alt = tmux(sock, "display", "-p", "-t", "t", "#{alternate_on}").stdout.strip()
         check(alt == "0", "main screen back after exit")
         text = pane_text(sock)
+        needs = ("RELLAVOX.CFG still needs Off Hook String: set them with rellset (rellavox "
+                 "--check tells more)")
+        check(text.count(needs) >= 1, "the missing setting is named on standard error")
         for want in ("USERS.BBS file not found, Aborting....",
+                     "rellavox: " + needs,
                      "rellavox: %s has no modem status lines" % pty,
                      "rellavox: no USERS.BBS (in any letter case) in %s" % node):
             check(want in text, "after exit the terminal shows %r" % want)
@@ -78,6 +82,32 @@ def last_screen_stays(work):
         tmux(sock, "kill-server")
         modem.kill()  # by its own pid
         modem.wait()
+
+
+def blank_configuration_says_what_it_needs(work):
+    """A configuration as rellset creates it: the local screen and standard error name every
+    setting a run needs, and the run ends at the port as before (exit status 4)."""
+    node = os.path.join(work, "blank")
+    os.mkdir(node)
+    door_run.write_files(node, {"RELLAVOX.CFG": bytes(652)})
+    sock = "rellavox-blank-%d" % os.getpid()
+    status = os.path.join(work, "blank-status")
+    try:
+        cmd = "%s/rellavox; echo $? > %s; sleep 30" % (BIN, status)
+        tmux(sock, "new-session", "-d", "-x", "80", "-y", "25", "-c", node, "-s", "t",
+             "env TERM=xterm-256color LANG=C.UTF-8 sh -c '%s'" % cmd)
+        ended = door_run.wait_for(lambda: os.path.exists(status) and open(status).read(), 15)
+        check(ended and open(status).read().strip() == "4", "a blank configuration: status 4")
+        rows = tmux(sock, "capture-pane", "-p", "-t", "t").stdout.split("\n")
+        needs = ("RELLAVOX.CFG still needs COM Port, Initialization String, Hangup String, "
+                 "Dialing Prefix and Off Hook String: set them with rellset (rellavox --check "
+                 "tells more)")
+        text = "".join(r.rstrip() for r in rows)
+        check(rows[0].rstrip() == needs[:80].rstrip(),
+              "the local screen's first row names what is missing: %r" % rows[0])
+        check(("rellavox: " + needs) in text, "standard error names it too")
+    finally:
+        tmux(sock, "kill-server")
 
 
 def run(args, cwd):
@@ -129,6 +159,7 @@ def main():
     work = os.path.realpath(tempfile.mkdtemp(prefix="rellavox-screen-"))
     try:
         last_screen_stays(work)
+        blank_configuration_says_what_it_needs(work)
         arguments(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -182,6 +182,10 @@ def new_file_edited_and_saved_with_f1(s, workdir):
           "creation message at the top: %r" % rows[0])
     s.wait_for(form_up, "the form")
     check(read(workdir) == bytes(SIZE), "new file is 652 zero bytes")
+    notice = "New file: needs COM Port, SEC Level, Init, Hangup, Dialing, Off Hook"
+    rows = s.wait_for(lambda r: len(r) > 23 and notice in r[23], "the new file's notice")
+    check(rows[23][4:4 + len(notice)] == notice,
+          "the form's last row says the file is new and what a run needs: %r" % rows[23])
     s.wait_cursor(field_cell(25, 2), "field 1")
     s.text("2")
     s.keys("Enter")                   # COM port 2

@@ -241,8 +241,10 @@ TEST(Rfc2217Line, AClosedConnectionIsCarrierLostForGood) {
   ModemStandIn modem;
   auto line = open_line(modem);
   ASSERT_TRUE(line);
+  EXPECT_FALSE(line->gone());
   modem.control("close");
   EXPECT_TRUE(wait_until(*line, [&] { return !line->carrier(); }));
+  EXPECT_TRUE(line->gone());
   EXPECT_FALSE(line->data_waiting());
   // What is sent now goes nowhere, at once: the transmitter never waits on a dead line.
   EXPECT_TRUE(line->can_send());

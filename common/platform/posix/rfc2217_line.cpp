@@ -131,6 +131,13 @@ class Rfc2217Line : public SerialLine {
     flush();
   }
 
+  bool gone() override {
+    take_input();
+    return closed_;
+  }
+
+  void discard_output() override { session_.drop_queued_data(); }
+
   void discard_received() override {
     pump();
     session_.input().clear();

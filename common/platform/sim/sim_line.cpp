@@ -11,12 +11,25 @@ SimLine::SimLine(VirtualClock& clock, LinePeer* peer, bool carrier)
 
 TimerId SimLine::deliver(std::string_view bytes, std::int64_t delay_ms) {
   return clock_.schedule_in(delay_ms, [this, b = std::string(bytes)] {
+    if (gone_) return;
     for (char c : b) input_.push_back(static_cast<std::uint8_t>(c));
   });
 }
 
 TimerId SimLine::set_carrier_at(bool on, std::int64_t delay_ms) {
-  return clock_.schedule_in(delay_ms, [this, on] { carrier_ = on; });
+  return clock_.schedule_in(delay_ms, [this, on] { carrier_ = on && !gone_; });
+}
+
+void SimLine::close_at(std::int64_t delay_ms) {
+  clock_.schedule_in(delay_ms, [this] {
+    gone_ = true;
+    carrier_ = false;
+  });
+}
+
+bool SimLine::gone() {
+  clock_.run_due();
+  return gone_;
 }
 
 void SimLine::stall_transmit(std::optional<std::int64_t> until_ms) {
@@ -69,10 +82,27 @@ void SimLine::send(std::uint8_t byte) {
       actions_.back().at_ms != clock_.now())
     actions_.push_back({Action::Kind::send, clock_.now(), {}});
   actions_.back().bytes.push_back(static_cast<char>(byte));
-  if (peer_) peer_->on_byte(*this, byte);
+  if (gathering_) {
+    gathered_.push_back(static_cast<char>(byte));
+    return;
+  }
+  if (peer_ && !gone_) peer_->on_byte(*this, byte);
+}
+
+void SimLine::hand_over() {
+  std::string bytes;
+  bytes.swap(gathered_);
+  for (char c : bytes)
+    if (peer_ && !gone_) peer_->on_byte(*this, static_cast<std::uint8_t>(c));
+}
+
+void SimLine::discard_output() {
+  dropped_unsent_ += gathered_.size();
+  gathered_.clear();
 }
 
 void SimLine::purge_input() {
+  hand_over();
   clock_.run_due();
   input_.clear();
   actions_.push_back({Action::Kind::purge, clock_.now(), {}});
@@ -85,11 +115,12 @@ void SimLine::discard_received() {
 }
 
 void SimLine::set_modem_control(bool dtr, bool rts) {
+  hand_over();
   clock_.run_due();
   dtr_ = dtr;
   rts_ = rts;
   actions_.push_back({Action::Kind::control, clock_.now(), {}, dtr, rts});
-  if (peer_) peer_->on_modem_control(*this, dtr, rts);
+  if (peer_ && !gone_) peer_->on_modem_control(*this, dtr, rts);
 }
 
 std::string SimLine::journal(bool with_times) const {

@@ -1,6 +1,6 @@
 // What a callback's dial line dials after the modem's dial prefix, in the local,
 // home-area toll and other-area forms.
-#include "door/dial/dial_number.h"
+#include "door/caller/dial_number.h"
 
 namespace rv {
 

@@ -1,0 +1,24 @@
+// What a configuration must hold before a run can do its job, named as rellset's form
+// shows the fields: a COM port 1 to 4 and the four modem strings every callback sends. A
+// new file (652 zero bytes) holds none of them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/config_record.h"
+
+namespace rv {
+
+std::vector<std::string_view> settings_still_needed(const DoorConfig& config);
+
+// "RELLAVOX.CFG still needs COM Port, Initialization String, ...: set them with rellset",
+// or "" when nothing is missing.
+std::string settings_still_needed_notice(const DoorConfig& config);
+
+// The form's last row on a file rellset has just created.
+inline constexpr std::string_view kNewFileNotice =
+    "New file: needs COM Port, SEC Level, Init, Hangup, Dialing, Off Hook";
+
+}  // namespace rv

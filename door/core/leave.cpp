@@ -1,0 +1,95 @@
+// The one way out of a run. Whatever ends a run (a stage, the input or output channel, a
+// modem command, a stop signal) only reports why, by end_run() or a stop request; the run
+// driver catches the report and leave() decides what the end needs on the way out:
+//   - the outdial network's log-off, for the ends that leave a network session behind;
+//   - the farewell (close_out): back to the BBS, or the hang-up of a call the BBS pays for;
+//   - after a stop signal, the modem back on hook when the door had taken it off hook.
+// The way out may meet an end of its own (the line drops during the farewell, the modem
+// refuses the hang-up): that end gets its own way out, and nothing is done twice.
+#include <string>
+
+#include "common/platform/signal_name.h"
+#include "door/core/door.h"
+
+namespace rv {
+
+namespace {
+
+// More ends than a way out can meet in a row (an end, a refusal in its log-off, a carrier
+// lost in its farewell): a bound, not a count anything relies on.
+constexpr int kMostEnds = 8;
+
+}  // namespace
+
+bool Door::outdial_callback() const {
+  return local[static_cast<std::size_t>(sel)] == NumberClass::pc_pursuit;
+}
+
+bool Door::needs_log_off(EndReason why) const {
+  if (in_pcp_logoff) return false;  // a log-off that ended the run is not started again
+  switch (why) {
+    // The network refused the connection: logged in, without an outdial modem.
+    case EndReason::pcp_refused:
+    // A modem that refuses a command is sent the log-off lines whatever is on the other
+    // end; on a direct callback they reach the BBS's own modem.
+    case EndReason::modem_refused:
+      return true;
+    case EndReason::pcp_clock_expired:
+    case EndReason::pcp_no_answer:
+    case EndReason::dial_line_on_no_dial_list:
+    case EndReason::password_failed:
+      return ti2 != 0;  // an outdial call is up and not logged off
+    default:
+      return false;
+  }
+}
+
+bool Door::needs_farewell(EndReason why) const {
+  if (farewell_reason) return false;  // the farewell is under way or done
+  switch (why) {
+    case EndReason::local_esc:
+    case EndReason::validated:
+    case EndReason::upgrade_not_written:
+      return true;
+    case EndReason::password_failed:
+      return !outdial_callback();  // an outdial callback ends with the log-off alone
+    default:
+      return false;
+  }
+}
+
+RunEnd Door::stopped(int signal_number) {
+  stoppable_clock.disarm();  // the way out's waits are not cut short again
+  const std::string signal = signal_name(signal_number);
+  p.screen.put("\r\nStopped by " + signal + ".\r\n");
+  log_text("Door stopped by %s.", signal.c_str());
+  return RunEnd{128 + signal_number, EndReason::stopped_by_signal};
+}
+
+void Door::way_out(EndReason why) {
+  if (why == EndReason::stopped_by_signal) {
+    if (modem_off_hook && !modem_put_on_hook) {
+      modem_put_on_hook = true;
+      put_modem_on_hook();
+    }
+    return;
+  }
+  if (needs_log_off(why)) pcp_logoff();
+  if (needs_farewell(why)) close_out(why);
+}
+
+RunEnd Door::leave(RunEnd end) {
+  for (int n = 0; n < kMostEnds; ++n) {
+    try {
+      way_out(end.why);
+      return end;
+    } catch (const RunEnd& next) {
+      end = next;
+    } catch (const StopRequested& stop) {
+      end = stopped(stop.signal_number);
+    }
+  }
+  return end;
+}
+
+}  // namespace rv
