@@ -1,3 +1,4 @@
+// Which of the settings a run needs a configuration still lacks, and the notice naming them.
 #include "common/config_needs.h"
 
 namespace rv {

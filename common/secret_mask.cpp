@@ -1,3 +1,4 @@
+// Finding and masking the outdial password in text from outside, whole occurrences only.
 #include "common/secret_mask.h"
 
 namespace rv {

@@ -23,6 +23,11 @@ namespace rv {
 inline void PrintTo(EndReason why, std::ostream* os) {
   *os << to_string(why);
 }
+
+// A number's class by the name the callback history gives it ("local", "PC Pursuit").
+inline void PrintTo(NumberClass number_class, std::ostream* os) {
+  *os << route_name(number_class);
+}
 }  // namespace rv
 
 namespace rv::test {

@@ -44,6 +44,10 @@ class SerialLine : public WaitSource {
   // reads, so no earlier answer can pass for it. A network port drops what has arrived
   // without a purge request, whose confirmation would hold back the answer.
   virtual void discard_received() { purge_input(); }
+  // Drops what was sent and has not gone out yet (gathered by the backend, or waiting in
+  // its driver): once the carrier is lost the modem is in command mode, where the door's
+  // text would be taken as commands. A network port keeps its commands for the server.
+  virtual void discard_output() {}
   // The line is gone for good (a network port whose connection closed or reset, a device
   // whose far end closed): nothing will ever arrive on it again.
   virtual bool gone() { return false; }
@@ -73,6 +77,9 @@ class SerialLine : public WaitSource {
 struct LineOpenResult {
   std::unique_ptr<SerialLine> line;
   std::string error;
+  // Something the sysop should know about the port that does not stop the door (a UUCP
+  // lock another program holds on the device); empty when there is nothing.
+  std::string notice = {};
 };
 
 }  // namespace rv

@@ -1,6 +1,9 @@
 // The node search for the outdial network: which of the caller's numbers a node of
 // PCP.DAT reaches, with that node's connect command and dial prefix, and whether the door's
 // start time lies in the network's off-peak window.
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "door/caller/list_value.h"
@@ -36,11 +39,23 @@ bool reaches(std::string_view line, std::string_view area_code, std::string_view
   return line.find(exchange) != std::string_view::npos;
 }
 
+// The text up to its NUL in capitals, eight characters at a time: a byte from 'a' to 'z'
+// loses its 0x20 bit (bytes from 0x80 on stay as they are).
 void to_upper(std::span<char> text) {
-  for (char& c : text) {
-    if (c == '\0') break;
-    c = ascii_upper(c);
+  const std::size_t length = text_of(text).size();
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    const std::uint64_t low7 = w & ~kHigh;
+    const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
+    const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: past 'z'
+    const std::uint64_t lower = from_a & ~past_z & ~w & kHigh;
+    w ^= lower >> 2;
+    std::memcpy(text.data() + i, &w, 8);
   }
+  for (; i < length; ++i) text[i] = ascii_upper(text[i]);
 }
 
 }  // namespace
@@ -57,32 +72,54 @@ void Door::pcp_search() {
     return;
   }
 
-  for (std::size_t n = 0; n < 2; ++n) {
-    pcp.rewind();
-    bool pcp_found = false;
-    while (!pcp_found) {
-      if (!pcp.next(eline)) break;
-      to_upper(eline);
-      std::string_view text = text_of(eline);
-      if (text.find("NODE") != std::string_view::npos) {
-        // Cut to the buffer when node name and account are too long together.
-        std::string_view node_name = word_after_first_space(text);
-        std::string_view account = text_of(config.pcp_account);
-        format_text(pcp_node[n], "C %.*s/24,%.*s", static_cast<int>(node_name.size()),
-                    node_name.data(), static_cast<int>(account.size()), account.data());
-        set_text(pcp_prefix[n], "ATDT");
-      } else if (text.find("PREFIX") != std::string_view::npos) {
-        std::string_view dial_prefix = word_after_first_space(text);
-        format_text(pcp_prefix[n], "ATDT%.*s", static_cast<int>(dial_prefix.size()),
-                    dial_prefix.data());
-      } else if (starts_with_digit(text) &&
-                 reaches(text, text_of(u_phone[n].area_code), text_of(u_phone[n].prefix))) {
-        pcp_found = true;
+  // One pass for both numbers: each takes the node and prefix lines above the first line
+  // that reaches it (or the last ones of the file), as a pass of its own would. The group
+  // being read is kept as its words and written into a number's fields only once that
+  // number is settled.
+  struct Group {
+    bool node = false, prefix = false;  // a node line, a prefix line (or node line) seen
+    Text<80> node_name{}, dial_prefix{};
+  } group;
+  auto settle = [&](std::size_t n) {
+    if (group.node) {
+      // Cut to the buffer when node name and account are too long together.
+      std::string_view node_name = text_of(group.node_name);
+      std::string_view account = text_of(config.pcp_account);
+      format_text(pcp_node[n], "C %.*s/24,%.*s", static_cast<int>(node_name.size()),
+                  node_name.data(), static_cast<int>(account.size()), account.data());
+    }
+    if (group.prefix) {
+      std::string_view dial_prefix = text_of(group.dial_prefix);
+      format_text(pcp_prefix[n], "ATDT%.*s", static_cast<int>(dial_prefix.size()),
+                  dial_prefix.data());
+    }
+  };
+  std::array<bool, 2> pcp_found = {false, false};
+  while (!(pcp_found[0] && pcp_found[1])) {
+    if (!pcp.next(eline)) break;
+    to_upper(eline);
+    std::string_view text = text_of(eline);
+    if (text.find("NODE") != std::string_view::npos) {
+      group.node = group.prefix = true;
+      set_text(group.node_name, word_after_first_space(text));
+      clear_text(group.dial_prefix);
+    } else if (text.find("PREFIX") != std::string_view::npos) {
+      group.prefix = true;
+      set_text(group.dial_prefix, word_after_first_space(text));
+    } else if (starts_with_digit(text)) {
+      for (std::size_t n = 0; n < 2; ++n) {
+        if (pcp_found[n] ||
+            !reaches(text, text_of(u_phone[n].area_code), text_of(u_phone[n].prefix)))
+          continue;
+        pcp_found[n] = true;
+        settle(n);
         if (local[n] != NumberClass::local) local[n] = NumberClass::pc_pursuit;
         pcp_window = in_offpeak_window(tm);
       }
     }
   }
+  for (std::size_t n = 0; n < 2; ++n)
+    if (!pcp_found[n]) settle(n);
 }
 
 }  // namespace rv

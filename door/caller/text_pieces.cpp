@@ -2,49 +2,107 @@
 // 79 characters, as the PC's reader did.
 #include "door/caller/text_pieces.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
 namespace rv {
 
 namespace {
-constexpr int kCtrlZ = 0x1A;
+
+constexpr char kCtrlZ = 0x1A;
+
+// Where the first LF of the n bytes at p is (n when there is none), eight bytes at a time:
+// lines are short, and a call to memchr for each would cost more than the search. Reads
+// up to seven bytes past p + n, which the block's slack holds.
+std::size_t find_lf(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  for (std::size_t at = 0; at < n; at += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + at, 8);
+    w ^= '\n' * kOnes;
+    // The lowest zero byte of w (an LF) is always flagged; bytes above it may be too.
+    const std::uint64_t zero = (w - kOnes) & ~w & kHigh;
+    if (zero != 0) {
+      const std::size_t found = at + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+      return found < n ? found : n;
+    }
+  }
+  return n;
 }
 
+}  // namespace
+
 TextPieceReader::TextPieceReader(const std::filesystem::path& path)
-    : file_(std::fopen(path.c_str(), "rb")) {}
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (fd_ >= 0) block_ = std::make_unique<char[]>(kBlock + kSlack);
+}
 
 TextPieceReader::~TextPieceReader() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void TextPieceReader::rewind() {
-  if (file_) std::rewind(file_);
+  if (fd_ >= 0) ::lseek(fd_, 0, SEEK_SET);
+  pos_ = len_ = 0;
   at_end_ = false;
 }
 
-int TextPieceReader::get() {
-  if (!file_) at_end_ = true;
-  if (at_end_) return EOF;
-  int c = std::getc(file_);
-  if (c == '\r') {
-    int after = std::getc(file_);
-    if (after == '\n') return '\n';
-    if (after != EOF) std::ungetc(after, file_);
+bool TextPieceReader::fill() {
+  if (fd_ < 0) return false;
+  for (;;) {
+    const ssize_t n = ::read(fd_, block_.get(), kBlock);
+    if (n < 0 && errno == EINTR) continue;
+    pos_ = 0;
+    len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    const void* ctrl_z = std::memchr(block_.get(), kCtrlZ, len_);
+    ctrl_z_ =
+        ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - block_.get()) : len_;
+    return len_ > 0;
   }
-  if (c == EOF || c == kCtrlZ) {
-    at_end_ = true;
-    return EOF;
-  }
-  return c;
 }
 
 bool TextPieceReader::next(std::span<char> dst) {
   if (dst.empty()) return false;
-  std::size_t limit = dst.size() - 1 < kPieceChars ? dst.size() - 1 : kPieceChars;
+  const std::size_t limit = std::min(dst.size() - 1, kPieceChars);
   std::size_t n = 0;
-  while (n < limit) {
-    int c = get();
-    if (c == EOF) break;
-    dst[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+  // Plain characters are copied a run at a time; a CR right before an LF and the LF make
+  // one line end, also across two blocks.
+  while (!at_end_ && n < limit) {
+    if (pos_ == len_ && !fill()) {
+      at_end_ = true;
+      break;
+    }
+    // The run ends at the first LF, the Ctrl-Z or what the piece has room for. A CR is a
+    // character of its own unless an LF follows it, which shows when the LF is reached.
+    const char* from = block_.get() + pos_;
+    const std::size_t window = std::min(std::min(len_, ctrl_z_) - pos_, limit - n);
+    const std::size_t run = find_lf(from, window);
+    std::memcpy(dst.data() + n, from, run);
+    n += run;
+    pos_ += run;
+    if (n == limit) {
+      // The last character a CR: an LF behind it makes it the line end.
+      if (dst[n - 1] == '\r' && (pos_ < len_ || fill()) && block_[pos_] == '\n') {
+        ++pos_;
+        dst[n - 1] = '\n';
+      }
+      break;
+    }
+    if (pos_ == len_) continue;
+    if (pos_ == ctrl_z_) {
+      at_end_ = true;
+      break;
+    }
+    ++pos_;                                // the LF
+    if (n > 0 && dst[n - 1] == '\r') --n;  // CR LF
+    dst[n++] = '\n';
+    break;
   }
   dst[n] = '\0';
   return !at_end_;

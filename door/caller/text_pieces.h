@@ -1,10 +1,14 @@
 // Reads the sysop's text lists (LOCAL.LST, PCP.DAT) the way the PC's text-mode line reader
 // did: CR LF counts as one line end, a Ctrl-Z ends the file, and a line comes out in pieces
 // of at most 79 characters (a longer line gives several pieces). A piece keeps its line end.
+// The file is read in blocks of 64 KiB (one read each), a block is searched for a Ctrl-Z
+// once, and a piece's line end is found eight bytes at a time, so a long list costs little more
+// than reading it.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 namespace rv {
@@ -18,7 +22,8 @@ class TextPieceReader {
   TextPieceReader(const TextPieceReader&) = delete;
   TextPieceReader& operator=(const TextPieceReader&) = delete;
 
-  bool is_open() const { return file_ != nullptr; }
+  // False when the file could not be opened; errno then tells why.
+  bool is_open() const { return fd_ >= 0; }
   void rewind();
 
   // Reads the next piece into dst (at most kPieceChars characters and never more than
@@ -27,10 +32,16 @@ class TextPieceReader {
   bool next(std::span<char> dst);
 
  private:
-  int get();  // next byte with CR LF folded to LF; EOF at the end or at a Ctrl-Z
+  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kSlack = 8;  // past the block, for the line-end search
 
-  std::FILE* file_ = nullptr;
-  bool at_end_ = false;
+  bool fill();  // the next block; false at the end of the file (or a read error)
+
+  int fd_ = -1;
+  std::unique_ptr<char[]> block_;
+  std::size_t pos_ = 0, len_ = 0;
+  std::size_t ctrl_z_ = 0;  // where the block's first Ctrl-Z is (len_ when it has none)
+  bool at_end_ = false;     // the end of the text (end of file or Ctrl-Z) has been met
 };
 
 }  // namespace rv

@@ -235,6 +235,9 @@ class Door {
 
   // what this run's history line will say
   HistoryRun history_run;
+  // The clock the history's lock is waited for on; null: the door's own. A run on the
+  // simulated clock that shares its history with real processes waits on a real one.
+  Clock* history_lock_clock = nullptr;
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random

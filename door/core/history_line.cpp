@@ -223,13 +223,19 @@ std::optional<std::int64_t> parse_iso_time(std::string_view s) {
   return days * 86400 + hour * 3600 + minute * 60 + second - offset;
 }
 
-std::vector<HistoryEntry> read_history_lines(std::string_view bytes) {
+std::vector<HistoryEntry> read_history_lines(std::string_view bytes,
+                                             std::optional<std::int64_t> since) {
+  constexpr std::size_t kTimeAt = kHistoryVersion.size() + 1, kTimeSize = 25;
   std::vector<HistoryEntry> out;
   std::size_t start = 0;
   for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
        start = end + 1, end = bytes.find('\n', start)) {
     std::string_view line = bytes.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // edited as DOS text
+    if (since && line.size() > kTimeAt + kTimeSize) {
+      const std::optional<std::int64_t> when = parse_iso_time(line.substr(kTimeAt, kTimeSize));
+      if (when && *when < *since) continue;
+    }
     std::optional<HistoryEntry> e = parse_history_line(line);
     if (e) out.push_back(std::move(*e));
   }

@@ -61,7 +61,10 @@ std::string iso_local_time(const std::tm& local, long utc_offset_s);
 std::optional<std::int64_t> parse_iso_time(std::string_view text);
 
 // Every whole line of `bytes` (ended by LF) that parse_history_line understands, in file
-// order; a last piece without its LF is not yet a line.
-std::vector<HistoryEntry> read_history_lines(std::string_view bytes);
+// order; a last piece without its LF is not yet a line. With `since`, lines whose time is
+// before it are left out after a look at their time alone, so a count over a long history
+// reads the old part quickly.
+std::vector<HistoryEntry> read_history_lines(std::string_view bytes,
+                                             std::optional<std::int64_t> since = std::nullopt);
 
 }  // namespace rv

@@ -87,17 +87,19 @@ void Door::apply_callback_limits() {
   HistoryFile file(*files);
   if (!file.open(path, HistoryFile::Mode::append)) return not_available(errno);
   if (!file.readable()) return not_available(EACCES);
-  if (!file.lock(HistoryFile::Lock::exclusive, p.clock, options.history_lock_wait_ms))
+  Clock& lock_clock = history_lock_clock ? *history_lock_clock : p.clock;
+  if (!file.lock(HistoryFile::Lock::exclusive, lock_clock, options.history_lock_wait_ms))
     return not_available(errno);
 
-  const std::vector<HistoryEntry> lines = read_history_lines(file.read_tail(kCountedTail));
   const std::int64_t since = p.clock.time() - kLimitWindowS;
-  const int account_calls = count_account_calls(lines, text_of(name), since);
+  const std::vector<HistoryEntry> lines = read_history_lines(file.read_tail(kCountedTail), since);
+  const std::int64_t holds_since = p.clock.time() - kHoldLifetimeS;
+  const int account_calls = count_account_calls(lines, text_of(name), since, holds_since);
   std::string out;
   for (std::size_t l = 0; l < 2; ++l) {
     if (!candidate[l]) continue;
     const PhoneKey key{u_phone[l].area, u_phone[l].pref, u_phone[l].suff};
-    const int number_calls = count_number_calls(lines, key, since);
+    const int number_calls = count_number_calls(lines, key, since, holds_since);
     HistoryEntry e = run_entry(*this, HistoryKind::hold);
     e.typed = std::string(text_of(u_phone[l].typed));
     e.route = std::string(route_name(local[l]));
@@ -124,9 +126,8 @@ void Door::apply_callback_limits() {
   for (std::size_t l = 0; l < 2; ++l) {
     const std::string number = std::to_string(l + 1);
     if (history_run.limit[l] == LimitHit::number) {
-      log_outside_text(
-          "Callback limit: ", text_of(u_phone[l].typed),
-          " called " + times(history_run.calls[l]) + " in 24 hours, not offered");
+      log_outside_text("Callback limit: ", text_of(u_phone[l].typed),
+                       " called " + times(history_run.calls[l]) + " in 24 hours, not offered");
     } else if (history_run.limit[l] == LimitHit::account) {
       log_outside_text("Callback limit: ", text_of(name),
                        " called back " + times(history_run.calls[l]) + " in 24 hours, number " +

@@ -100,6 +100,7 @@ std::uint8_t Door::i_module() {
     if (!carrier()) {
       p.screen.put("\r\nCARRIER LOST\n\r");
       why = EndReason::carrier_lost;
+      if (line) line->discard_output();  // nothing unsent may reach the modem in command mode
     }
     end_run(0, why);
   };
@@ -175,6 +176,7 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
       // A line gone for good (a network port's connection closed or reset) brings no
       // answer: the wait ends at once, as for a lost carrier.
       if (line && line->gone()) {
+        line->discard_output();
         p.screen.put("\r\nCARRIER LOST\n\r");
         end_run(0, EndReason::carrier_lost);
       }

@@ -46,6 +46,7 @@ void Door::o_module(std::uint8_t data_out) {
   }
   line->send(data_out);
   if (carrier() || callback_mode) return;
+  line->discard_output();  // the modem is in command mode now: the rest must not reach it
   set_text(eline, "Carrier dropped during transmit cycle.");
   update_log();
   end_run(0, farewell_reason.value_or(EndReason::carrier_lost_sending));

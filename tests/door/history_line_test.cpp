@@ -108,6 +108,20 @@ TEST(HistoryLine, SkipsWhatIsNotAWholeLineOfThisVersion) {
   EXPECT_EQ(read_history_lines("junk\n" + good + "\n\n").size(), 1u);
 }
 
+TEST(HistoryLine, ReadingSinceATimeLeavesOutOlderLines) {
+  HistoryEntry old = sample();
+  old.time = "2026-12-21T20:04:59+01:00";
+  HistoryEntry at = sample();
+  at.time = "2026-12-21T19:05:00+00:00";  // the same moment as 20:05 at +01:00
+  const std::string bytes =
+      format_history_line(old) + format_history_line(at) + format_history_line(sample());
+  const std::vector<HistoryEntry> read =
+      read_history_lines(bytes, *parse_iso_time("2026-12-21T20:05:00+01:00"));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].time, at.time);
+  EXPECT_EQ(read_history_lines(bytes).size(), 3u);
+}
+
 TEST(HistoryLine, TimeWithItsOffset) {
   std::tm t{};
   t.tm_year = 126;

@@ -2,6 +2,7 @@
 // `call` line per run, with the caller, the number as typed, what was dialed, the route,
 // the outcome and the run's end reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -170,6 +171,71 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "217-555-1234", "555-1234", "local", "carrier lost", EndReason::carrier_lost}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+// A caller whose name in the drop file holds CR LF, ESC, the separator, a backslash and
+// bytes above 127, trying to end the line and forge one of its own: the history gets one
+// whole line per line written, and reads back her name as it was.
+TEST(HistoryRun, AHostileNameCannotSplitOrForgeALine) {
+  CallbackWorld w;
+  const std::string name = "Eve\r\nRVH1|x|COM2|n|r|call|M\x1b[2J\\\xe9\xff|";
+  w.node.drop.user.name = name;
+  w.caller_calls_in("1");
+  w.caller_answers_at("555-1234");
+  w.caller_types_the_password();
+  w.run();
+  const std::string bytes = w.dir.read("RELLAVOX.HIS");
+  std::size_t lines = 0;
+  for (char c : bytes) {
+    lines += c == '\n' ? 1 : 0;
+    EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 32 && c != 127));
+    EXPECT_LT(static_cast<unsigned char>(c), 128);
+  }
+  const std::vector<HistoryEntry> all = history_of(w.dir);
+  EXPECT_EQ(all.size(), lines);  // every line read back, none made up
+  ASSERT_EQ(lines_of_kind(all, HistoryKind::call).size(), 1u);
+  for (const HistoryEntry& e : all) EXPECT_EQ(e.caller, name);
+  EXPECT_EQ(lines_of_kind(all, HistoryKind::call)[0].outcome, "validated");
+}
+
+}  // namespace
+}  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+// The door creates a missing history readable and writable by owner and group only (less
+// the umask), whichever step writes it first.
+TEST(HistoryRun, ANewHistoryIs0660LessTheUmask) {
+  const mode_t umask_now = ::umask(0);
+  ::umask(umask_now);
+  for (int limit : {3, 0}) {  // first written by the limits' step, or by the run's line
+    CallbackWorld w;
+    w.door.options.number_limit = limit;
+    w.door.options.account_limit = limit;
+    w.caller_calls_in("Q");
+    w.run();
+    struct stat st {};
+    ASSERT_EQ(::stat((w.dir.path() / "RELLAVOX.HIS").c_str(), &st), 0) << limit;
+    EXPECT_EQ(st.st_mode & 0777, 0660u & ~umask_now) << limit;
+    EXPECT_EQ(lines_of_kind(history_of(w.dir), HistoryKind::call).size(), 1u);
+  }
+}
+
+// A history under another name in the node directory's letter case is the one used.
+TEST(HistoryRun, TheHistoryIsFoundInAnyLetterCase) {
+  CallbackWorld w;
+  w.dir.write("Rellavox.His", "");
+  w.caller_calls_in("Q");
+  w.run();
+  EXPECT_FALSE(w.dir.exists("RELLAVOX.HIS"));
+  EXPECT_EQ(lines_of_kind(history_of(w.dir, "Rellavox.His"), HistoryKind::call).size(), 1u);
+}
 
 }  // namespace
 }  // namespace rv::test

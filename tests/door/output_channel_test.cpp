@@ -2,8 +2,8 @@
 // transmit time-out and a lost carrier.
 #include <gtest/gtest.h>
 
-#include "support/case_name.h"
 #include "harness/door_harness.h"
+#include "support/case_name.h"
 
 namespace rv::test {
 namespace {
@@ -100,6 +100,34 @@ TEST(OModule, CarrierLostMidLine) {
   h.line->stall_transmit(10);
   EXPECT_EQ(h.send("DEF"), 0);
   EXPECT_EQ(h.line->sent(), "ABCD");
+}
+
+// Text the line gathered and had not handed over when the carrier is found lost never
+// reaches the modem, which is in command mode by then ("at the number above." would be a
+// command there), not even when the line closes.
+TEST(OModule, TextNotYetHandedOverIsDroppedWhenTheCarrierIsLost) {
+  struct Recorder : LinePeer {
+    void on_byte(LinePort&, std::uint8_t byte) override { got.push_back(static_cast<char>(byte)); }
+    std::string got;
+  } modem;
+  Remote h;
+  h.line->set_peer(&modem);
+  h.line->set_gathering(true);
+  EXPECT_EQ(h.send("Calling 555-1234\r\n"), std::nullopt);
+  h.line->set_carrier_at(false);  // the loss is seen while the door goes on sending
+  EXPECT_EQ(h.send("at the number above.\n\r"), 0);
+  h.line->hand_over();  // the line closes
+  EXPECT_EQ(modem.got, "");
+  EXPECT_EQ(h.line->dropped_unsent(), std::string("Calling 555-1234\r\na").size());
+  EXPECT_EQ(h.dir.read("door.log"), "Carrier dropped during transmit cycle.\r\n");
+
+  Remote up;  // with the carrier up, what was gathered goes out at the next wait
+  up.line->set_peer(&modem);
+  up.line->set_gathering(true);
+  modem.got.clear();
+  EXPECT_EQ(up.send("at the number above.\n\r"), std::nullopt);
+  up.clock.delay_ms(1);
+  EXPECT_EQ(modem.got, "at the number above.\n\r");
 }
 
 TEST(OModule, CarrierLostInCallbackModeIsTolerated) {

@@ -1,11 +1,17 @@
 // Looking the caller's numbers up in PCP.DAT, and the off-peak window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "door/caller/offpeak_window.h"
-#include "support/case_name.h"
 #include "harness/door_harness.h"
+#include "support/case_name.h"
 
 namespace rv::test {
 namespace {
@@ -61,6 +67,32 @@ TEST(PcpSearch, FoundNumbersGetTheirGroupsNodeAndPrefix) {
   EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
   EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
   EXPECT_TRUE(f.h.door.pcp_window);
+}
+
+// The list is read once for both numbers: here it comes through a pipe, which can be read
+// only once, and the second number is found after the first.
+TEST(PcpSearch, TheListIsReadOnceForBothNumbers) {
+  PcpFixture f("");
+  const std::filesystem::path fifo = f.h.dir / "PCP.DAT";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    (void)!::write(fd, kList, std::strlen(kList));
+    ::close(fd);
+  });
+  f.number(0, "415", "556");
+  f.number(1, "212", "444");
+  f.search();
+  // A writer still waiting for its reader (the door did not open the list) gets one.
+  const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (unblock >= 0) ::close(unblock);
+  EXPECT_EQ(f.node(0), "C CASFA/24,ACCT123");
+  EXPECT_EQ(f.node(1), "C NYNYC/24,ACCT123");
+  EXPECT_EQ(f.prefix(1), "ATDT8");
+  EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, NumberNotFoundKeepsItsClassAndTheLastGroupOfTheFile) {

@@ -148,6 +148,24 @@ TEST(Rfc2217Session, DtrAndRtsGoOutAsSetControl) {
   EXPECT_EQ(take_output(s), concat({com({5, 8}), com({5, 11})}));
 }
 
+// A lost carrier drops the text still queued for the server; its commands stay, whole and
+// in order, also one the socket has taken the first bytes of already.
+TEST(Rfc2217Session, DroppingQueuedDataKeepsTheCommandsInOrder) {
+  Rfc2217Session s = agreed_session();
+  EXPECT_TRUE(s.set_modem_control(false, false));
+  for (int b : {int{'a'}, int{'t'}, 0xFF, int{'\r'}})
+    EXPECT_TRUE(s.send_data(static_cast<std::uint8_t>(b)));
+  EXPECT_TRUE(s.set_modem_control(true, true));
+  EXPECT_TRUE(s.send_data('x'));
+  s.output().drop_front(2);  // the start of the first command went out
+  s.drop_queued_data();
+  const Bytes first = com({5, 9});
+  EXPECT_EQ(take_output(s), concat({Bytes(first.begin() + 2, first.end()), com({5, 12}),
+                                    com({5, 8}), com({5, 11})}));
+  EXPECT_TRUE(s.send_data('y'));  // data sent afterwards goes out as before
+  EXPECT_EQ(take_output(s), Bytes{'y'});
+}
+
 // The door's hang-up with an output queue the server has not taken yet: DTR and RTS go in
 // whole, after what was queued before, or not at all (the line then waits for room and
 // asks again). Half a command would leave the server's telnet parser mid-subnegotiation.

@@ -7,7 +7,8 @@ port. The stand-in plays the caller's terminal and records what reaches it.
   1. Carrier stays up: the caller receives the coloured welcome banner with the password
      box and the selection prompt, and the door waits; then the stand-in drops carrier and
      the run ends with exit code 0.
-  2. Carrier is already gone when the door starts sending: the first byte goes out, the
+  2. Carrier is already gone when the door starts sending: the byte that showed it stays
+     unsent (the modem is in command mode, where text would be taken as commands), the
      loss is logged as "Carrier dropped during transmit cycle." and the exit code is 0.
 """
 import os
@@ -81,8 +82,8 @@ def run_without_carrier():
             check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
             # Everything the door sent is in once the stand-in has seen it leave.
             check(wait_for(lambda: "disconnected" in modem.log(), 15), "the door left the line")
-            check(modem.received() == b"\x1b",
-                  "only the first byte went out: %r" % modem.received()[:40])
+            check(modem.received() == b"",
+                  "nothing went out: %r" % modem.received()[:40])
             text = open(log, "rb").read() if os.path.exists(log) else b""
             check(b"Carrier dropped during transmit cycle." in text, "log line: %r" % text)
         finally:

@@ -224,5 +224,19 @@ TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
   EXPECT_NE(caller.log().find("Carrier dropped during transmit cycle."), std::string::npos);
 }
 
+// What the line gathered and had not handed over stays unsent once the door drops it (as it
+// does when the carrier is lost): neither a wait nor closing sends it; what is sent after
+// goes out as usual.
+TEST(LineGathering, DroppedTextNeverGoesOut) {
+  PtyCaller caller;
+  caller.door.callback_mode = true;
+  caller.send_text("at the number above.\n\r");
+  caller.door.line->discard_output();
+  caller.door.p.clock.delay_ms(1);
+  caller.send_text("ATH0\r\n");
+  caller.door.p.clock.delay_ms(1);
+  EXPECT_EQ(caller.pty.sent_before_marker(*caller.door.line), "ATH0\r\n");
+}
+
 }  // namespace
 }  // namespace rv::test

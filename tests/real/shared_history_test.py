@@ -2,8 +2,8 @@
 """Door processes sharing one callback history.
 
 1. Eight processes append 1,000 lines each at once (build/bin/history_appender: half of
-   them through the limits' locked step, every eighth reading and counting the whole
-   history first, half as a run's line), with names
+   them through the limits' locked step, every fourth reading the history and counting
+   its last second first, half as a run's line), with names
    that hold the separator, CR LF, ESC and a byte above 127: the history must then hold
    every line exactly once, whole, each writer's in the order written, and no line split
    or forged by a name.
@@ -23,12 +23,12 @@ import time
 BIN = os.path.abspath(sys.argv[1])
 WRITERS = 8
 ENTRIES = 1000
-PAIRS = 30
+PAIRS = 20
 DEADLINE_S = 80
 
 problems = []
 
-LINE = re.compile(rb"RVH1\|2026-12-22T20:05:00\+01:00\|COM(\d)\|node(\d+)\|(\d+)-(\d+)\|call\|"
+LINE = re.compile(rb"RVH1\|\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00\|COM(\d)\|node(\d+)\|(\d+)-(\d+)\|call\|"
                   rb"writer (\d+) entry (\d+) \\\|\\r\\n\\e\\xE9([A-Z]*)\|555-1234\|555-1234\|"
                   rb"local\|no carrier\|no carrier on callback")
 

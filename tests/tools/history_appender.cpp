@@ -1,6 +1,6 @@
 // Appends lines to one callback history through the door's own two ways of writing it, as
-// one node of several sharing it would: the limits' step (lock, append; every eighth entry
-// also reads and counts the whole history first) for even entries, the run's line (one
+// one node of several sharing it would: the limits' step (lock, append; every fourth entry
+// also reads the history and counts its last second first) for even entries, the run's line (one
 // whole write under a short lock) for odd ones. For
 // the real-process test of a shared history only.
 //   history_appender HISTORY WRITER COUNT
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "common/append_entry.h"
@@ -32,7 +33,13 @@ int main(int argc, char** argv) {
   int failures = 0, lock_not_had = 0;
   for (long n = 0; n < count; ++n) {
     rv::HistoryEntry e;
-    e.time = "2026-12-22T20:05:00+01:00";
+    // Entries carry the time they are written at, and a count looks back one second, as
+    // the door's count looks back its 24 hours over a longer history.
+    e.when = clock.time();
+    const std::time_t t = static_cast<std::time_t>(e.when);
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    e.time = rv::iso_local_time(tm, 0);
     e.port = "COM" + std::to_string(writer % 4 + 1);
     e.node = "node" + std::to_string(writer);
     e.run = std::to_string(writer) + "-" + std::to_string(n);
@@ -51,9 +58,9 @@ int main(int argc, char** argv) {
       // Without the lock (held by others for longer than the wait) the door would leave
       // its limits unapplied; the line is still written, as a run's line is.
       if (ok && file.lock(rv::HistoryFile::Lock::exclusive, clock, 3000)) {
-        if (n % 8 == 0) {  // the whole count (every line read) now and then: it takes time
-          const auto lines = rv::read_history_lines(file.read_tail(4u << 20));
-          (void)rv::count_number_calls(lines, *rv::phone_key("555-1234"), 0);
+        if (n % 4 == 0) {  // the count now and then
+          const auto lines = rv::read_history_lines(file.read_tail(4u << 20), e.when - 1);
+          (void)rv::count_number_calls(lines, *rv::phone_key("555-1234"), e.when - 1);
         }
       } else if (ok) {
         ++lock_not_had;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/platform/no_keyboard.h"
+#include "common/platform/posix/system_clock.h"
 #include "common/platform/screen.h"
 #include "common/platform/sim/modem_world.h"
 #include "common/platform/sim/sim_line.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   door.options.history_file = argv[2];
   door.options.number_limit = std::atoi(argv[3]);
   door.options.account_limit = 0;
+  rv::SystemClock lock_clock;  // the other node is a real process: its lock is waited for
+  door.history_lock_clock = &lock_clock;
 
   std::string go;
   std::getline(std::cin, go);

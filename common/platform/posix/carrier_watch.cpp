@@ -1,3 +1,5 @@
+// The carrier watch thread: TIOCMIWAIT on carrier detect turned into an eventfd a wait can
+// sleep on.
 #include "common/platform/posix/carrier_watch.h"
 
 #include <pthread.h>

@@ -136,6 +136,8 @@ class Rfc2217Line : public SerialLine {
     return closed_;
   }
 
+  void discard_output() override { session_.drop_queued_data(); }
+
   void discard_received() override {
     pump();
     session_.input().clear();

@@ -28,10 +28,27 @@ void Rfc2217Session::begin() {
   queue(negotiator_.request_local(kOptComPort));
 }
 
-bool Rfc2217Session::queue(const Bytes& bytes) {
+bool Rfc2217Session::queue(const Bytes& bytes, bool data) {
   if (output_.room() < bytes.n) return false;
-  for (std::uint8_t b : bytes) output_.push(b);
+  for (std::uint8_t b : bytes) {
+    output_.push(b);
+    queued_data_[queued_++ % kOutputCapacity] = data;
+  }
   return true;
+}
+
+void Rfc2217Session::drop_queued_data() {
+  const std::size_t count = output_.size();
+  std::array<std::uint8_t, kOutputCapacity> kept{};
+  std::size_t keep = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t b = output_.pop();
+    if (!queued_data_[(queued_ - count + i) % kOutputCapacity]) kept[keep++] = b;
+  }
+  for (std::size_t i = 0; i < keep; ++i) {
+    output_.push(kept[i]);
+    queued_data_[queued_++ % kOutputCapacity] = false;
+  }
 }
 
 bool Rfc2217Session::queue_command(std::uint8_t command, std::uint8_t value) {
@@ -40,7 +57,7 @@ bool Rfc2217Session::queue_command(std::uint8_t command, std::uint8_t value) {
 }
 
 bool Rfc2217Session::send_data(std::uint8_t byte) {
-  return queue(encode_data(byte, binary_send()));
+  return queue(encode_data(byte, binary_send()), true);
 }
 
 std::size_t Rfc2217Session::receive_room() const {

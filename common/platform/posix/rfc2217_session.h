@@ -10,6 +10,7 @@
 // Carrier is whatever the latest NOTIFY-MODEMSTATE said; unknown until the first one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -68,6 +69,10 @@ class Rfc2217Session {
   // Drops buffered input and asks the server to purge its receive buffer. Data that
   // arrives before the server confirms was received before the purge and is dropped too.
   bool purge_input();
+  // Drops the data bytes still queued for the server, keeping every telnet and COM-port
+  // command among them in order (a carrier lost: the text would reach a modem in command
+  // mode).
+  void drop_queued_data();
   // Gives up waiting for purge confirmations (a server that never confirms).
   void stop_purge_wait() { purge_acks_due_ = 0; }
   bool purge_waiting() const { return purge_acks_due_ > 0; }
@@ -86,7 +91,7 @@ class Rfc2217Session {
   Output& output() { return output_; }
 
  private:
-  bool queue(const telnet::Bytes& bytes);
+  bool queue(const telnet::Bytes& bytes, bool data = false);
   bool queue_command(std::uint8_t command, std::uint8_t value);
   void on_negotiation(std::uint8_t cmd, std::uint8_t option);
   void on_subnegotiation(const std::uint8_t* p, std::size_t n);
@@ -96,6 +101,10 @@ class Rfc2217Session {
   telnet::Negotiator negotiator_;
   Input input_;
   Output output_;
+  // Whether each byte queued was data, by its place in the stream of everything queued:
+  // the queue always holds the output_.size() bytes queued last, whatever took the others.
+  std::array<bool, kOutputCapacity> queued_data_{};
+  std::uint64_t queued_ = 0;
   bool settings_sent_ = false;
   bool refused_ = false;
   bool suspended_ = false;

@@ -100,6 +100,11 @@ class TtyLine : public SerialLine {
 
   bool reports_carrier() override { return has_modem_lines_; }
 
+  void discard_output() override {
+    out_.clear();
+    if (!closed_) ::tcflush(fd_, TCOFLUSH);
+  }
+
   bool gone() override {
     if (!closed_) fill();
     return closed_;

@@ -82,10 +82,27 @@ void SimLine::send(std::uint8_t byte) {
       actions_.back().at_ms != clock_.now())
     actions_.push_back({Action::Kind::send, clock_.now(), {}});
   actions_.back().bytes.push_back(static_cast<char>(byte));
+  if (gathering_) {
+    gathered_.push_back(static_cast<char>(byte));
+    return;
+  }
   if (peer_ && !gone_) peer_->on_byte(*this, byte);
 }
 
+void SimLine::hand_over() {
+  std::string bytes;
+  bytes.swap(gathered_);
+  for (char c : bytes)
+    if (peer_ && !gone_) peer_->on_byte(*this, static_cast<std::uint8_t>(c));
+}
+
+void SimLine::discard_output() {
+  dropped_unsent_ += gathered_.size();
+  gathered_.clear();
+}
+
 void SimLine::purge_input() {
+  hand_over();
   clock_.run_due();
   input_.clear();
   actions_.push_back({Action::Kind::purge, clock_.now(), {}});
@@ -98,6 +115,7 @@ void SimLine::discard_received() {
 }
 
 void SimLine::set_modem_control(bool dtr, bool rts) {
+  hand_over();
   clock_.run_due();
   dtr_ = dtr;
   rts_ = rts;

@@ -39,6 +39,14 @@ class SimLine : public SerialLine, public LinePort {
   // bits a byte), so a paced demo shows text arriving as a caller would see it. 0 (the
   // default) sends in no time.
   void set_speed(int bits_per_second) { bits_per_second_ = bits_per_second; }
+  // Sent bytes gather and reach the far end only when the door hands them over (before
+  // each wait, DTR/RTS changes and purges) or the line closes (hand_over()), as on the
+  // real backends; sent() and the journal still record them when the door sends them.
+  void set_gathering(bool on) { gathering_ = on; }
+  // Closing the line: what is still gathered goes to the far end.
+  void hand_over();
+  // Bytes the door dropped unsent (discard_output) in all.
+  std::size_t dropped_unsent() const { return dropped_unsent_; }
   // The connection behind the line goes away delay_ms from now, as a network serial port's
   // does: carrier lost for good, what had arrived can still be read, sends go nowhere.
   void close_at(std::int64_t delay_ms);
@@ -75,6 +83,8 @@ class SimLine : public SerialLine, public LinePort {
   void send(std::uint8_t byte) override;
   void purge_input() override;
   void discard_received() override;
+  void flush_output() override { hand_over(); }
+  void discard_output() override;
   bool gone() override;
   void set_modem_control(bool dtr, bool rts) override;
   WaitSource& transmit_ready() override { return tx_; }
@@ -93,6 +103,9 @@ class SimLine : public SerialLine, public LinePort {
   LinePeer* peer_;
   bool carrier_;
   bool gone_ = false;
+  bool gathering_ = false;
+  std::string gathered_;
+  std::size_t dropped_unsent_ = 0;
   std::deque<std::uint8_t> input_;
   std::string sent_;
   bool dtr_ = true, rts_ = true;
