@@ -40,8 +40,7 @@ class TextPieceReader {
   int fd_ = -1;
   std::unique_ptr<char[]> block_;
   std::size_t pos_ = 0, len_ = 0;
-  std::size_t ctrl_z_ = 0;
-  std::size_t length_ = 0;  // where the block's first Ctrl-Z is (len_ when it has none)
+  std::size_t ctrl_z_ = 0;  // where the block's first Ctrl-Z is (len_ when it has none)
   bool at_end_ = false;     // the end of the text (end of file or Ctrl-Z) has been met
 };
 
