@@ -1,6 +1,6 @@
-// UUCP lock files (/var/lock/LCK..ttyS0): programs that share a serial device (getty,
-// mgetty, dial-out tools, some BBSes) put their process number in such a file while they
-// use the device. The door only reads them: it never creates, changes or removes one.
+// UUCP lock files (/var/lock/LCK..ttyS0): programs that share a serial device put their
+// process number in such a file while they use the device. The door only reads them: it
+// never creates, changes or removes one.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +8,10 @@
 #include <string>
 
 namespace rv {
+
+// Where Linux programs keep them (the Filesystem Hierarchy Standard's /var/lock, a link to
+// /run/lock on Debian).
+inline constexpr const char* kUucpLockDir = "/var/lock";
 
 struct UucpLock {
   enum class State {

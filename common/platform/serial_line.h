@@ -77,6 +77,9 @@ class SerialLine : public WaitSource {
 struct LineOpenResult {
   std::unique_ptr<SerialLine> line;
   std::string error;
+  // Something the sysop should know about the port that does not stop the door (a UUCP
+  // lock another program holds on the device); empty when there is nothing.
+  std::string notice = {};
 };
 
 }  // namespace rv

@@ -46,5 +46,6 @@ void check_user_file(Context& c);
 void check_local_list(Context& c, const DoorConfig* config);
 void check_pcp_list(Context& c);
 void check_no_dial_list(Context& c);
+void check_history(Context& c);  // history_check.cpp
 
 }  // namespace rv::check

@@ -56,6 +56,7 @@ NodeCheckReport check_node(const NodeCheckSetup& setup) {
   check::check_local_list(c, config);
   if (config && config->pcp == 1) check::check_pcp_list(c);
   check::check_no_dial_list(c);
+  check::check_history(c);
   return report;
 }
 

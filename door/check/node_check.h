@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/uucp_lock.h"
 
 namespace rv {
 
@@ -37,7 +38,7 @@ struct NodeCheckSetup {
   std::function<PortDevice(int port)> port_device;
   // Where UUCP lock files (LCK..ttyS0) live, and the process that started the door (the
   // BBS): a lock it holds is expected, any other process's lock is not.
-  std::filesystem::path lock_dir = "/var/lock";
+  std::filesystem::path lock_dir = kUucpLockDir;
   long door_parent = 0;
 };
 

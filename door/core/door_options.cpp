@@ -31,7 +31,8 @@ DoorOptions parse_door_options(int argc, const char* const* argv, std::string* p
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    const bool has_value = i + 1 < argc;
+    // A value is never another option: "--number-limit --account-limit 2" sets the second.
+    const bool has_value = i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0;
     if (a == "--history-file") {
       if (has_value && argv[i + 1][0] != '\0') {
         o.history_file = argv[++i];

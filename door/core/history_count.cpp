@@ -1,6 +1,7 @@
 // Counting the callbacks in the history to one number and by one account since a time.
 #include "door/core/history_count.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -26,19 +27,23 @@ std::set<std::string> finished_runs(const std::vector<HistoryEntry>& history) {
   return runs;
 }
 
-bool placed(const HistoryEntry& e, const std::set<std::string>& finished) {
+bool placed(const HistoryEntry& e, const std::set<std::string>& finished,
+            std::int64_t holds_since) {
   if (e.kind == HistoryKind::call) return !e.dialed.empty();
-  if (e.kind == HistoryKind::hold) return !e.run.empty() && finished.count(e.run) == 0;
+  if (e.kind == HistoryKind::hold)
+    return e.when >= holds_since && !e.run.empty() && finished.count(e.run) == 0;
   return false;
 }
 
 template <typename Match>
-int count_runs(const std::vector<HistoryEntry>& history, std::int64_t since, Match match) {
+int count_runs(const std::vector<HistoryEntry>& history, std::int64_t since,
+               std::optional<std::int64_t> holds_since, Match match) {
+  const std::int64_t hold_from = std::max(since, holds_since.value_or(since));
   const std::set<std::string> finished = finished_runs(history);
   std::set<std::string> runs;
   int without_run = 0;  // lines without a run identifier count one each
   for (const HistoryEntry& e : history) {
-    if (e.when < since || !placed(e, finished) || !match(e)) continue;
+    if (e.when < since || !placed(e, finished, hold_from) || !match(e)) continue;
     if (e.run.empty())
       ++without_run;
     else
@@ -72,16 +77,16 @@ bool same_caller(std::string_view a, std::string_view b) {
 }
 
 int count_number_calls(const std::vector<HistoryEntry>& history, const PhoneKey& number,
-                       std::int64_t since) {
-  return count_runs(history, since, [&](const HistoryEntry& e) {
+                       std::int64_t since, std::optional<std::int64_t> holds_since) {
+  return count_runs(history, since, holds_since, [&](const HistoryEntry& e) {
     std::optional<PhoneKey> key = phone_key(e.typed);
     return key && same_phone(*key, number);
   });
 }
 
 int count_account_calls(const std::vector<HistoryEntry>& history, std::string_view caller,
-                        std::int64_t since) {
-  return count_runs(history, since,
+                        std::int64_t since, std::optional<std::int64_t> holds_since) {
+  return count_runs(history, since, holds_since,
                     [&](const HistoryEntry& e) { return same_caller(e.caller, caller); });
 }
 

@@ -28,11 +28,16 @@ bool same_phone(const PhoneKey& a, const PhoneKey& b);
 // Names compared without regard to letter case.
 bool same_caller(std::string_view a, std::string_view b);
 
-// Runs whose lines at or after `since` hold a placed call to `number`.
+// A hold stands for a run under way; no run lasts this long, so an older hold without its
+// run's line (a node that was switched off mid-run) no longer counts.
+inline constexpr std::int64_t kHoldLifetimeS = 4 * 60 * 60;
+
+// Runs whose lines at or after `since` hold a placed call to `number`; a hold counts when
+// written at or after `holds_since` too (by default `since`).
 int count_number_calls(const std::vector<HistoryEntry>& history, const PhoneKey& number,
-                       std::int64_t since);
-// Runs whose lines at or after `since` hold a placed call by `caller`.
+                       std::int64_t since, std::optional<std::int64_t> holds_since = {});
+// Runs whose lines at or after `since` hold a placed call by `caller` (holds as above).
 int count_account_calls(const std::vector<HistoryEntry>& history, std::string_view caller,
-                        std::int64_t since);
+                        std::int64_t since, std::optional<std::int64_t> holds_since = {});
 
 }  // namespace rv

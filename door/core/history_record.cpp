@@ -93,12 +93,13 @@ void Door::apply_callback_limits() {
 
   const std::int64_t since = p.clock.time() - kLimitWindowS;
   const std::vector<HistoryEntry> lines = read_history_lines(file.read_tail(kCountedTail), since);
-  const int account_calls = count_account_calls(lines, text_of(name), since);
+  const std::int64_t holds_since = p.clock.time() - kHoldLifetimeS;
+  const int account_calls = count_account_calls(lines, text_of(name), since, holds_since);
   std::string out;
   for (std::size_t l = 0; l < 2; ++l) {
     if (!candidate[l]) continue;
     const PhoneKey key{u_phone[l].area, u_phone[l].pref, u_phone[l].suff};
-    const int number_calls = count_number_calls(lines, key, since);
+    const int number_calls = count_number_calls(lines, key, since, holds_since);
     HistoryEntry e = run_entry(*this, HistoryKind::hold);
     e.typed = std::string(text_of(u_phone[l].typed));
     e.route = std::string(route_name(local[l]));

@@ -108,6 +108,11 @@ void Door::start_up() {
     end_run(exit_code::line_not_opened, EndReason::line_not_opened);
   }
   line = std::move(opened.line);
+  // The run goes on: the lock may be a BBS's own way of holding the device.
+  if (!opened.notice.empty()) {
+    p.screen.put(opened.notice + "\r\n");
+    p.std_out.report("rellavox: " + opened.notice);
+  }
   // A notice about the line is soon drawn over by the banner: standard error keeps it.
   line->set_notice_handler([this](const std::string& text) {
     p.screen.put(text);

@@ -184,6 +184,18 @@ TEST(HistoryLimit, AHoldOfARunUnderWayCountsUntilItsCallLine) {
     EXPECT_TRUE(w.offered_only_the_second()) << w.caller.received();
   }
   {
+    // A hold older than any run lasts, without its run's line (that node was switched off
+    // mid-run): it no longer counts.
+    HistoryEntry stale = hold;
+    stale.time = "2026-12-22T16:04:00+00:00";
+    stale.when = *parse_iso_time(stale.time);
+    LimitWorld w(format_history_line(stale));
+    w.door.options.number_limit = 1;
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_TRUE(w.offered_both()) << w.caller.received();
+  }
+  {
     // The other run ended before dialing: its hold no longer counts.
     LimitWorld w(held + earlier_call(kStart, 0.01, "Bob", "217-555-1234", "other-run", ""));
     w.door.options.number_limit = 1;
@@ -211,18 +223,39 @@ TEST(HistoryLimit, ARunHoldsItsNumbersThenWritesItsLine) {
   EXPECT_EQ(all[1].run, all[2].run);
 }
 
+// Another node's lock on the history, released once the door has said it gave up on it.
+struct LockHeldElsewhere : ScreenObserver {
+  LockHeldElsewhere(Screen& s, const std::filesystem::path& path) : screen(s) {
+    fd = ::open(path.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    screen.set_observer(this);
+  }
+  ~LockHeldElsewhere() override {
+    screen.set_observer(nullptr);
+    if (fd >= 0) ::close(fd);
+  }
+  void screen_changed() override {
+    if (fd >= 0 &&
+        screen.text(1, 1, 80, 25).find("Callback history not available") != std::string::npos) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  Screen& screen;
+  int fd = -1;
+  bool held = false;
+};
+
 TEST(HistoryLimit, ALockHeldElsewhereLeavesTheLimitsUnappliedAndSaysSo) {
   LimitWorld w(three_calls_to_her_home_number());
   // Another node holds the history's lock for longer than the door waits.
-  const int other = ::open((w.dir.path() / "RELLAVOX.HIS").c_str(), O_RDWR);
-  ASSERT_GE(other, 0);
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+  LockHeldElsewhere other(w.screen, w.dir.path() / "RELLAVOX.HIS");
+  ASSERT_TRUE(other.held);
   w.caller_calls_in("Q");
   w.run();
-  ::close(other);
   EXPECT_TRUE(w.offered_both());
   const std::string reason =
       (w.dir.path() / "RELLAVOX.HIS").string() + ": " + std::strerror(EAGAIN);

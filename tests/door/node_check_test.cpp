@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "door/sim/node_files.h"
-#include "support/case_name.h"
 #include "harness/temp_dir.h"
+#include "support/case_name.h"
 
 namespace rv {
 namespace {
@@ -241,6 +241,18 @@ const CheckCase kCases[] = {
     {"no_dial_list_bad_line", nullptr, [](Node& n) { n.dir.write("NODIAL.LST", "911\n9x1\n"); },
      "warning: {DIR}/NODIAL.LST: line 2 ignored: an entry holds digits only (and spaces or "
      "dashes)"},
+    {"history_is_a_folder", nullptr,
+     [](Node& n) { std::filesystem::create_directory(n.dir.path() / "RELLAVOX.HIS"); },
+     "warning: {DIR}/RELLAVOX.HIS: the callback history is a folder, not a file: runs would not "
+     "be recorded and the callback limits not applied"},
+    {"history_linked_into_a_missing_folder", nullptr,
+     [](Node& n) {
+       std::filesystem::create_symlink(n.dir.path() / "gone" / "RELLAVOX.HIS",
+                                       n.dir.path() / "rellavox.his");
+     },
+     "warning: {DIR}/rellavox.his: there is no callback history and the folder takes no new "
+     "file: No such file or directory: runs would not be recorded and the callback limits not "
+     "applied"},
     {"two_spellings", nullptr, [](Node& n) { n.dir.write("local.lst", n.dir.read("LOCAL.LST")); },
      "warning: {DIR}/LOCAL.LST: LOCAL.LST and local.lst are both here: using LOCAL.LST; rellset "
      "and the door both use that one, remove the others"},

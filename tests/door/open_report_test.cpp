@@ -121,3 +121,32 @@ TEST(OpenReport, ABlankConfigurationNamesThePortAndEveryModemString) {
 
 }  // namespace
 }  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+// A lock on the device held by a program other than the one that started the door: said on
+// the local screen and standard error, and the run goes on.
+TEST(OpenReport, AnotherProgramsLockOnThePortIsSaidAndTheRunGoesOn) {
+  DoorHarness h;
+  h.write_config(DoorHarness::complete_config());
+  const std::string lock =
+      "/dev/ttyUSB0 is locked by process 812 (dialer), not by the program that started the door "
+      "(/var/lock/LCK..ttyUSB0): another program is using the modem, and the door would talk to "
+      "it at the same time";
+  Door door(Platform{h.screen, h.keyboard, h.clock, h.out,
+                     [&](int) {
+                       LineOpenResult r{std::move(h.sim_line), ""};
+                       r.notice = lock;
+                       return r;
+                     },
+                     h.dir.path()});
+  EXPECT_EQ(h.call([&] { door.start_up(); }), std::nullopt);
+  EXPECT_EQ(h.out.reports, "rellavox: " + lock + "\n");
+  std::string shown;
+  for (int y = 1; y <= 3; ++y) shown += h.screen.row_text(y);
+  EXPECT_EQ(shown.substr(0, lock.size()), lock);
+}
+
+}  // namespace
+}  // namespace rv::test

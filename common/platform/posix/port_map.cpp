@@ -1,11 +1,14 @@
 // Port 1 to 4 mapped to a serial device or a network serial port, and opened.
 #include "common/platform/posix/port_map.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string_view>
 
 #include "common/platform/posix/rfc2217_line.h"
 #include "common/platform/posix/tty_line.h"
+#include "common/uucp_lock.h"
 
 namespace rv {
 
@@ -25,9 +28,17 @@ LineOpenResult open_port(int port) {
     return r;
   }
   LineOpenResult r = open_tty_line(device);
-  if (!r.line)
+  // Only read: the door never creates or removes a lock. A lock of the program that started
+  // the door (a BBS that owns the modem) is as it should be.
+  const std::string lock = uucp_lock_report(read_uucp_lock(kUucpLockDir, device), device,
+                                            static_cast<long>(::getppid()));
+  if (!r.line) {
     r.error = "Cannot open COM" + std::to_string(port) + " device " + device + ": " + r.error +
               " (set RELLAVOX_COM" + std::to_string(port) + " to the modem's device)";
+    if (!lock.empty()) r.error += "; " + lock;
+  } else {
+    r.notice = lock;
+  }
   return r;
 }
 
