@@ -70,6 +70,9 @@ class Door {
   // asked_ms: when the wait for this answer began, if before this line (a dial's answer
   // after its progress lines); the answer's time-out counts from there.
   void string_in(std::optional<std::int64_t> asked_ms = std::nullopt);
+  // What string_in's wait is for, counted down on the local screen (the dial's answer);
+  // empty for the other answers.
+  std::string waiting_for;
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
 
@@ -121,6 +124,8 @@ class Door {
   // After a dial command: the carrier, given a little time to show after a CONNECT.
   bool carrier_after_dial();
   void hang_up();
+  // A wait of whole seconds with a countdown on the local screen saying what it waits for.
+  void counted_wait(int seconds, const char* what);
   [[noreturn]] void callback();
   [[noreturn]] void pcp_dialer();
   void pcp_logoff();
