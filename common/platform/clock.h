@@ -29,6 +29,18 @@ class Clock {
   virtual std::int64_t now_ms() = 0;
   virtual void delay_ms(std::int64_t ms) = 0;
   void sleep_s(int seconds) { delay_ms(std::int64_t{seconds} * 1000); }
+  // The same wait as delay_ms(ms), told to each_second with the milliseconds left at its
+  // start and then once a second, for a countdown on the screen. A clock that paces its
+  // waits for a watching person (the demo's) may take it in one step.
+  virtual void delay_ms_counted(std::int64_t ms,
+                                const std::function<void(std::int64_t)>& each_second) {
+    for (std::int64_t left = ms; left > 0;) {
+      each_second(left);
+      const std::int64_t step = left < 1000 ? left : 1000;
+      delay_ms(step);
+      left -= step;
+    }
+  }
   // Blocks until a source is ready, a simulated source's event time comes, or deadline_ms
   // (on the now_ms scale; nullopt waits without a deadline). Returns true when a source
   // is ready.

@@ -70,6 +70,9 @@ class Door {
   // asked_ms: when the wait for this answer began, if before this line (a dial's answer
   // after its progress lines); the answer's time-out counts from there.
   void string_in(std::optional<std::int64_t> asked_ms = std::nullopt);
+  // What string_in's wait is for, counted down on the local screen (the dial's answer);
+  // empty for the other answers.
+  std::string waiting_for;
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
 
@@ -121,10 +124,13 @@ class Door {
   // After a dial command: the carrier, given a little time to show after a CONNECT.
   bool carrier_after_dial();
   void hang_up();
+  // A wait of whole seconds with a countdown on the local screen saying what it waits for.
+  void counted_wait(int seconds, const char* what);
   [[noreturn]] void callback();
   [[noreturn]] void pcp_dialer();
   void pcp_logoff();
   [[noreturn]] void check_password();
+  [[noreturn]] void validated(bool outdial);  // the right password: upgrade first, then the rest
   void flag_up();
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   void close_out(EndReason why);
@@ -223,6 +229,9 @@ class Door {
   bool modem_off_hook = false;     // the door has taken the modem off hook (or dialed) this run
   bool modem_put_on_hook = false;  // a stop's way out has put it back on hook
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
+  // The run's outcome, settled once the upgrade was written (or failed to be): whatever
+  // ends the run after that, it ends for this reason.
+  std::optional<EndReason> outcome;
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
   Text<101> password_entry{};  // the caller's password entry, apart from eline
 

@@ -1,6 +1,6 @@
-// The callback history file on disk, through the file seam: opened for reading and appending (created 0660 less
-// the umask), locked with a short fcntl lock, read from its tail, appended to in one write.
-// Every node shares the file, so a writer holds its lock only for one step (read, count,
+// The callback history file on disk, through the file seam: opened for reading and appending
+// (created 0660 less the umask), locked with a short fcntl lock, read from its tail, appended to in
+// one write. Every node shares the file, so a writer holds its lock only for one step (read, count,
 // append) and never across a wait; a lock that cannot be had soon counts as "not
 // available" rather than holding up a caller.
 #pragma once

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/secret_mask.h"
+#include "door/core/countdown.h"
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
 
@@ -156,7 +157,12 @@ std::uint8_t Door::i_module() {
 // not make the wait any longer.
 void Door::string_in(std::optional<std::int64_t> asked_ms) {
   const std::int64_t deadline = asked_ms.value_or(p.clock.now_ms()) + kResponseTimeoutMs;
+  // The dial's answer (the rings) is counted down on the local screen; the countdown is
+  // gone before anything else is drawn.
+  std::optional<Countdown> countdown;
+  if (!waiting_for.empty()) countdown.emplace(p.screen, waiting_for);
   auto time_out = [&] {
+    countdown.reset();
     set_text(eline, "Command time out, waiting for input");
     update_log();
     end_run(0, EndReason::command_timeout);
@@ -177,12 +183,18 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
       // answer: the wait ends at once, as for a lost carrier.
       if (line && line->gone()) {
         line->discard_output();
+        countdown.reset();
         p.screen.put("\r\nCARRIER LOST\n\r");
         end_run(0, EndReason::carrier_lost);
       }
       if (p.clock.now_ms() >= deadline) time_out();
       std::optional<std::int64_t> wake = deadline;
       if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));
+      if (countdown) {
+        const std::int64_t left = deadline - p.clock.now_ms();
+        countdown->show((left + 999) / 1000);
+        wake = earliest(wake, p.clock.now_ms() + (left - 1) % 1000 + 1);  // the next second
+      }
       pacer.wait(wake, {line.get()});
     }
     if ((byte == '\r' || byte == '\n') && !started) {
@@ -196,6 +208,7 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
     }
     if (p.clock.now_ms() >= deadline) time_out();
   }
+  countdown.reset();
   p.screen.put(text_of(eline));
   p.screen.put("\n");
   purge_in();

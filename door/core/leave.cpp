@@ -38,6 +38,8 @@ bool Door::needs_log_off(EndReason why) const {
     case EndReason::pcp_no_answer:
     case EndReason::dial_line_on_no_dial_list:
     case EndReason::password_failed:
+    case EndReason::validated:
+    case EndReason::upgrade_not_written:
       return ti2 != 0;  // an outdial call is up and not logged off
     default:
       return false;
@@ -78,17 +80,21 @@ void Door::way_out(EndReason why) {
   if (needs_farewell(why)) close_out(why);
 }
 
+// The way out follows what actually ended the run (a line that dropped gets no farewell);
+// the run is reported with its settled outcome, when the password check settled one, unless
+// a stop signal ended it.
 RunEnd Door::leave(RunEnd end) {
   for (int n = 0; n < kMostEnds; ++n) {
     try {
       way_out(end.why);
-      return end;
+      break;
     } catch (const RunEnd& next) {
       end = next;
     } catch (const StopRequested& stop) {
       end = stopped(stop.signal_number);
     }
   }
+  if (outcome && end.why != EndReason::stopped_by_signal) end.why = *outcome;
   return end;
 }
 

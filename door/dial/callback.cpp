@@ -37,7 +37,7 @@ void Door::callback() {
   } else {
     for (int warnings = 0; carrier() && warnings < kDisconnectWarnings; ++warnings) {
       send_text("\n\r%c%cERROR disconnecting, please hang up your modem!\n\r", '\a', '\a');
-      p.clock.sleep_s(kWarningGapS);
+      counted_wait(kWarningGapS, "Waiting for the caller to hang up");
     }
     if (carrier()) {
       log_text("Could not disconnect user.");
@@ -54,9 +54,9 @@ void Door::callback() {
 
   if (config.pcp == 1 && go4it[n] && local[n] == NumberClass::pc_pursuit) pcp_dialer();
 
-  p.clock.sleep_s(kCallbackDelayS);  // nothing is read meanwhile
+  counted_wait(kCallbackDelayS, "Dialing back in");  // nothing is read meanwhile
   command_text("%s\r\n", str(config.hang_string).c_str());
-  p.clock.sleep_s(3);
+  counted_wait(3, "Dialing in");
 
   // Local numbers go with the dialing prefix; long-distance ones with the long-distance
   // prefix (or the dialing prefix when that is empty), 1- and, outside the home area, the
@@ -76,6 +76,12 @@ void Door::callback() {
     if (no_dial_refuses(text_of(dialed))) end_run(0, EndReason::dial_line_on_no_dial_list);
     if (baud != 0) note_dial_line(text_of(dialed));
     format_text(eline, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    waiting_for = "Calling " + std::string(text_of(number.prefix)) + "-" +
+                  std::string(text_of(number.suffix)) + ", answer due in";
+    struct Clear {
+      std::string& s;
+      ~Clear() { s.clear(); }
+    } clear_after{waiting_for};  // also when the dial ends the run
     command_out(true);
     note_dial_answer();
   }

@@ -1,5 +1,6 @@
 // Ends a connection: DTR and RTS off for 3 seconds; a carrier that survives that gets the
 // escape to command mode and the hang-up command.
+#include "door/core/countdown.h"
 #include "door/core/door.h"
 
 namespace rv {
@@ -9,16 +10,22 @@ void Door::hang_up() {
   p.screen.put("\n\rDropping DTR\n\r");  // the local screen only
   if (line) line->set_modem_control(false, false);
   p.screen.put("Dropped\n\r");
-  p.clock.sleep_s(3);
+  counted_wait(3, "Hanging up, DTR off");
   if (line) line->set_modem_control(true, true);
   if (carrier()) {
     set_text(eline, "+++");
     eline_out();
-    p.clock.sleep_s(3);
+    counted_wait(3, "Hanging up, escape sent");
     command_text("%s\r\n", str(config.hang_string).c_str());
-    p.clock.sleep_s(3);
+    counted_wait(3, "Hanging up, hang-up string sent");
   }
-  p.clock.sleep_s(3);
+  counted_wait(3, "Hanging up, then the carrier check");
+}
+
+void Door::counted_wait(int seconds, const char* what) {
+  Countdown countdown(p.screen, what);
+  p.clock.delay_ms_counted(std::int64_t{seconds} * 1000,
+                           [&](std::int64_t left_ms) { countdown.show((left_ms + 999) / 1000); });
 }
 
 }  // namespace rv

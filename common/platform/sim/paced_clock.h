@@ -30,6 +30,12 @@ class PacedClock : public Clock {
   TimeOfDay time_of_day() override { return inner_.time_of_day(); }
   std::int64_t now_ms() override { return inner_.now_ms(); }
   void delay_ms(std::int64_t ms) override;
+  // One paced step, as delay_ms: a long wait is cut to the step's length however it is told.
+  void delay_ms_counted(std::int64_t ms,
+                        const std::function<void(std::int64_t)>& each_second) override {
+    each_second(ms);
+    delay_ms(ms);
+  }
   bool wait_until(std::optional<std::int64_t> deadline_ms,
                   std::initializer_list<WaitSource*> sources) override;
 
