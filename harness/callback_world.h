@@ -5,6 +5,7 @@
 // drop file.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,10 @@ struct CallbackWorld : DoorHarness {
     return static_cast<std::uint8_t>(dir.read("EXITINFO.BBS").at(offset));
   }
 
+  // File calls a test puts in place of the real ones (the door's `files` then points here).
+  std::unique_ptr<FileOps> files;
+  // Watches the local screen for a test (the screen's one observer), when it sets one.
+  std::unique_ptr<ScreenObserver> screen_watch;
   ModemWorld world;
   ScriptedCaller caller;
   ScriptedCaller someone_else;  // another caller, who may ring the BBS meanwhile

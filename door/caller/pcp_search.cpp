@@ -30,19 +30,19 @@ std::string_view word_after_first_space(std::string_view line) {
   return line.substr(start, end - start);
 }
 
-// An area-code line reaches number n when its first word is the number's area code and
-// the number's exchange occurs anywhere in the line.
-bool reaches(std::string_view line, std::string_view area_code, std::string_view exchange) {
-  std::size_t space = line.find(' ');
-  if (space == std::string_view::npos || area_code.empty()) return false;
-  if (line.substr(0, space) != area_code) return false;
+// An area-code line reaches number n when its first word (up to the first space; a line
+// without a space has none) is the number's area code and the number's exchange occurs
+// anywhere in the line.
+bool reaches(std::string_view line, std::string_view first_word, std::string_view area_code,
+             std::string_view exchange) {
+  if (area_code.empty() || first_word != area_code) return false;
   return line.find(exchange) != std::string_view::npos;
 }
 
-// The text up to its NUL in capitals, eight characters at a time: a byte from 'a' to 'z'
-// loses its 0x20 bit (bytes from 0x80 on stay as they are).
+// The text in capitals, eight characters at a time: a byte from 'a' to 'z' loses its 0x20
+// bit (bytes from 0x80 on stay as they are).
 void to_upper(std::span<char> text) {
-  const std::size_t length = text_of(text).size();
+  const std::size_t length = text.size();
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   std::size_t i = 0;
   for (; i + 8 <= length; i += 8) {
@@ -97,8 +97,9 @@ void Door::pcp_search() {
   std::array<bool, 2> pcp_found = {false, false};
   while (!(pcp_found[0] && pcp_found[1])) {
     if (!pcp.next(eline)) break;
-    to_upper(eline);
+    // The piece up to a NUL in it, in capitals.
     std::string_view text = text_of(eline);
+    to_upper({eline.data(), text.size()});
     if (text.find("NODE") != std::string_view::npos) {
       group.node = group.prefix = true;
       set_text(group.node_name, word_after_first_space(text));
@@ -107,9 +108,12 @@ void Door::pcp_search() {
       group.prefix = true;
       set_text(group.dial_prefix, word_after_first_space(text));
     } else if (starts_with_digit(text)) {
+      const std::size_t space = text.find(' ');
+      if (space == std::string_view::npos) continue;
+      const std::string_view first_word = text.substr(0, space);
       for (std::size_t n = 0; n < 2; ++n) {
         if (pcp_found[n] ||
-            !reaches(text, text_of(u_phone[n].area_code), text_of(u_phone[n].prefix)))
+            !reaches(text, first_word, text_of(u_phone[n].area_code), text_of(u_phone[n].prefix)))
           continue;
         pcp_found[n] = true;
         settle(n);

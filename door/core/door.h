@@ -130,6 +130,7 @@ class Door {
   [[noreturn]] void pcp_dialer();
   void pcp_logoff();
   [[noreturn]] void check_password();
+  [[noreturn]] void validated(bool outdial);  // the right password: upgrade first, then the rest
   void flag_up();
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   void close_out(EndReason why);
@@ -228,6 +229,9 @@ class Door {
   bool modem_off_hook = false;     // the door has taken the modem off hook (or dialed) this run
   bool modem_put_on_hook = false;  // a stop's way out has put it back on hook
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
+  // The run's outcome, settled once the upgrade was written (or failed to be): whatever
+  // ends the run after that, it ends for this reason.
+  std::optional<EndReason> outcome;
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
   Text<101> password_entry{};  // the caller's password entry, apart from eline
 

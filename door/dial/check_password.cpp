@@ -40,29 +40,34 @@ void Door::check_password() {
     }
     // Cut after the fourth character; a shorter entry keeps its CR and never matches.
     password_entry[kCompared] = '\0';
-    if (equal_ignore_case(text_of(password_entry), text_of(password))) {
-      send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
-      if (outdial) {
-        send_text("\n\rCall Back Anytime!  Bye!\n\r");
-        pcp_logoff();
-      }
-      if (secure < static_cast<std::uint16_t>(config.val_sec))
-        secure = static_cast<std::uint16_t>(config.val_sec);
-      flag_up();
-      std::string why;
-      if (!update_external(&why)) {
-        log_text("Validation successful, but EXITINFO.BBS could not be updated: %s", why.c_str());
-        send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
-        end_run(0, EndReason::upgrade_not_written);
-      }
-      log_text("Validation successful, access upgraded.");
-      end_run(0, EndReason::validated);
-    }
+    if (equal_ignore_case(text_of(password_entry), text_of(password))) validated(outdial);
     log_text("Password Error Try #%d", k);
   }
 
   log_text("Password failure.");
   end_run(0, EndReason::password_failed);  // the log-off on an outdial callback, else the farewell
+}
+
+// The upgrade goes into the drop file as soon as the password is right, and its log line
+// with it, before the line is used again: a caller or a network that hangs up now (during
+// the messages, the network's log-off or the farewell) costs no validation, and a
+// write-back that fails is in the log whatever the line does next. The run's outcome is
+// settled here; the messages, the log-off (outdial) and the farewell follow on the way out.
+void Door::validated(bool outdial) {
+  if (secure < static_cast<std::uint16_t>(config.val_sec))
+    secure = static_cast<std::uint16_t>(config.val_sec);
+  flag_up();
+  std::string why;
+  const bool written = update_external(&why);
+  if (written)
+    log_text("Validation successful, access upgraded.");
+  else
+    log_text("Validation successful, but EXITINFO.BBS could not be updated: %s", why.c_str());
+  outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
+  send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
+  if (!written) send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
+  if (outdial) send_text("\n\rCall Back Anytime!  Bye!\n\r");
+  end_run(0, *outcome);
 }
 
 // Each set's mask governs its eight bits, first byte lowest: X or x sets, - clears, any

@@ -1,9 +1,13 @@
 // Whole runs through the door's run() against the emulated modem world, one per road a
 // callback can take: what the modem received, what the caller saw, the log and the drop
 // file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 #include "harness/callback_world.h"
 
@@ -42,6 +46,88 @@ PhoneNetwork& chicago(CallbackWorld& w) {
 // The network's report of the log-off, with the time the outdial session was open.
 std::string log_off(const char* session) {
   return std::string("\\r\\nDISCONNECTED ") + session + "\\r\\n@\r\n";
+}
+
+// Runs `act` once `moment` holds, looking every 10 virtual ms.
+void when(CallbackWorld& w, std::function<bool()> moment, std::function<void()> act) {
+  auto look = std::make_shared<std::function<void()>>();
+  *look = [&w, moment, act, look] {
+    if (moment()) return act();
+    w.clock.schedule_in(10, *look);
+  };
+  w.clock.schedule_in(10, *look);
+}
+
+// The BBS's modem loses its call (the caller's, or the outdial network's) once the caller
+// has received `text`.
+void call_drops_after(CallbackWorld& w, const std::string& text) {
+  when(
+      w, [&w, text] { return w.caller.received().find(text) != std::string::npos; },
+      [&w] { w.world.modem().lose_carrier_at(w.clock.now()); });
+}
+
+// The BBS's modem loses its call the moment the local screen shows `text` (which the door
+// echoes as it sends it), in the middle of what the door is sending.
+struct DropsWhenShown : ScreenObserver {
+  DropsWhenShown(CallbackWorld& world, std::string shown) : w(world), text(std::move(shown)) {}
+  void screen_changed() override {
+    if (done || w.screen.text(1, 1, 80, 25).find(text) == std::string::npos) return;
+    done = true;
+    w.world.modem().lose_carrier_at(w.clock.now());
+    w.clock.run_due();
+  }
+  CallbackWorld& w;
+  std::string text;
+  bool done = false;
+};
+
+void call_drops_when_shown(CallbackWorld& w, const std::string& text) {
+  w.screen_watch = std::make_unique<DropsWhenShown>(w, text);
+  w.screen.set_observer(w.screen_watch.get());
+}
+
+// The real file calls, except that the drop file's write-back finds the line gone: the
+// call drops at that moment, and the write-back fails when `fails` is set.
+struct LineDropsAtTheWriteBack : FileOps {
+  LineDropsAtTheWriteBack(CallbackWorld& world, bool fails) : w(world), fail(fails) {}
+  int open(const char* path, int flags, mode_t mode) override {
+    if (std::string_view(path).ends_with("EXITINFO.BBS") && (flags & O_ACCMODE) == O_RDWR) {
+      w.world.modem().lose_carrier_at(w.clock.now());
+      w.clock.run_due();
+      if (fail) {
+        errno = EIO;
+        return -1;
+      }
+    }
+    return real.open(path, flags, mode);
+  }
+  int create_exclusive(const char* path, mode_t mode) override {
+    return real.create_exclusive(path, mode);
+  }
+  ssize_t read(int fd, void* data, std::size_t size) override { return real.read(fd, data, size); }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    return real.write(fd, data, size);
+  }
+  off_t seek(int fd, off_t offset, int whence) override { return real.seek(fd, offset, whence); }
+  int fstat(int fd, struct stat* st) override { return real.fstat(fd, st); }
+  int ftruncate(int fd, off_t length) override { return real.ftruncate(fd, length); }
+  int fsync(int fd) override { return real.fsync(fd); }
+  int fchown(int fd, uid_t owner, gid_t group) override { return real.fchown(fd, owner, group); }
+  int fchmod(int fd, mode_t mode) override { return real.fchmod(fd, mode); }
+  int close(int fd) override { return real.close(fd); }
+  int rename(const char* from, const char* to) override { return real.rename(from, to); }
+  int unlink(const char* path) override { return real.unlink(path); }
+  int open_directory(const char* path) override { return real.open_directory(path); }
+  int lock(int fd, FileLock kind) override { return real.lock(fd, kind); }
+
+  CallbackWorld& w;
+  bool fail;
+  FileOps& real = system_file_ops();
+};
+
+void line_drops_at_the_write_back(CallbackWorld& w, bool fails) {
+  w.files = std::make_unique<LineDropsAtTheWriteBack>(w, fails);
+  w.door.files = w.files.get();
 }
 
 struct Road {
@@ -215,10 +301,92 @@ INSTANTIATE_TEST_SUITE_P(
                w.caller_types_the_password();
              },
              EndReason::validated, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + log_off("00:00:25") +
-                 "Validation successful, access upgraded.\r\n"
-                 "Carrier dropped during transmit cycle.\r\n",
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n" +
+                 log_off("00:00:25") + "Carrier dropped during transmit cycle.\r\n",
              true},
+        // The upgrade is written as soon as the password is right: a network that hangs up
+        // as the log-off begins, or a line that is gone when the drop file is written,
+        // costs no validation, and the log says what happened.
+        Road{"PursuitNetworkHangsUpAtTheLogOff",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               w.caller_types_the_password();
+               call_drops_after(w, "\n\rCall Back Anytime!  Bye!\n\r");
+             },
+             EndReason::validated, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n"
+             "Carrier dropped during transmit cycle.\r\n",
+             true},
+        Road{"PursuitLineGoneAtTheWriteBack",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               w.caller_types_the_password();
+               line_drops_at_the_write_back(w, false);
+             },
+             EndReason::validated, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n"
+             "Carrier dropped during transmit cycle.\r\n",
+             true},
+        Road{"PursuitWriteBackFailsWithTheLineGone",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               w.caller_types_the_password();
+               line_drops_at_the_write_back(w, true);
+             },
+             EndReason::upgrade_not_written, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\nValidation successful, but EXITINFO.BBS could not be "
+             "updated: open failed: Input/output error\r\n"
+             "Carrier dropped during transmit cycle.\r\n",
+             false},
+        Road{"CallerHangsUpAsThePasswordIsRight",
+             [](CallbackWorld& w) {
+               w.caller_calls_in("1");
+               w.caller_answers_at("555-1234");
+               w.caller_types_the_password();
+               // Her line drops while "Password correct." goes out.
+               call_drops_when_shown(w, "Password co");
+             },
+             EndReason::validated, prepare_and({"ATDT555-1234"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n"
+             "Carrier dropped during transmit cycle.\r\n",
+             true},
+        // Every end while the outdial session is open logs off first.
+        Road{"PursuitEscAtThePasswordPrompt",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               when(
+                   w,
+                   [&w] {
+                     return w.caller.received().find("Please enter the PASSWORD? ") !=
+                            std::string::npos;
+                   },
+                   [&w] { w.keyboard.type("\x1b", w.clock.now() + 1000); });
+             },
+             EndReason::local_esc, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n" + log_off("00:00:23") +
+                 "Carrier dropped during transmit cycle.\r\n",
+             false},
+        Road{"PursuitTimeLimitAtThePasswordPrompt",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               w.node.drop.login_time = "19:06";  // her hour is up at 20:06
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+             },
+             EndReason::time_limit, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n" + log_off("00:00:28"), false},
+        Road{"PursuitOutdialModemRefusesItsReset",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               w.world.pcp().node("ILCHI")->modem().error_next(4);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+             },
+             EndReason::modem_refused, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\nModem would not accept command\r\n" + log_off("00:00:08"),
+             false},
         Road{"PursuitRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); },
              EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
              "Carrier dropped properly.\r\n\\r\\nILCHI REFUSED\\r\\n@\r\n" + log_off("00:00:00"),
@@ -320,9 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                w.caller_types_the_password();
              },
              EndReason::validated, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + log_off("00:00:25") +
-                 "Validation successful, access upgraded.\r\n"
-                 "Carrier dropped during transmit cycle.\r\n",
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n" +
+                 log_off("00:00:25") + "Carrier dropped during transmit cycle.\r\n",
              true},
         Road{"AnswerBytesComeSlowly",
              [](CallbackWorld& w) {
@@ -385,6 +552,32 @@ struct ScreenHistory : ScreenObserver {
   Screen& screen;
   std::vector<std::string> seen;
 };
+
+// The outdial session's line drops at the password prompt: nothing is left to log off
+// from, and the door drops DTR so the call is surely over (a carrier report alone may have
+// been lost).
+TEST(CallbackRun, OutdialLineLostAtThePromptIsHungUp) {
+  CallbackWorld w;
+  pursuit(w);
+  chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+  std::int64_t lost_at = -1;
+  when(
+      w,
+      [&w] { return w.caller.received().find("Please enter the PASSWORD? ") != std::string::npos; },
+      [&] {
+        lost_at = w.clock.now() + 1000;
+        w.world.modem().lose_carrier_at(lost_at);
+      });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), EndReason::carrier_lost);
+  EXPECT_EQ(w.log(), "Carrier dropped properly.\r\n");
+  EXPECT_EQ(w.modem_lines(), prepare_and({"ATDT555-0000"}));
+  ASSERT_GE(lost_at, 0);
+  bool dropped_after = false;
+  for (const auto& c : w.line->control_changes())
+    if (c.at_ms >= lost_at && !c.dtr) dropped_after = true;
+  EXPECT_TRUE(dropped_after) << w.line->journal(true);
+}
 
 // A network that echoes what it is sent: the password it echoes is shown and logged as
 // asterisks, and the rest of its reply as it came.
