@@ -3,6 +3,8 @@
 #include "door/caller/user_scan.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +142,11 @@ void UserFileScan::narrow(const SevenDigitMatcher& matcher) {
 void UserFileScan::start_workers(const SevenDigitMatcher& matcher, unsigned workers) {
   for (unsigned k = 0; k < 2 * workers; ++k)
     slots_.push_back(std::make_unique<Slot>(layout_.slot_records));
+  // The workers start with every signal blocked, so that the signals meant for the door
+  // (a stop, a terminal's) keep going to the door's own thread.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
   try {
     workers_.reserve(workers);
     for (unsigned k = 0; k < workers; ++k)
@@ -150,6 +157,7 @@ void UserFileScan::start_workers(const SevenDigitMatcher& matcher, unsigned work
     slots_.clear();
     slices_ = 0;
   }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void UserFileScan::stop_workers() {

@@ -49,18 +49,27 @@ bool CarrierWatch::start(int tty_fd) {
   stopping_ = false;
   failed_ = false;
   gone_ = false;
+  // The thread starts with every signal blocked, so that the signals meant for the door
+  // (a stop, a terminal's) keep going to the door's own thread.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  bool started = true;
   try {
     thread_ = std::thread([this, tty_fd] { watch(tty_fd); });
   } catch (const std::system_error&) {
+    started = false;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!started) {
     ::close(event_fd_);
     event_fd_ = -1;
-    return false;
   }
-  return true;
+  return started;
 }
 
 void CarrierWatch::watch(int tty_fd) {
-  // The stop signal may reach this thread even if the one that started it blocks it.
+  // Only the stop signal reaches this thread.
   sigset_t stop_set;
   sigemptyset(&stop_set);
   sigaddset(&stop_set, kStopSignal);
