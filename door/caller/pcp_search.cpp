@@ -98,7 +98,7 @@ void Door::pcp_search() {
   while (!(pcp_found[0] && pcp_found[1])) {
     if (!pcp.next(eline)) break;
     // The piece up to a NUL in it, in capitals.
-    std::string_view text = text_of(eline);
+    std::string_view text(eline.data(), pcp.length());
     to_upper({eline.data(), text.size()});
     if (text.find("NODE") != std::string_view::npos) {
       group.node = group.prefix = true;
