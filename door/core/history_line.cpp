@@ -156,7 +156,8 @@ std::optional<HistoryEntry> parse_history_line(std::string_view line) {
   std::size_t count = 0, start = 0;
   for (std::size_t i = 0; i <= line.size(); ++i) {
     if (i < line.size() && line[i] == '\\') {
-      ++i;  // the escaped byte never separates
+      if (i + 1 == line.size()) return std::nullopt;  // a cut escape: the field is not whole
+      ++i;                                            // the escaped byte never separates
       continue;
     }
     if (i < line.size() && line[i] != kSeparator) continue;

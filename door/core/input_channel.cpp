@@ -191,7 +191,8 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
       std::optional<std::int64_t> wake = deadline;
       if (ti2 != 0) wake = earliest(wake, calendar_deadline_ms(p.clock, ti2 + 66));
       if (countdown) {
-        const std::int64_t left = deadline - p.clock.now_ms();
+        // Up to whichever end comes first: the answer's time-out or the outdial's limit.
+        const std::int64_t left = *wake - p.clock.now_ms();
         countdown->show((left + 999) / 1000);
         wake = earliest(wake, p.clock.now_ms() + (left - 1) % 1000 + 1);  // the next second
       }

@@ -25,24 +25,23 @@ bool Door::outdial_callback() const {
   return local[static_cast<std::size_t>(sel)] == NumberClass::pc_pursuit;
 }
 
+// Every end while an outdial session is open logs off first (the network bills the call
+// until then): the clock, the caller's time limit, a carrier lost, ESC on the local
+// keyboard, a modem that refuses a command, the password's verdict. A stop signal puts the
+// modem on hook at once instead, which ends the call too.
 bool Door::needs_log_off(EndReason why) const {
   if (in_pcp_logoff) return false;  // a log-off that ended the run is not started again
   switch (why) {
+    case EndReason::stopped_by_signal:
+      return false;
     // The network refused the connection: logged in, without an outdial modem.
     case EndReason::pcp_refused:
     // A modem that refuses a command is sent the log-off lines whatever is on the other
     // end; on a direct callback they reach the BBS's own modem.
     case EndReason::modem_refused:
       return true;
-    case EndReason::pcp_clock_expired:
-    case EndReason::pcp_no_answer:
-    case EndReason::dial_line_on_no_dial_list:
-    case EndReason::password_failed:
-    case EndReason::validated:
-    case EndReason::upgrade_not_written:
-      return ti2 != 0;  // an outdial call is up and not logged off
     default:
-      return false;
+      return ti2 != 0;  // an outdial session is open: connected and not logged off
   }
 }
 
@@ -76,7 +75,16 @@ void Door::way_out(EndReason why) {
     }
     return;
   }
-  if (needs_log_off(why)) pcp_logoff();
+  if (needs_log_off(why)) {
+    if (ti2 != 0 && !carrier()) {
+      // The line to the network is down already: its lines could reach nobody. Dropping
+      // DTR makes sure the call is over, also when only the carrier report was lost.
+      ti2 = 0;
+      hang_up();
+    } else {
+      pcp_logoff();
+    }
+  }
   if (needs_farewell(why)) close_out(why);
 }
 

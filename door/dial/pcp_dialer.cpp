@@ -72,10 +72,16 @@ void Door::pcp_dialer() {
       dial_number(DialForm::local, 0, text_of(u_phone[n].prefix), text_of(u_phone[n].suffix));
   if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
   note_dial_line(std::string(text_of(pcp_prefix[n])) + std::string(text_of(number)));
+  waiting_for = "Outdial calling " + std::string(text_of(number)) + ", time left";
+  struct Clear {
+    std::string& s;
+    ~Clear() { s.clear(); }
+  } clear_after{waiting_for};  // also when the call ends the run
   command_text("%s%s\r\n", pcp_prefix[n].data(), number.data());
   note_dial_answer();
   for (int ring_count = 0; has(eline, "RING") && ring_count < kMaxExtraRingLines; ++ring_count)
     string_in();
+  waiting_for.clear();  // the password check's waits are the caller's
 
   if (has(eline, "CONNECT")) check_password();
   end_run(0, EndReason::pcp_no_answer);

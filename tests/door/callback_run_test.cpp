@@ -353,6 +353,40 @@ INSTANTIATE_TEST_SUITE_P(
              "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n"
              "Carrier dropped during transmit cycle.\r\n",
              true},
+        // Every end while the outdial session is open logs off first.
+        Road{"PursuitEscAtThePasswordPrompt",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               when(
+                   w,
+                   [&w] {
+                     return w.caller.received().find("Please enter the PASSWORD? ") !=
+                            std::string::npos;
+                   },
+                   [&w] { w.keyboard.type("\x1b", w.clock.now() + 1000); });
+             },
+             EndReason::local_esc, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n" + log_off("00:00:23") +
+                 "Carrier dropped during transmit cycle.\r\n",
+             false},
+        Road{"PursuitTimeLimitAtThePasswordPrompt",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               w.node.drop.login_time = "19:06";  // her hour is up at 20:06
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+             },
+             EndReason::time_limit, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n" + log_off("00:00:28"), false},
+        Road{"PursuitOutdialModemRefusesItsReset",
+             [](CallbackWorld& w) {
+               pursuit(w);
+               w.world.pcp().node("ILCHI")->modem().error_next(4);
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+             },
+             EndReason::modem_refused, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\nModem would not accept command\r\n" + log_off("00:00:08"),
+             false},
         Road{"PursuitRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); },
              EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
              "Carrier dropped properly.\r\n\\r\\nILCHI REFUSED\\r\\n@\r\n" + log_off("00:00:00"),
@@ -518,6 +552,32 @@ struct ScreenHistory : ScreenObserver {
   Screen& screen;
   std::vector<std::string> seen;
 };
+
+// The outdial session's line drops at the password prompt: nothing is left to log off
+// from, and the door drops DTR so the call is surely over (a carrier report alone may have
+// been lost).
+TEST(CallbackRun, OutdialLineLostAtThePromptIsHungUp) {
+  CallbackWorld w;
+  pursuit(w);
+  chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+  std::int64_t lost_at = -1;
+  when(
+      w,
+      [&w] { return w.caller.received().find("Please enter the PASSWORD? ") != std::string::npos; },
+      [&] {
+        lost_at = w.clock.now() + 1000;
+        w.world.modem().lose_carrier_at(lost_at);
+      });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), EndReason::carrier_lost);
+  EXPECT_EQ(w.log(), "Carrier dropped properly.\r\n");
+  EXPECT_EQ(w.modem_lines(), prepare_and({"ATDT555-0000"}));
+  ASSERT_GE(lost_at, 0);
+  bool dropped_after = false;
+  for (const auto& c : w.line->control_changes())
+    if (c.at_ms >= lost_at && !c.dtr) dropped_after = true;
+  EXPECT_TRUE(dropped_after) << w.line->journal(true);
+}
 
 // A network that echoes what it is sent: the password it echoes is shown and logged as
 // asterisks, and the rest of its reply as it came.

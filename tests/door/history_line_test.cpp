@@ -97,7 +97,8 @@ TEST(HistoryLine, SkipsWhatIsNotAWholeLineOfThisVersion) {
       body.substr(0, 40) + "\xe9" + body.substr(40),       // a bare byte above 127
       body.substr(0, 40) + "\\q" + body.substr(40),        // an unknown escape
       body + "\\",                                         // a cut escape
-      body.substr(0, 40) + "\\x41" + body.substr(40),      // a printable byte as \xNN
+      body + "|extra\\",  // a field too many, its escape cut at the line's end
+      body.substr(0, 40) + "\\x41" + body.substr(40),  // a printable byte as \xNN
       std::string(kMaxHistoryLine + 1, 'R'),
   };
   for (const std::string& b : bad) EXPECT_FALSE(parse_history_line(b)) << b;

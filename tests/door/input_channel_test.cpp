@@ -6,8 +6,8 @@
 
 #include "common/platform/no_keyboard.h"
 #include "common/secret_mask.h"
-#include "support/case_name.h"
 #include "harness/door_harness.h"
+#include "support/case_name.h"
 
 namespace rv::test {
 namespace {
@@ -368,7 +368,7 @@ TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
 TEST(StringIn, OutdialClockEndsTheWait) {
   Remote h;
   h.door.ti2 = h.clock.time();
-  EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
+  EXPECT_EQ(exit_code_of([&] { h.door.string_in(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);  // the modem's limit comes first ...
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
   Remote late;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/core/countdown.h"
-#include "support/door_harness.h"
+#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {
