@@ -50,12 +50,15 @@ std::string log_off(const char* session) {
 
 // Runs `act` once `moment` holds, looking every 10 virtual ms.
 void when(CallbackWorld& w, std::function<bool()> moment, std::function<void()> act) {
+  // The pending timer owns the look; the look knows itself only weakly, so nothing is
+  // left behind once it has acted or the clock has gone.
   auto look = std::make_shared<std::function<void()>>();
-  *look = [&w, moment, act, look] {
+  std::weak_ptr<std::function<void()>> self = look;
+  *look = [&w, moment, act, self] {
     if (moment()) return act();
-    w.clock.schedule_in(10, *look);
+    if (auto again = self.lock()) w.clock.schedule_in(10, [again] { (*again)(); });
   };
-  w.clock.schedule_in(10, *look);
+  w.clock.schedule_in(10, [look] { (*look)(); });
 }
 
 // The BBS's modem loses its call (the caller's, or the outdial network's) once the caller
