@@ -50,8 +50,7 @@ std::string log_off(const char* session) {
 
 // Runs `act` once `moment` holds, looking every 10 virtual ms.
 void when(CallbackWorld& w, std::function<bool()> moment, std::function<void()> act) {
-  // The pending timer owns the look; the look knows itself only weakly, so nothing is
-  // left behind once it has acted or the clock has gone.
+  // The pending timer holds the look; the look itself only a weak reference to it.
   auto look = std::make_shared<std::function<void()>>();
   std::weak_ptr<std::function<void()>> self = look;
   *look = [&w, moment, act, self] {
