@@ -43,7 +43,7 @@ void Door::auth_check() {
   // rest of the list cannot change anything.
   while (!(local[0] == NumberClass::local && local[1] == NumberClass::local)) {
     if (!list.next(eline)) break;
-    std::string_view text = text_of(eline);
+    std::string_view text(eline.data(), list.length());  // up to a NUL in it
     if (!starts_with_digit(text)) continue;
     int local_pref = leading_value(text);
     for (std::size_t n = 0; n < 2; ++n)

@@ -40,14 +40,17 @@ bool reaches(std::string_view line, std::string_view first_word, std::string_vie
 }
 
 // The text in capitals, eight characters at a time: a byte from 'a' to 'z' loses its 0x20
-// bit (bytes from 0x80 on stay as they are).
-void to_upper(std::span<char> text) {
+// bit (bytes from 0x80 on stay as they are). False when no byte has its 0x40 bit, which
+// every letter has: then the text holds no word.
+bool to_upper(std::span<char> text) {
   const std::size_t length = text.size();
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::uint64_t seen = 0;
   std::size_t i = 0;
   for (; i + 8 <= length; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, text.data() + i, 8);
+    seen |= w;
     const std::uint64_t low7 = w & ~kHigh;
     const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
     const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: past 'z'
@@ -55,7 +58,11 @@ void to_upper(std::span<char> text) {
     w ^= lower >> 2;
     std::memcpy(text.data() + i, &w, 8);
   }
-  for (; i < length; ++i) text[i] = ascii_upper(text[i]);
+  for (; i < length; ++i) {
+    seen |= static_cast<std::uint8_t>(text[i]);
+    text[i] = ascii_upper(text[i]);
+  }
+  return (seen & 0x4040404040404040u) != 0;
 }
 
 }  // namespace
@@ -98,18 +105,20 @@ void Door::pcp_search() {
   while (!(pcp_found[0] && pcp_found[1])) {
     if (!pcp.next(eline)) break;
     // The piece up to a NUL in it, in capitals.
-    std::string_view text = text_of(eline);
-    to_upper({eline.data(), text.size()});
-    if (text.find("NODE") != std::string_view::npos) {
+    std::string_view text(eline.data(), pcp.length());
+    const bool words = to_upper({eline.data(), text.size()});
+    if (words && text.find("NODE") != std::string_view::npos) {
       group.node = group.prefix = true;
       set_text(group.node_name, word_after_first_space(text));
       clear_text(group.dial_prefix);
-    } else if (text.find("PREFIX") != std::string_view::npos) {
+    } else if (words && text.find("PREFIX") != std::string_view::npos) {
       group.prefix = true;
       set_text(group.dial_prefix, word_after_first_space(text));
     } else if (starts_with_digit(text)) {
-      const std::size_t space = text.find(' ');
-      if (space == std::string_view::npos) continue;
+      // The first word is short: looked for byte by byte.
+      std::size_t space = 0;
+      while (space < text.size() && text[space] != ' ') ++space;
+      if (space == text.size()) continue;
       const std::string_view first_word = text.substr(0, space);
       for (std::size_t n = 0; n < 2; ++n) {
         if (pcp_found[n] ||

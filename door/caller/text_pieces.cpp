@@ -60,15 +60,21 @@ bool TextPieceReader::fill() {
     if (n < 0 && errno == EINTR) continue;
     pos_ = 0;
     len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-    const void* ctrl_z = std::memchr(block_.get(), kCtrlZ, len_);
-    ctrl_z_ =
-        ctrl_z ? static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - block_.get()) : len_;
+    ctrl_z_ = find_in_block(kCtrlZ, 0);
+    nul_ = find_in_block('\0', 0);
     return len_ > 0;
   }
 }
 
+std::size_t TextPieceReader::find_in_block(char c, std::size_t from) const {
+  const void* at = std::memchr(block_.get() + from, c, len_ - from);
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - block_.get()) : len_;
+}
+
 bool TextPieceReader::next(std::span<char> dst) {
+  length_ = 0;
   if (dst.empty()) return false;
+  bool nul = false;  // a NUL among the piece's characters
   const std::size_t limit = std::min(dst.size() - 1, kPieceChars);
   std::size_t n = 0;
   // Plain characters are copied a run at a time; a CR right before an LF and the LF make
@@ -86,6 +92,10 @@ bool TextPieceReader::next(std::span<char> dst) {
     std::memcpy(dst.data() + n, from, run);
     n += run;
     pos_ += run;
+    if (nul_ < pos_) {
+      nul = true;
+      nul_ = find_in_block('\0', pos_);
+    }
     if (n == limit) {
       // The last character a CR: an LF behind it makes it the line end.
       if (dst[n - 1] == '\r' && (pos_ < len_ || fill()) && block_[pos_] == '\n') {
@@ -105,6 +115,9 @@ bool TextPieceReader::next(std::span<char> dst) {
     break;
   }
   dst[n] = '\0';
+  length_ = nul ? static_cast<std::size_t>(
+                      static_cast<const char*>(std::memchr(dst.data(), '\0', n)) - dst.data())
+                : n;
   return !at_end_;
 }
 

@@ -30,18 +30,24 @@ class TextPieceReader {
   // dst holds, NUL-terminated; empty when nothing was left). Returns false when the read
   // met the end of the file: the text it returned had no line end behind it.
   bool next(std::span<char> dst);
+  // The last piece's length up to its first NUL (what text_of gives for it), known
+  // without a search: the reader notes where the NUL bytes of a block are.
+  std::size_t length() const { return length_; }
 
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
   static constexpr std::size_t kSlack = 8;  // past the block, for the line-end search
 
   bool fill();  // the next block; false at the end of the file (or a read error)
+  std::size_t find_in_block(char c, std::size_t from) const;  // len_ when it is not there
 
   int fd_ = -1;
   std::unique_ptr<char[]> block_;
   std::size_t pos_ = 0, len_ = 0;
   std::size_t ctrl_z_ = 0;  // where the block's first Ctrl-Z is (len_ when it has none)
-  bool at_end_ = false;     // the end of the text (end of file or Ctrl-Z) has been met
+  std::size_t nul_ = 0;     // where its next NUL not yet read is (len_ when none is left)
+  std::size_t length_ = 0;
+  bool at_end_ = false;  // the end of the text (end of file or Ctrl-Z) has been met
 };
 
 }  // namespace rv

@@ -51,7 +51,7 @@ std::vector<Piece> plain_pieces(const std::string& bytes, std::size_t room) {
       piece.push_back(static_cast<char>(c));
       if (c == '\n') break;
     }
-    out.push_back({piece, !end});
+    out.push_back({piece.substr(0, piece.find('\0')), !end});  // as text_of reads it
     if (end) return out;
   }
 }
@@ -66,6 +66,7 @@ std::vector<Piece> reader_pieces(const std::string& bytes, std::size_t room) {
   for (;;) {
     const bool more = reader.next(dst);
     out.push_back({dst.data(), more});
+    EXPECT_EQ(reader.length(), std::string_view(dst.data()).size());
     if (!more) return out;
   }
 }
@@ -74,9 +75,20 @@ constexpr std::size_t kBlock = 64 * 1024;
 
 TEST(TextPieceReader, PiecesAreThoseOfAPlainReadingAtEveryBlockBoundary) {
   // Each case puts its bytes right before, across and after the first block boundary.
-  const std::vector<std::string> tails = {
-      "",       "\r",   "\n",      "\r\n",   "\r\r\n",   "\x1A",
-      "\r\x1A", "x\rx", "555\r\n", "\r\n\r", "\x1A\r\n", std::string(200, 'y') + "\r\n"};
+  const std::vector<std::string> tails = {"",
+                                          "\r",
+                                          "\n",
+                                          "\r\n",
+                                          "\r\r\n",
+                                          "\x1A",
+                                          "\r\x1A",
+                                          "x\rx",
+                                          "555\r\n",
+                                          "\r\n\r",
+                                          "\x1A\r\n",
+                                          std::string(200, 'y') + "\r\n",
+                                          std::string("a\0b\r\n", 5),
+                                          std::string("\0\0\r\n", 4)};
   for (const std::string& tail : tails) {
     for (std::size_t shift = 0; shift < 4; ++shift) {
       std::string bytes;
@@ -93,7 +105,7 @@ TEST(TextPieceReader, PiecesAreThoseOfAPlainReadingAtEveryBlockBoundary) {
 
 TEST(TextPieceReader, RandomTextsOverSeveralBlocks) {
   std::mt19937 rng(18);
-  const char alphabet[] = "0123456789 \r\n\r\nABC\x1A";
+  const char alphabet[] = "0123456789 \r\n\r\nABC\x1A\0";
   for (int round = 0; round < 40; ++round) {
     std::string bytes(static_cast<std::size_t>(rng() % (3 * kBlock)), ' ');
     for (char& c : bytes) {
