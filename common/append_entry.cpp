@@ -42,10 +42,14 @@ AppendResult append_entry(const std::filesystem::path& path, std::string_view en
     return result;
   }
   const bool locked = lock_briefly(ops, fd, FileLock::exclusive);
+  // A lock still held by another writer means that writer may be in the middle of its own
+  // entry, whose last byte is not on disk yet: the file's end then says nothing about a
+  // partial line, and ending it would add an empty line once that entry is complete.
+  const bool busy = !locked && (errno == EAGAIN || errno == EACCES || errno == EINTR);
   const off_t before = size_of(ops, fd);
 
   std::string bytes;
-  if (readable && ends_inside_a_line(ops, fd, before)) bytes = line_end;
+  if (readable && !busy && ends_inside_a_line(ops, fd, before)) bytes = line_end;
   bytes += entry;
 
   const ssize_t written = ops.write(fd, bytes.data(), bytes.size());

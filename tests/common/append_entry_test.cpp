@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/faulty_file_ops.h"
 #include "harness/temp_dir.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv {
 namespace {
@@ -73,6 +73,12 @@ TEST(AppendEntry, EntryIsInTheFileWholeOrNotAtAll) {
        "a\r\n",
        {{FileCall::lock, 0, ENOLCK}},
        "a\r\nentry\r\n",
+       0,
+       false},
+      {"the lock stays taken by a writer at work: its unfinished line is not ended for it",
+       "a\r\nCarrier dr",
+       {{FileCall::lock, 0, EAGAIN}},
+       "a\r\nCarrier drentry\r\n",
        0,
        false},
       {"the file cannot be opened", nullptr, {{FileCall::open, 0, EROFS}}, nullptr, EROFS, false},
