@@ -6,7 +6,10 @@
 
 namespace rv {
 
-std::string visible_text(std::string_view raw) {
+namespace {
+
+// separator 0: none; escape_high: bytes from 128 on as \xNN too.
+std::string escaped(std::string_view raw, char separator, bool escape_high) {
   std::string out;
   out.reserve(raw.size());
   for (char ch : raw) {
@@ -28,16 +31,27 @@ std::string visible_text(std::string_view raw) {
         out += "\\\\";
         break;
       default:
-        if (c < 32 || c == 127) {
+        if (c < 32 || c == 127 || (escape_high && c > 127)) {
           char hex[5];
           std::snprintf(hex, sizeof hex, "\\x%02X", c);
           out += hex;
         } else {
+          if (separator != 0 && ch == separator) out.push_back('\\');
           out.push_back(ch);
         }
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string visible_text(std::string_view raw) {
+  return escaped(raw, 0, false);
+}
+
+std::string visible_field(std::string_view raw, char separator) {
+  return escaped(raw, separator, true);
 }
 
 std::string printable(std::string_view bytes) {

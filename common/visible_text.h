@@ -12,6 +12,10 @@ namespace rv {
 
 std::string visible_text(std::string_view raw);
 
+// The same form for one field of a separated text file: the separator is written as a
+// backslash and itself, and every byte from 127 on as \xNN too, so the line is plain ASCII.
+std::string visible_field(std::string_view raw, char separator);
+
 // Bytes as plain ASCII, for test output and the simulated world's journals: CR, LF and ESC
 // as \r, \n and \e, a backslash as \\, every other byte outside 32 to 126 as \xNN.
 std::string printable(std::string_view bytes);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "common/visible_text.h"
+
 namespace rv {
 
 namespace {
@@ -52,40 +54,7 @@ std::string_view to_string(HistoryKind kind) {
 }
 
 std::string escape_history_field(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (char ch : raw) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0x1B:
-        out += "\\e";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case kSeparator:
-        out += "\\|";
-        break;
-      default:
-        if (c < 32 || c >= 127) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "\\x%02X", c);
-          out += hex;
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  return out;
+  return visible_field(raw, kSeparator);
 }
 
 std::optional<std::string> unescape_history_field(std::string_view field) {
