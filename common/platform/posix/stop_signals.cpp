@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/platform/posix/port_settings_keeper.h"
+#include "common/platform/posix/raise_default.h"
 
 namespace rv {
 namespace {
@@ -35,15 +36,7 @@ void end_at_once(int sig) {
         before.sa_handler != SIG_IGN)
       before.sa_handler(sig);  // the terminal's way out: it raises the signal again
   }
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(sig);
+  raise_with_default_action(sig);
   ::_exit(128 + sig);
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/cp437.h"
+#include "common/platform/posix/raise_default.h"
 #include "common/platform/posix/terminal_notes.h"
 
 // Last: curses defines macros with common names.
@@ -106,15 +107,7 @@ void on_ending_signal(int sig) {
   leave_terminal_now();
   g_curses_on = 0;
   write_kept_now();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  ::sigaction(sig, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(sig);
+  raise_with_default_action(sig);
 }
 
 void on_stop_signal(int) {
