@@ -18,9 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "whole_process.h"
+
 extern char** environ;
 
 namespace {
+
+using rv::bench::median;
 
 // Runs the demo once with its output thrown away; the wall time in ms.
 double run_once(const std::string& demo, const char* scenario) {
@@ -46,11 +50,6 @@ double run_once(const std::string& demo, const char* scenario) {
     std::exit(1);
   }
   return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

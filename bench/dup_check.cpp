@@ -33,8 +33,12 @@
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "door/core/door.h"
+#include "whole_process.h"
 
 namespace {
+
+using rv::bench::median;
+using rv::bench::run_ms;
 
 void put_counted(std::uint8_t* rec, std::size_t off, const std::string& text) {
   rec[off] = static_cast<std::uint8_t>(text.size());
@@ -115,38 +119,6 @@ int read_side(const char* path) {
   ::operator delete[](buf, std::align_val_t{4096});
   ::close(fd);
   return 0;
-}
-
-// Starts argv with standard output on /dev/null and returns its wall time in ms; aborts
-// the benchmark when it fails.
-double run_ms(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid < 0) std::abort();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, 1);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), status);
-    std::exit(1);
-  }
-  return ms;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace

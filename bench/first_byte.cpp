@@ -28,10 +28,13 @@
 
 #include "door/sim/bbs_files.h"
 #include "door/sim/node_files.h"
+#include "whole_process.h"
 
 extern char** environ;
 
 namespace {
+
+using rv::bench::median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -139,12 +142,6 @@ Times run_door(const std::vector<std::string>& args, const std::filesystem::path
   while (::read(master, buf, sizeof buf) > 0) {
   }
   return t;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Column {
