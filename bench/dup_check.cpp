@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "common/platform/screen.h"
-#include "common/platform/sim/scripted_keyboard.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/scripted_keyboard.h"
+#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"

@@ -13,7 +13,7 @@
 #include "common/platform/posix/terminal.h"
 #include "door/check/check_command.h"
 #include "door/core/door.h"
-#include "door/core/history_report.h"
+#include "door/history/history_report.h"
 
 namespace {
 

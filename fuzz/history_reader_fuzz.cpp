@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "door/core/history_count.h"
-#include "door/core/history_line.h"
-#include "door/core/history_report.h"
+#include "door/history/history_count.h"
+#include "door/history/history_line.h"
+#include "door/history/history_report.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
 

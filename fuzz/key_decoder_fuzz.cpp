@@ -3,7 +3,7 @@
 // printable ASCII byte read with nothing pending is that key.
 #include <cstdint>
 
-#include "common/platform/posix/key_decoder.h"
+#include "common/protocol/key_decoder.h"
 #include "support/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

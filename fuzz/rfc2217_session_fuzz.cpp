@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/platform/posix/rfc2217_session.h"
+#include "common/protocol/rfc2217_session.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
 

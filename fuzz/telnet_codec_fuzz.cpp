@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "common/platform/posix/telnet_codec.h"
+#include "common/protocol/telnet_codec.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/sim/modem_world.h"
+#include "sim/modem_world.h"
 #include "door/sim/node_files.h"
 #include "door/sim/scripted_caller.h"
 #include "harness/door_harness.h"

@@ -25,7 +25,7 @@
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
 #include "door/core/door_options.h"
-#include "door/core/history_run.h"
+#include "door/history/history_run.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
@@ -149,7 +149,7 @@ class Door {
   // the way out's waits are not cut short. The end has exit code 128 + the signal's number.
   RunEnd stopped(int signal_number);
 
-  // --- the callback history and the callback limits (core/history_record.cpp)
+  // --- the callback history and the callback limits (core/callback_limits.cpp)
   std::filesystem::path history_path();  // the option's path, or RELLAVOX.HIS of the node
   // Before the verdicts: counts the calls of the last 24 hours to each number that could be
   // offered and by this account, marks the numbers over a limit, and writes their lines and

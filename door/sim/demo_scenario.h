@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/platform/sim/modem_world.h"
-#include "common/platform/sim/sim_line.h"
+#include "sim/modem_world.h"
+#include "sim/sim_line.h"
 #include "door/sim/node_files.h"
 #include "door/sim/scripted_caller.h"
 

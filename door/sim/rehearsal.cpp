@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "common/node_dir.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/virtual_clock.h"
 #include "door/core/door_options.h"
 
 namespace rv::sim {

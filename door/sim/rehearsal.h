@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/config_record.h"
-#include "common/platform/sim/modem_world.h"
-#include "common/platform/sim/sim_line.h"
+#include "sim/modem_world.h"
+#include "sim/sim_line.h"
 #include "door/sim/scripted_caller.h"
 
 namespace rv::sim {

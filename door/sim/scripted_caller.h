@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/sim/sim_line.h"
+#include "sim/sim_line.h"
 
 namespace rv {
 

@@ -1,7 +1,7 @@
 // The callback history's line format: fields escaped so that no byte of a name can end a
 // line, add a field or drive a terminal; lines read back exactly as written; anything else
 // skipped.
-#include "door/core/history_line.h"
+#include "door/history/history_line.h"
 
 #include <gtest/gtest.h>
 

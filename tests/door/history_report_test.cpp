@@ -1,10 +1,10 @@
 // The report of `rellavox --history` on a sample history: the table and the summary, byte
 // for byte, and the filters. The program itself: tests/real/history_command_test.cpp.
-#include "door/core/history_report.h"
+#include "door/history/history_report.h"
 
 #include <gtest/gtest.h>
 
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/virtual_clock.h"
 #include "door/support/history_sample.h"
 
 namespace rv::test {

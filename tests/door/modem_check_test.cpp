@@ -11,9 +11,9 @@
 
 #include "common/platform/no_keyboard.h"
 #include "common/platform/screen.h"
-#include "common/platform/sim/modem_world.h"
-#include "common/platform/sim/sim_line.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/modem_world.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/sim/node_files.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/sim/modem_world.h"
-#include "common/platform/sim/sim_line.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/modem_world.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 #include "door/sim/scripted_caller.h"
 
 namespace rv {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "common/platform/sim/sim_line.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 
 namespace rv {
 namespace {

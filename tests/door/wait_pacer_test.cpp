@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/virtual_clock.h"
 
 namespace rv::test {
 namespace {

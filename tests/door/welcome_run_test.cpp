@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/platform/sim/modem_world.h"
+#include "sim/modem_world.h"
 #include "door/sim/scripted_caller.h"
 #include "support/bbs_files.h"
 #include "harness/door_harness.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform/sim/scripted_keyboard.h"
+#include "sim/scripted_keyboard.h"
 
 namespace rv::test {
 namespace {

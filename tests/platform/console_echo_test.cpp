@@ -1,5 +1,5 @@
 // Standard output shown on the screen model and kept as text.
-#include "common/platform/posix/console_echo.h"
+#include "common/protocol/console_echo.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/sim/hayes_commands.h"
+#include "sim/hayes_commands.h"
 #include "support/modem_test_kit.h"
 
 namespace rv {

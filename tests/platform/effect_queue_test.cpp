@@ -1,5 +1,5 @@
 // The bounded queue of what the modem and outdial cores ask their drivers to do.
-#include "common/platform/sim/effect_queue.h"
+#include "sim/effect_queue.h"
 
 #include <gtest/gtest.h>
 

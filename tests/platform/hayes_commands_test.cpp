@@ -1,6 +1,6 @@
 // The Hayes command-line parser: what a line after "AT" splits into, and what is no
 // command line at all.
-#include "common/platform/sim/hayes_commands.h"
+#include "sim/hayes_commands.h"
 
 #include <gtest/gtest.h>
 

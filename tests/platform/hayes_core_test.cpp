@@ -1,7 +1,7 @@
 // The Hayes modem core byte by byte and to the virtual millisecond: command lines and
 // their results, dialing and its outcomes, DTR, the escape and its guard times, the call's
 // data in both directions, incoming calls, and the faults a test can inject.
-#include "common/platform/sim/hayes_core.h"
+#include "sim/hayes_core.h"
 
 #include <gtest/gtest.h>
 

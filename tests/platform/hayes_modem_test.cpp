@@ -1,6 +1,6 @@
 // The emulated modem on the door's simulated line: what the door reads and when, its
 // carrier, the party behind the modem, and the door's own command and hang-up sequences.
-#include "common/platform/sim/hayes_modem.h"
+#include "sim/hayes_modem.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/sim/phone_network.h"
-#include "common/platform/sim/sim_line.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/phone_network.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 #include "support/modem_test_kit.h"
 
 namespace rv {

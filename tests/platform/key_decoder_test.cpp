@@ -1,6 +1,6 @@
 // Decoding a terminal's key bytes into PC keys: the table of sequences, the ESC time-out,
 // stalled and split sequences, a full queue.
-#include "common/platform/posix/key_decoder.h"
+#include "common/protocol/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Whole calls through the emulated world, typed as the door would type them: a callback to
 // the caller's number, and a callback through the outdial network to a city's outdial
 // modem and on to the caller, with the network's log-off and its faults.
-#include "common/platform/sim/modem_world.h"
+#include "sim/modem_world.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/platform/sim/sim_line.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 #include "support/case_name.h"
 #include "support/modem_test_kit.h"
 

@@ -1,6 +1,6 @@
 // The outdial network's dialogue byte by byte: what each line the caller types is answered
 // with, the session with a node modem, the escape, the log-off, and the faults.
-#include "common/platform/sim/pcp_core.h"
+#include "sim/pcp_core.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/sim/event_journal.h"
+#include "sim/event_journal.h"
 #include "support/case_name.h"
 
 namespace rv {

@@ -1,5 +1,5 @@
 // The phone network: numbers by their digits, what dialing them meets, the record of dials.
-#include "common/platform/sim/phone_network.h"
+#include "sim/phone_network.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The RFC 2217 client session byte by byte: what it asks for, how it reads the server's
 // reports, and that telnet never leaks into the door's data.
-#include "common/platform/posix/rfc2217_session.h"
+#include "common/protocol/rfc2217_session.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/posix/network_address.h"
+#include "common/protocol/network_address.h"
 
 namespace rv {
 namespace {

@@ -2,9 +2,9 @@
 // simulated line.
 #include <gtest/gtest.h>
 
-#include "common/platform/sim/scripted_keyboard.h"
-#include "common/platform/sim/sim_line.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/scripted_keyboard.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 
 namespace rv {
 namespace {

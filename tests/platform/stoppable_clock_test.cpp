@@ -6,8 +6,8 @@
 
 #include <csignal>
 
-#include "common/platform/sim/sim_stop.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/sim_stop.h"
+#include "sim/virtual_clock.h"
 
 namespace rv {
 namespace {

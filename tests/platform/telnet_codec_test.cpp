@@ -1,5 +1,5 @@
 // The telnet layer byte by byte: escaping, the decoder's states, and option answers.
-#include "common/platform/posix/telnet_codec.h"
+#include "common/protocol/telnet_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The texts the terminal leaves around its curses screen: the last screen as plain text,
 // and the too-small notice wrapped at word boundaries.
-#include "common/platform/posix/terminal_notes.h"
+#include "common/protocol/terminal_notes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // takes nothing from the simulated world's order; a key typed during a paced step ends it.
 // Real time passes here, so the test is among the real ones; it asserts only lower bounds on
 // it.
-#include "common/platform/sim/paced_clock.h"
+#include "sim/paced_clock.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/platform/sim/hayes_core.h"
+#include "sim/hayes_core.h"
 
 namespace {
 

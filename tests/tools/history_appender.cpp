@@ -16,9 +16,9 @@
 
 #include "common/append_entry.h"
 #include "common/platform/posix/system_clock.h"
-#include "door/core/history_count.h"
-#include "door/core/history_file.h"
-#include "door/core/history_line.h"
+#include "door/history/history_count.h"
+#include "door/history/history_file.h"
+#include "door/history/history_line.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -10,7 +10,7 @@
 
 #include "common/platform/no_keyboard.h"
 #include "common/platform/screen.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/core/door.h"
 

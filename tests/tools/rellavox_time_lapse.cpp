@@ -10,7 +10,7 @@
 #include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
-#include "common/platform/sim/time_lapse_clock.h"
+#include "sim/time_lapse_clock.h"
 #include "door/check/check_command.h"
 #include "door/core/door.h"
 

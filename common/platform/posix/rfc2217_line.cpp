@@ -16,7 +16,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "common/platform/posix/rfc2217_session.h"
+#include "common/protocol/rfc2217_session.h"
 
 namespace rv {
 namespace {

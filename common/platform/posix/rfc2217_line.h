@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "common/platform/posix/network_address.h"
+#include "common/protocol/network_address.h"
 #include "common/platform/serial_line.h"
 
 namespace rv {

@@ -20,7 +20,7 @@
 
 #include "common/cp437.h"
 #include "common/platform/posix/raise_default.h"
-#include "common/platform/posix/terminal_notes.h"
+#include "common/protocol/terminal_notes.h"
 
 // Last: curses defines macros with common names.
 #define NCURSES_WIDECHAR 1

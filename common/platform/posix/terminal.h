@@ -26,8 +26,8 @@
 #include <string_view>
 
 #include "common/platform/keyboard.h"
-#include "common/platform/posix/console_echo.h"
-#include "common/platform/posix/key_decoder.h"
+#include "common/protocol/console_echo.h"
+#include "common/protocol/key_decoder.h"
 #include "common/platform/screen.h"
 #include "common/platform/std_out.h"
 

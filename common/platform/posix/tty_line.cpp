@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "common/platform/posix/byte_ring.h"
+#include "common/protocol/byte_ring.h"
 #include "common/platform/posix/carrier_watch.h"
 #include "common/platform/posix/port_settings_keeper.h"
 

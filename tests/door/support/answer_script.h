@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/sim/line_port.h"
+#include "sim/line_port.h"
 
 namespace rv::test {
 

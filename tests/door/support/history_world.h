@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness/callback_world.h"
-#include "door/core/history_line.h"
+#include "door/history/history_line.h"
 
 namespace rv::test {
 

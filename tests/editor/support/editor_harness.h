@@ -14,7 +14,7 @@
 #include "common/config_record.h"
 #include "common/platform/keyboard.h"
 #include "common/platform/screen.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "editor/editor.h"
 #include "harness/temp_dir.h"

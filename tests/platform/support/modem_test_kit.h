@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "common/platform/sim/hayes_core.h"
-#include "common/platform/sim/line_port.h"
-#include "common/platform/sim/sim_line.h"
-#include "common/platform/sim/virtual_clock.h"
+#include "sim/hayes_core.h"
+#include "sim/line_port.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 
 namespace rv::test {
 

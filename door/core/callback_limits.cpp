@@ -1,0 +1,175 @@
+// The door's side of the callback history: the limits applied before the verdicts, and
+// the run's line once it has ended. A history that cannot be read, locked or written never
+// stops a validation: the local screen and the activity log say so and the run goes on.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/append_entry.h"
+#include "door/core/door.h"
+#include "door/history/history_count.h"
+#include "door/history/history_file.h"
+#include "door/history/history_line.h"
+
+namespace rv {
+
+namespace {
+
+// More than a day of any BBS's callbacks: the count reads no further back than this.
+constexpr std::size_t kCountedTail = 4u << 20;
+
+std::string times(int n) {
+  return std::to_string(n) + (n == 1 ? " time" : " times");
+}
+
+std::string new_run_id(std::int64_t start) {
+  static int runs_in_process = 0;
+  return std::to_string(start) + "-" + std::to_string(::getpid()) + "-" +
+         std::to_string(++runs_in_process);
+}
+
+}  // namespace
+
+std::filesystem::path Door::history_path() {
+  if (options.history_file) return p.node_dir / *options.history_file;
+  return node_file(kHistoryFileName);
+}
+
+namespace {
+
+// The fields every line of this run shares: time, node and caller.
+HistoryEntry run_entry(Door& d, HistoryKind kind) {
+  HistoryEntry e;
+  const std::int64_t now = d.p.clock.time();
+  std::tm local = d.p.clock.local_time(now);
+  std::tm copy = local;
+  const long offset = static_cast<long>(::timegm(&copy) - now);
+  e.time = iso_local_time(local, offset);
+  e.when = now;
+  e.port = "COM" + std::to_string(d.config.port);
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::canonical(d.p.node_dir, ec);
+  if (ec) dir = std::filesystem::absolute(d.p.node_dir, ec).lexically_normal();
+  e.node = dir.filename().string();
+  if (d.history_run.id.empty()) d.history_run.id = new_run_id(d.history_run.started);
+  e.run = d.history_run.id;
+  e.kind = kind;
+  e.caller = std::string(text_of(d.name));
+  return e;
+}
+
+void history_failed(Door& d, const std::filesystem::path& path, const char* what, int error) {
+  if (d.history_run.failure_reported) return;
+  d.history_run.failure_reported = true;
+  const std::string reason = std::string(what) + " " + path.string() + ": " + std::strerror(error);
+  d.p.screen.put("\r\nCallback history " + reason + "\r\n");
+  d.log_outside_text("Callback history ", reason);
+}
+
+}  // namespace
+
+void Door::apply_callback_limits() {
+  history_run.limit = {LimitHit::none, LimitHit::none};
+  const bool number_on = options.number_limit > 0, account_on = options.account_limit > 0;
+  if (!number_on && !account_on) return;
+  std::array<bool, 2> candidate{};
+  for (std::size_t l = 0; l < 2; ++l) candidate[l] = u_phone[l].good && no_dial[l][0] == '\0';
+  if (!candidate[0] && !candidate[1]) return;
+
+  const std::filesystem::path path = history_path();
+  auto not_available = [&](int error) {
+    const std::string reason = path.string() + ": " + std::strerror(error);
+    p.screen.put("\r\nCallback history not available, limits not applied: " + reason + "\r\n");
+    log_outside_text("Callback history not available, limits not applied: ", reason);
+  };
+  HistoryFile file(*files);
+  if (!file.open(path, HistoryFile::Mode::append)) return not_available(errno);
+  if (!file.readable()) return not_available(EACCES);
+  Clock& lock_clock = history_lock_clock ? *history_lock_clock : p.clock;
+  if (!file.lock(HistoryFile::Lock::exclusive, lock_clock, options.history_lock_wait_ms))
+    return not_available(errno);
+
+  const std::int64_t since = p.clock.time() - kLimitWindowS;
+  const std::vector<HistoryEntry> lines = read_history_lines(file.read_tail(kCountedTail), since);
+  const std::int64_t holds_since = p.clock.time() - kHoldLifetimeS;
+  const int account_calls = count_account_calls(lines, text_of(name), since, holds_since);
+  std::string out;
+  for (std::size_t l = 0; l < 2; ++l) {
+    if (!candidate[l]) continue;
+    const PhoneKey key{u_phone[l].area, u_phone[l].pref, u_phone[l].suff};
+    const int number_calls = count_number_calls(lines, key, since, holds_since);
+    HistoryEntry e = run_entry(*this, HistoryKind::hold);
+    e.typed = std::string(text_of(u_phone[l].typed));
+    e.route = std::string(route_name(local[l]));
+    if (number_on && number_calls >= options.number_limit) {
+      history_run.limit[l] = LimitHit::number;
+      history_run.calls[l] = number_calls;
+      e.kind = HistoryKind::limit;
+      e.outcome = "limit reached";
+      e.end = "number called " + times(number_calls) + " in 24 hours";
+    } else if (account_on && account_calls >= options.account_limit) {
+      history_run.limit[l] = LimitHit::account;
+      history_run.calls[l] = account_calls;
+      e.kind = HistoryKind::limit;
+      e.outcome = "limit reached";
+      e.end = "account called back " + times(account_calls) + " in 24 hours";
+    }
+    out += format_history_line(e);
+  }
+  const bool appended = file.append(out);
+  const int error = errno;
+  file.close();  // the lock goes with it: held only for the read, the count and this write
+  if (!appended) history_failed(*this, path, "not written:", error);
+
+  for (std::size_t l = 0; l < 2; ++l) {
+    const std::string number = std::to_string(l + 1);
+    if (history_run.limit[l] == LimitHit::number) {
+      log_outside_text("Callback limit: ", text_of(u_phone[l].typed),
+                       " called " + times(history_run.calls[l]) + " in 24 hours, not offered");
+    } else if (history_run.limit[l] == LimitHit::account) {
+      log_outside_text("Callback limit: ", text_of(name),
+                       " called back " + times(history_run.calls[l]) + " in 24 hours, number " +
+                           number + " not offered");
+    }
+  }
+}
+
+void Door::note_dial_line(std::string_view dialed) {
+  history_run.dialed = std::string(dialed);
+}
+
+void Door::note_dial_answer() {
+  history_run.dial_answer = std::string(text_of(eline));
+}
+
+void Door::record_run_end(const RunEnd& end) {
+  if (!history_run.caller_read || history_run.written) return;
+  history_run.written = true;
+  HistoryEntry e = run_entry(*this, HistoryKind::call);
+  bool picked_limit = false, picked_no_dial = false;
+  if (history_run.number_chosen) {
+    const auto n = static_cast<std::size_t>(sel);
+    e.typed = std::string(text_of(u_phone[n].typed));
+    e.route = history_run.route;
+    e.dialed = history_run.dialed;
+  } else if (end.why == EndReason::number_refused && history_run.refused_pick) {
+    const std::size_t n = *history_run.refused_pick;
+    e.typed = std::string(text_of(u_phone[n].typed));
+    e.route = std::string(route_name(local[n]));
+    picked_limit = history_run.limit[n] != LimitHit::none;
+    picked_no_dial = no_dial[n][0] != '\0';
+  }
+  const bool busy = history_run.dial_answer.find("BUSY") != std::string::npos;
+  e.outcome = std::string(history_outcome(end.why, busy, picked_limit, picked_no_dial));
+  e.end = std::string(to_string(end.why));
+
+  const std::filesystem::path path = history_path();
+  // One write under a short lock, the line whole or not at all; without the lock the line
+  // still goes out, so no attempt goes unrecorded.
+  const AppendResult appended = append_entry(path, format_history_line(e), "\n", *files, 0660);
+  if (!appended.ok()) history_failed(*this, path, "not written:", appended.error);
+}
+
+}  // namespace rv

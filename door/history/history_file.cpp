@@ -1,0 +1,146 @@
+// The callback history file: open, short lock, read from the tail, append in one write.
+#include "door/history/history_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace rv {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0660;  // nodes of one BBS share it through their group
+constexpr int kLockRetryMs = 2;
+
+}  // namespace
+
+HistoryFile::~HistoryFile() {
+  close();
+}
+
+HistoryFile::HistoryFile(HistoryFile&& other) noexcept
+    : ops_(other.ops_),
+      fd_(std::exchange(other.fd_, -1)),
+      readable_(other.readable_),
+      locked_(std::exchange(other.locked_, false)) {}
+
+HistoryFile& HistoryFile::operator=(HistoryFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    ops_ = other.ops_;
+    fd_ = std::exchange(other.fd_, -1);
+    readable_ = other.readable_;
+    locked_ = std::exchange(other.locked_, false);
+  }
+  return *this;
+}
+
+bool HistoryFile::open(const std::filesystem::path& path, Mode mode) {
+  close();
+  if (mode == Mode::read) {
+    fd_ = ops_->open(path.c_str(), O_RDONLY);
+    readable_ = fd_ >= 0;
+    return fd_ >= 0;
+  }
+  fd_ = ops_->open(path.c_str(), O_RDWR | O_APPEND | O_CREAT, kNewFileMode);
+  readable_ = fd_ >= 0;
+  if (fd_ < 0 && errno == EACCES)  // a file the door may only append to is still written
+    fd_ = ops_->open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, kNewFileMode);
+  return fd_ >= 0;
+}
+
+bool HistoryFile::lock(Lock kind, Clock& clock, int wait_ms) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const FileLock type = kind == Lock::shared ? FileLock::shared : FileLock::exclusive;
+  const std::int64_t deadline = clock.now_ms() + wait_ms;
+  for (;;) {
+    if (ops_->lock(fd_, type) == 0) {
+      locked_ = true;
+      return true;
+    }
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    if (clock.now_ms() >= deadline) {
+      errno = EAGAIN;
+      return false;
+    }
+    clock.delay_ms(kLockRetryMs);
+  }
+}
+
+void HistoryFile::unlock() {
+  if (fd_ >= 0 && locked_) ops_->lock(fd_, FileLock::unlock);
+  locked_ = false;
+}
+
+std::string HistoryFile::read_tail(std::size_t max_bytes) {
+  std::string bytes;
+  if (fd_ < 0 || !readable_) return bytes;
+  struct stat st {};
+  if (ops_->fstat(fd_, &st) != 0 || st.st_size <= 0) return bytes;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const std::size_t from = size > max_bytes ? size - max_bytes : 0;
+  if (ops_->seek(fd_, static_cast<off_t>(from), SEEK_SET) < 0) return bytes;
+  bytes.resize(size - from);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ops_->read(fd_, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (from > 0) {  // starts inside a line: skip to the next one
+    const std::size_t lf = bytes.find('\n');
+    bytes.erase(0, lf == std::string::npos ? bytes.size() : lf + 1);
+  }
+  return bytes;
+}
+
+bool HistoryFile::append(std::string_view bytes) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (bytes.empty()) return true;
+  // A piece of a line left by an earlier failure is never glued to this entry.
+  struct stat st {};
+  const bool sized = ops_->fstat(fd_, &st) == 0;
+  std::string entry;
+  char last = '\n';
+  if (readable_ && sized && st.st_size > 0 &&
+      ops_->seek(fd_, st.st_size - 1, SEEK_SET) == st.st_size - 1 &&
+      ops_->read(fd_, &last, 1) == 1 && last != '\n')
+    entry.push_back('\n');
+  entry += bytes;
+
+  ssize_t n;
+  do {
+    n = ops_->write(fd_, entry.data(), entry.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return false;
+  if (static_cast<std::size_t>(n) != entry.size()) {
+    // Cut back the part that went out, when nobody else has written since (under the
+    // lock); should that fail, the next entry starts on a line of its own.
+    struct stat now {};
+    if (n > 0 && sized && locked_ && ops_->fstat(fd_, &now) == 0 && now.st_size == st.st_size + n)
+      ops_->ftruncate(fd_, st.st_size);
+    errno = ENOSPC;
+    return false;
+  }
+  return true;
+}
+
+void HistoryFile::close() {
+  if (fd_ < 0) return;
+  unlock();
+  ops_->close(fd_);
+  fd_ = -1;
+  readable_ = false;
+}
+
+}  // namespace rv
