@@ -13,6 +13,7 @@
 
 #include "common/config_record.h"
 #include "door/check/node_check.h"
+#include "door/core/door_options.h"
 #include "door/core/platform.h"
 
 namespace rv {
@@ -23,6 +24,8 @@ struct ModemCheckSetup {
   std::optional<std::uint16_t> caller_speed;     // from EXITINFO.BBS when it is there
   std::function<void(const std::string&)> show;  // each command and answer as it happens
   std::function<void(const CheckLine&)> report;  // each finding as it is made
+  CarrierSource carrier = CarrierSource::automatic;  // --carrier, as a run would take it
+  int dial_pause_s = kDefaultDialPauseS;             // --dial-pause, for the advice
 };
 
 // The findings, also handed to report() one by one.

@@ -1,4 +1,5 @@
-// Reading the door's command-line options: the history file and the callback limits.
+// Reading the door's command-line options: the history file, the callback limits, the
+// carrier's source and the dial's timings.
 #include "door/core/door_options.h"
 
 #include <string_view>
@@ -22,7 +23,31 @@ std::optional<int> limit_value(std::string_view text) {
   return v;
 }
 
+// Whole seconds min to kMaxModemWaitS.
+std::optional<int> seconds_value(std::string_view text, int min) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < min || v > kMaxModemWaitS) return std::nullopt;
+  return v;
+}
+
 }  // namespace
+
+const char* carrier_source_name(CarrierSource source) {
+  switch (source) {
+    case CarrierSource::line:
+      return "line";
+    case CarrierSource::results:
+      return "results";
+    case CarrierSource::automatic:
+      break;
+  }
+  return "auto";
+}
 
 DoorOptions parse_door_options(int argc, const char* const* argv, std::string* problems) {
   DoorOptions o;
@@ -48,6 +73,30 @@ DoorOptions parse_door_options(int argc, const char* const* argv, std::string* p
       } else {
         problem(std::string(a) + " takes a count 0 to 999 or off; keeping " +
                 std::to_string(limit));
+        if (has_value) ++i;
+      }
+    } else if (a == "--carrier") {
+      const std::string_view v = has_value ? std::string_view(argv[i + 1]) : "";
+      if (v == "line" || v == "results" || v == "auto") {
+        o.carrier = v == "line"      ? CarrierSource::line
+                    : v == "results" ? CarrierSource::results
+                                     : CarrierSource::automatic;
+        ++i;
+      } else {
+        problem("--carrier takes line, results or auto; keeping " +
+                std::string(carrier_source_name(o.carrier)));
+        if (has_value) ++i;
+      }
+    } else if (a == "--dial-pause" || a == "--dial-wait") {
+      const bool pause = a == "--dial-pause";
+      int& seconds = pause ? o.dial_pause_s : o.dial_wait_s;
+      std::optional<int> v = has_value ? seconds_value(argv[i + 1], pause ? 0 : 1) : std::nullopt;
+      if (v) {
+        seconds = *v;
+        ++i;
+      } else {
+        problem(std::string(a) + " takes seconds " + (pause ? "0" : "1") + " to " +
+                std::to_string(kMaxModemWaitS) + "; keeping " + std::to_string(seconds));
         if (has_value) ++i;
       }
     }
