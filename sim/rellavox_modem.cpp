@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
   double timeout_s = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (auto status = rv::help_or_version(a, "rellavox-modem",
-                                          [](std::FILE* to) { std::fputs(kUsage, to); }))
+    if (auto status =
+            rv::help_or_version(a, "rellavox-modem", [](std::FILE* to) { std::fputs(kUsage, to); }))
       return *status;
     const bool has_value = i + 1 < argc;
     if (a == "--call") {
@@ -128,7 +128,9 @@ int main(int argc, char** argv) {
   core.set_silent(silent);
   const std::int64_t start = now_ms();
   if (call) {
-    core.set_directory([](const std::string&) { return rv::DialPlan{rv::DialPlan::Kind::answers, 2}; });
+    core.set_directory([](const std::string&) {
+      return rv::DialPlan{rv::DialPlan::Kind::answers, 2};
+    });
     core.start_connected(options.speed, 0);
   }
   rv::RawTerminal caller_keys(call ? 0 : -1);
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
       char keys[256];
       const ssize_t n = ::read(0, keys, sizeof keys);
       if (n <= 0) break;
-      if (call) core.from_party(std::string_view(keys, static_cast<std::size_t>(n)), now_ms() - start);
+      if (call)
+        core.from_party(std::string_view(keys, static_cast<std::size_t>(n)), now_ms() - start);
     }
     if (fds[0].revents & POLLIN) {
       char buf[256];

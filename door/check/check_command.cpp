@@ -63,7 +63,8 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
     }
     if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr,
-                   "rellavox --check: unknown option %s\nusage: rellavox --check [DIR] [--modem [--carrier line|results|auto]]\n",
+                   "rellavox --check: unknown option %s\nusage: rellavox --check [DIR] [--modem "
+                   "[--carrier line|results|auto]]\n",
                    a.c_str());
       return 2;
     }
@@ -91,7 +92,8 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
       NoKeyboard keyboard;
       StringStdOut out;
       ModemCheckSetup m{Platform{screen, keyboard, clock, out, open_port, setup.dir},
-                        *report.config, report.caller_speed,
+                        *report.config,
+                        report.caller_speed,
                         [](const std::string& s) {
                           print(s);
                           std::fflush(stdout);
@@ -100,7 +102,8 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
                           print(check_line_text(l));
                           std::fflush(stdout);
                         },
-                        carrier, dial_pause_s};
+                        carrier,
+                        dial_pause_s};
       for (CheckLine& l : check_modem(m)) report.lines.push_back(std::move(l));
     }
   }

@@ -63,12 +63,12 @@ class ModemCheck {
     door_.options.dial_pause_s = s_.dial_pause_s;
     door_.choose_carrier_source();
     by_results_ = door_.carrier_by_results;
-    const std::string option =
-        std::string(" (--carrier ") + carrier_source_name(s_.carrier) + ")";
+    const std::string option = std::string(" (--carrier ") + carrier_source_name(s_.carrier) + ")";
     if (!reports && !by_results_) {
-      problem(port + " cannot report carrier, and --carrier line takes it as present: every "
-                     "run would end with \"Could not disconnect user.\" and count any dial as "
-                     "connected; use --carrier auto or results");
+      problem(port +
+              " cannot report carrier, and --carrier line takes it as present: every "
+              "run would end with \"Could not disconnect user.\" and count any dial as "
+              "connected; use --carrier auto or results");
     } else {
       s_.show("modem: a run judges the carrier by " +
               std::string(by_results_ ? "the modem's result codes" : "the line's carrier detect") +
@@ -134,9 +134,10 @@ class ModemCheck {
     if (numeric && !numeric_said_) {
       numeric_said_ = true;
       if (by_results_)
-        warning("the modem answers with numeric result codes (V0): the door reads them, but "
-                "a call lost during the run shows only as a verbose NO CARRIER line: put V1 "
-                "in the Initialization String");
+        warning(
+            "the modem answers with numeric result codes (V0): the door reads them, but "
+            "a call lost during the run shows only as a verbose NO CARRIER line: put V1 "
+            "in the Initialization String");
       else
         note("the modem answers with numeric result codes (V0), which the door reads");
     }

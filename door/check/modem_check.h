@@ -21,9 +21,9 @@ namespace rv {
 struct ModemCheckSetup {
   Platform platform;  // opens the port; its clock times the waits
   DoorConfig config;
-  std::optional<std::uint16_t> caller_speed;     // from EXITINFO.BBS when it is there
-  std::function<void(const std::string&)> show;  // each command and answer as it happens
-  std::function<void(const CheckLine&)> report;  // each finding as it is made
+  std::optional<std::uint16_t> caller_speed;         // from EXITINFO.BBS when it is there
+  std::function<void(const std::string&)> show;      // each command and answer as it happens
+  std::function<void(const CheckLine&)> report;      // each finding as it is made
   CarrierSource carrier = CarrierSource::automatic;  // --carrier, as a run would take it
   int dial_pause_s = kDefaultDialPauseS;             // --dial-pause, for the advice
 };

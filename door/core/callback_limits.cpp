@@ -8,9 +8,9 @@
 #include <string>
 
 #include "common/append_entry.h"
+#include "common/visible_text.h"
 #include "door/core/door.h"
 #include "door/dial/modem_answers.h"
-#include "common/visible_text.h"
 #include "door/history/history_count.h"
 #include "door/history/history_file.h"
 #include "door/history/history_line.h"

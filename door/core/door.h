@@ -26,10 +26,10 @@
 #include "common/platform/stoppable_clock.h"
 #include "door/core/door_options.h"
 #include "door/core/no_carrier_watch.h"
-#include "door/history/history_run.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
+#include "door/history/history_run.h"
 
 namespace rv {
 
@@ -184,7 +184,7 @@ class Door {
   // Why a dial gave no callback, in the modem's words: BUSY, NO ANSWER, NO DIALTONE,
   // NO CARRIER, ERROR, "CONNECT, then no carrier", "no result code (TEXT)", "nothing dialed".
   std::string dial_failure_text() const;
-  void record_run_end(const RunEnd& end);        // the run's line, once it has ended
+  void record_run_end(const RunEnd& end);  // the run's line, once it has ended
 
   // --- platform; the door's clock is the platform's with every wait ending on a stop
   StoppableClock stoppable_clock;

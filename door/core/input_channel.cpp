@@ -18,9 +18,9 @@ namespace rv {
 
 namespace {
 
-constexpr std::int64_t kReplySilenceMs = 3500;      // end of a network reply
-constexpr std::size_t kReplyLimit = 198;            // bytes of a network reply
-constexpr std::size_t kLineLimit = 199;             // bytes of a modem answer (eline less NUL)
+constexpr std::int64_t kReplySilenceMs = 3500;  // end of a network reply
+constexpr std::size_t kReplyLimit = 198;        // bytes of a network reply
+constexpr std::size_t kLineLimit = 199;         // bytes of a modem answer (eline less NUL)
 constexpr double kPcpCallLimitS = 65.0;
 constexpr std::int16_t kLocalTimeLeft = 35;
 

@@ -121,10 +121,11 @@ void Door::start_up() {
   });
   choose_carrier_source();
   if (carrier_by_results) {
-    const std::string source = options.carrier == CarrierSource::results
-                                ? " (--carrier results)"
-                                : " has no carrier signal (a pty, or a network port that reports "
-                                  "none)";
+    const std::string source =
+        options.carrier == CarrierSource::results
+            ? " (--carrier results)"
+            : " has no carrier signal (a pty, or a network port that reports "
+              "none)";
     const std::string text = "COM Port " + std::to_string(config.port) + source +
                              ": the door judges the carrier by the modem's result codes";
     p.screen.put(text + "\r\n");

@@ -38,9 +38,9 @@ std::optional<std::string_view> numeric_result_words(std::string_view digits) {
     if (c < '0' || c > '9') return std::nullopt;
     code = code * 10 + (c - '0');
   }
-  static constexpr std::array<const char*, 9> kWords = {
-      "OK", "CONNECT", "RING", "NO CARRIER", "ERROR", "CONNECT 1200", "NO DIALTONE", "BUSY",
-      "NO ANSWER"};
+  static constexpr std::array<const char*, 9> kWords = {"OK",          "CONNECT", "RING",
+                                                        "NO CARRIER",  "ERROR",   "CONNECT 1200",
+                                                        "NO DIALTONE", "BUSY",    "NO ANSWER"};
   if (code < static_cast<int>(kWords.size())) return kWords[static_cast<std::size_t>(code)];
   if (code >= 10) return "CONNECT";
   return std::nullopt;

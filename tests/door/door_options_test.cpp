@@ -65,5 +65,47 @@ TEST(DoorOptions, HistoryFile) {
   EXPECT_EQ(problems, "--history-file needs a path; using RELLAVOX.HIS\n");
 }
 
+// The modem's options: where the carrier comes from, the pause before the dial and the
+// dial's answer wait.
+TEST(DoorOptions, CarrierSourceAndDialTimings) {
+  const DoorOptions none = parse({});
+  EXPECT_EQ(none.carrier, CarrierSource::automatic);
+  EXPECT_EQ(none.dial_pause_s, 3);
+  EXPECT_EQ(none.dial_wait_s, 60);
+  struct Case {
+    std::vector<const char*> args;
+    CarrierSource carrier;
+    int pause, wait;
+    const char* problems;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--carrier", "results"}, CarrierSource::results, 3, 60, ""},
+           {{"--carrier", "line", "--dial-pause", "8"}, CarrierSource::line, 8, 60, ""},
+           {{"--dial-pause", "0", "--dial-wait", "600"}, CarrierSource::automatic, 0, 600, ""},
+           {{"--carrier", "modem"},
+            CarrierSource::automatic,
+            3,
+            60,
+            "--carrier takes line, results or auto; keeping auto\n"},
+           {{"--dial-wait", "0"},
+            CarrierSource::automatic,
+            3,
+            60,
+            "--dial-wait takes seconds 1 to 600; keeping 60\n"},
+           {{"--dial-pause", "601"},
+            CarrierSource::automatic,
+            3,
+            60,
+            "--dial-pause takes seconds 0 to 600; keeping 3\n"},
+       }) {
+    std::string problems;
+    const DoorOptions o = parse(c.args, &problems);
+    EXPECT_EQ(o.carrier, c.carrier) << c.args[0];
+    EXPECT_EQ(o.dial_pause_s, c.pause) << c.args[0];
+    EXPECT_EQ(o.dial_wait_s, c.wait) << c.args[0];
+    EXPECT_EQ(problems, c.problems) << c.args[0];
+  }
+}
+
 }  // namespace
 }  // namespace rv::test

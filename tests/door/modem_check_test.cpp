@@ -11,11 +11,11 @@
 
 #include "common/platform/no_keyboard.h"
 #include "common/platform/screen.h"
+#include "common/platform/std_out.h"
+#include "door/sim/node_files.h"
 #include "sim/modem_world.h"
 #include "sim/sim_line.h"
 #include "sim/virtual_clock.h"
-#include "common/platform/std_out.h"
-#include "door/sim/node_files.h"
 
 namespace rv {
 namespace {
@@ -45,7 +45,10 @@ struct ModemCheckRun {
                                  return LineOpenResult{std::move(line), ""};
                                },
                                "."},
-                      config, speed, [this](const std::string& l) { shown.push_back(l); }, nullptr,
+                      config,
+                      speed,
+                      [this](const std::string& l) { shown.push_back(l); },
+                      nullptr,
                       carrier};
     return check_modem(s);
   }
