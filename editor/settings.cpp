@@ -72,23 +72,23 @@ std::string_view trimmed(std::string_view s) {
 
 // Bytes the field editor never stores: NUL ends the text, Backspace, Enter (CR, and LF from
 // the terminal) and ESC are keys, DEL is the terminal's Backspace, and a space ends the text.
-std::string unstorable(unsigned char c) {
-  switch (c) {
-    case 0:
-      return "NUL";
-    case 8:
-      return "Backspace (\\x08)";
-    case '\n':
-      return "a line feed (\\n)";
-    case '\r':
-      return "a carriage return (\\r)";
-    case 0x1B:
-      return "ESC (\\e)";
-    case 0x7F:
-      return "DEL (\\x7F)";
-    default:
-      return {};
-  }
+struct Unstorable {
+  unsigned char byte;
+  const char* name;
+};
+constexpr Unstorable kUnstorable[] = {
+    {0, "NUL"},
+    {8, "Backspace (\\x08)"},
+    {'\n', "a line feed (\\n)"},
+    {'\r', "a carriage return (\\r)"},
+    {0x1B, "ESC (\\e)"},
+    {0x7F, "DEL (\\x7F)"},
+};
+
+const char* unstorable(unsigned char c) {
+  for (const Unstorable& u : kUnstorable)
+    if (u.byte == c) return u.name;
+  return nullptr;
 }
 
 std::string set_text_value(const Setting& s, DoorConfig& c, std::string_view value) {
@@ -111,8 +111,8 @@ std::string set_text_value(const Setting& s, DoorConfig& c, std::string_view val
     if (b == ' ')
       return "a space at character " + std::to_string(i + 1) +
              ": the form ends a text at its first space";
-    if (std::string name = unstorable(b); !name.empty())
-      return name + " at character " + std::to_string(i + 1) + ": the form cannot store it";
+    if (const char* name = unstorable(b))
+      return name + (" at character " + std::to_string(i + 1)) + ": the form cannot store it";
   }
   store_text(field, *bytes);
   return {};
