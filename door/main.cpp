@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: rellavox [--history-file PATH] [--number-limit N] [--account-limit N]\n"
+    "usage: rellavox [-D PATH] [--history-file PATH] [--number-limit N] [--account-limit N]\n"
     "       rellavox --history [--days N] [--caller NAME] [--number DIGITS]\n"
     "       rellavox --check [DIR] [--modem]\n"
     "       rellavox --help | --version\n"
@@ -38,6 +38,9 @@ constexpr const char* kUsage =
     "                 nodes (created 0660 less the umask when missing)\n"
     "\n"
     "Options:\n"
+    "  -D PATH, --drop-file PATH  the drop file (EXITINFO.BBS, DOOR.SYS, DOOR32.SYS,\n"
+    "                       DORINFOn.DEF, CHAIN.TXT) or the folder that holds it; without\n"
+    "                       it the door looks in the node directory, in that order\n"
     "  --history-file PATH  the callback history at PATH instead of RELLAVOX.HIS\n"
     "  --number-limit N     at most N calls to one number in 24 hours (default 3; 0 or\n"
     "                       off: no limit)\n"

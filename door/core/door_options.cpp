@@ -33,7 +33,14 @@ DoorOptions parse_door_options(int argc, const char* const* argv, std::string* p
     const std::string_view a = argv[i];
     // A value is never another option: "--number-limit --account-limit 2" sets the second.
     const bool has_value = i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0;
-    if (a == "--history-file") {
+    if (a == "-D" || a == "--drop-file") {
+      if (i + 1 < argc && argv[i + 1][0] != '\0') {
+        o.drop_file = argv[++i];
+      } else {
+        problem(std::string(a) +
+                " needs the drop file or its folder; looking in the node directory");
+      }
+    } else if (a == "--history-file") {
       if (has_value && argv[i + 1][0] != '\0') {
         o.history_file = argv[++i];
       } else {

@@ -67,3 +67,18 @@ TEST(DoorOptions, HistoryFile) {
 
 }  // namespace
 }  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+TEST(DoorOptions, DropFile) {
+  std::string problems;
+  EXPECT_FALSE(parse({}).drop_file);
+  EXPECT_EQ(parse({"-D", "/sbbs/node1/DOOR.SYS"}).drop_file, "/sbbs/node1/DOOR.SYS");
+  EXPECT_EQ(parse({"--drop-file", "../node2"}).drop_file, "../node2");
+  EXPECT_FALSE(parse({"-D"}, &problems).drop_file);
+  EXPECT_EQ(problems, "-D needs the drop file or its folder; looking in the node directory\n");
+}
+
+}  // namespace
+}  // namespace rv::test
