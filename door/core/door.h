@@ -25,10 +25,10 @@
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
 #include "door/core/door_options.h"
-#include "door/history/history_run.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
+#include "door/history/history_run.h"
 
 namespace rv {
 
@@ -240,6 +240,9 @@ class Door {
 
   // what this run's history line will say
   HistoryRun history_run;
+  // The node as the history's lines name it; empty: the node directory's name. A rehearsal
+  // runs in a scratch directory and names the sysop's node here.
+  std::string history_node;
   // The clock the history's lock is waited for on; null: the door's own. A run on the
   // simulated clock that shares its history with real processes waits on a real one.
   Clock* history_lock_clock = nullptr;
