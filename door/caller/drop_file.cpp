@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -30,13 +29,8 @@ std::int16_t two_digits(const std::uint8_t* chars) {
   return static_cast<std::int16_t>(v);
 }
 
-struct FileCloser {
-  std::FILE*& file;
-  ~FileCloser() {
-    if (file) std::fclose(file);
-    file = nullptr;
-  }
-};
+// The drop file's last field a run reads is the time limit, a word at 435.
+constexpr std::size_t kReadBytes = 437;
 
 }  // namespace
 
@@ -44,8 +38,8 @@ struct FileCloser {
 // terminal type, flags, level, login time and time limit. A field the file does not hold
 // whole reads as zero or empty; a text is cut at the size of its field.
 void Door::extract() {
-  exit_info = std::fopen(node_file(kDropFileName).c_str(), "r+b");
-  if (!exit_info) {
+  const int fd = open_regular(*files, node_file(kDropFileName).c_str(), O_RDWR);
+  if (fd < 0) {
     const int error_number = errno;
     p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
     report_not_opened(kDropFileName, error_number,
@@ -53,17 +47,33 @@ void Door::extract() {
     // Not there: the plain end. There but refused: the door could not do its job.
     if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_drop_file);
     log_text("Door could not start: EXITINFO.BBS cannot be opened for reading and writing: %s",
-             std::strerror(error_number));
+             error_text(error_number).c_str());
     end_run(exit_code::drop_file_unusable, EndReason::drop_file_unusable);
   }
-  FileCloser closer{exit_info};
   // Which file this is, so that the write-back can tell it from one put in its place.
   struct stat st {};
-  drop_file_known = files->fstat(::fileno(exit_info), &st) == 0;
+  drop_file_known = files->fstat(fd, &st) == 0;
   if (drop_file_known) {
     drop_file_device = st.st_dev;
     drop_file_inode = st.st_ino;
   }
+  std::uint8_t bytes[kReadBytes];
+  const ssize_t got = read_fully(*files, fd, bytes, sizeof bytes);
+  const int read_error = errno;
+  files->close(fd);
+  // A read that fails is not the end of the file: the caller would be read as zeros.
+  if (got < 0) {
+    p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
+    report_not_read(kDropFileName, read_error);
+    log_text("Door could not start: EXITINFO.BBS cannot be read: %s",
+             error_text(read_error).c_str());
+    end_run(exit_code::drop_file_unusable, EndReason::drop_file_unusable);
+  }
+  exit_info = std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(got));
+  struct Forget {
+    std::span<const std::uint8_t>& bytes;
+    ~Forget() { bytes = {}; }
+  } forget{exit_info};
 
   baud = static_cast<std::int16_t>(read_word(exit_info, 0));
   read_pstring(exit_info, kName, user_field_chars::name, name);
@@ -100,10 +110,10 @@ bool Door::update_external(std::string* why) {
     return false;
   };
   auto failed = [](const char* step) {
-    return std::string(step) + " failed: " + std::strerror(errno);
+    return std::string(step) + " failed: " + error_text(errno);
   };
 
-  const int fd = io.open(node_file(kDropFileName).c_str(), O_RDWR);
+  const int fd = open_regular(io, node_file(kDropFileName).c_str(), O_RDWR);
   if (fd < 0) return fail(failed("open"));
   std::string reason;
   struct stat st {};

@@ -1,10 +1,10 @@
-// Reading the BBS's binary files at fixed offsets: a field the file does not hold whole
-// reads as zero (never as the part of it that is there), words are little-endian, texts are
-// a length byte followed by the characters and are cut to the size of their field.
+// Reading the BBS's binary files at fixed offsets, from the bytes read from the file: a
+// field the bytes do not hold whole reads as zero (never as the part of it that is there),
+// words are little-endian, texts are a length byte followed by the characters and are cut
+// to the size of their field.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 
 #include "common/fixed_text.h"
@@ -13,20 +13,21 @@
 namespace rv {
 
 // Fills out with the bytes at offset; all zero unless the file holds every one of them.
-inline void read_bytes(std::FILE* file, long offset, std::span<std::uint8_t> out) {
-  if (file && std::fseek(file, offset, SEEK_SET) == 0 &&
-      std::fread(out.data(), 1, out.size(), file) == out.size())
-    return;
-  for (auto& b : out) b = 0;
+inline void read_bytes(std::span<const std::uint8_t> file, long offset,
+                       std::span<std::uint8_t> out) {
+  const bool whole = offset >= 0 && static_cast<std::size_t>(offset) <= file.size() &&
+                     file.size() - static_cast<std::size_t>(offset) >= out.size();
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = whole ? file[static_cast<std::size_t>(offset) + i] : 0;
 }
 
-inline std::uint8_t read_byte(std::FILE* file, long offset) {
+inline std::uint8_t read_byte(std::span<const std::uint8_t> file, long offset) {
   std::uint8_t b[1];
   read_bytes(file, offset, b);
   return b[0];
 }
 
-inline std::uint16_t read_word(std::FILE* file, long offset) {
+inline std::uint16_t read_word(std::span<const std::uint8_t> file, long offset) {
   std::uint8_t b[2];
   read_bytes(file, offset, b);
   return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
@@ -47,9 +48,11 @@ void pstring_from(std::span<const std::uint8_t> field, std::size_t max_chars, Te
   dst[length] = '\0';
 }
 
-// The same text read from the file at offset; a text the file does not hold whole is empty.
+// The same text read from the file's bytes at offset; a text they do not hold whole is
+// empty.
 template <std::size_t N>
-void read_pstring(std::FILE* file, long offset, std::size_t max_chars, Text<N>& dst) {
+void read_pstring(std::span<const std::uint8_t> file, long offset, std::size_t max_chars,
+                  Text<N>& dst) {
   static_assert(N >= 1);
   std::uint8_t field[N]{};
   std::size_t length = read_byte(file, offset);

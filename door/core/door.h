@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,10 @@
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
 #include "door/core/door_options.h"
-#include "door/history/history_run.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
+#include "door/history/history_run.h"
 
 namespace rv {
 
@@ -56,6 +57,8 @@ class Door {
   // On standard error: why the node file could not be opened (error_number from the open):
   // not there in any letter case, or there but refused, with the reason.
   void report_not_opened(const char* file_name, int error_number, std::string_view advice = {});
+  // On standard error: the node file was opened but a read of it failed, with the reason.
+  void report_not_read(const char* file_name, int error_number);
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
@@ -198,7 +201,8 @@ class Door {
   std::array<std::uint8_t, 4> flag_in{};
   std::uint16_t secure = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
-  std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
+  // The drop file's bytes as read, only inside extract (empty otherwise).
+  std::span<const std::uint8_t> exit_info;
   // The drop file extract read (device and inode), which alone the write-back writes into.
   bool drop_file_known = false;
   dev_t drop_file_device = 0;
@@ -216,7 +220,7 @@ class Door {
   bool pcp_window = false;  // the start time lies in the outdial network's off-peak window
 
   // numbers the door never dials: the list, and per number the entry it matched (empty
-  // when none)
+  // when none; NODIAL.LST when the list cannot be read, so no number can be checked)
   using NoDialEntry = Text<16>;  // NoDialList::Entry: a prefix of at most 15 digits
   std::unique_ptr<NoDialList> no_dial_list_;
   std::array<NoDialEntry, 2> no_dial{};

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "common/node_dir.h"
-#include "door/history/history_count.h"
 #include "door/core/door_options.h"
+#include "door/history/history_count.h"
 #include "door/history/history_file.h"
 
 namespace rv {
@@ -184,7 +184,7 @@ int run_history_command(const std::vector<std::string>& args, const std::filesys
   if (!history.open(path, HistoryFile::Mode::read)) {
     const int error = errno;
     std::fprintf(err, "rellavox: cannot read the callback history %s: %s\n", path.c_str(),
-                 std::strerror(error));
+                 error_text(error).c_str());
     return 1;
   }
   // A brief shared lock keeps out a node's count-and-append step while the file is read;

@@ -93,7 +93,9 @@ void call_drops_when_shown(CallbackWorld& w, const std::string& text) {
 struct LineDropsAtTheWriteBack : FileOps {
   LineDropsAtTheWriteBack(CallbackWorld& world, bool fails) : w(world), fail(fails) {}
   int open(const char* path, int flags, mode_t mode) override {
-    if (std::string_view(path).ends_with("EXITINFO.BBS") && (flags & O_ACCMODE) == O_RDWR) {
+    // The first open of the drop file is the start's read, the second the write-back.
+    if (std::string_view(path).ends_with("EXITINFO.BBS") && (flags & O_ACCMODE) == O_RDWR &&
+        ++drop_file_opens == 2) {
       w.world.modem().lose_carrier_at(w.clock.now());
       w.clock.run_due();
       if (fail) {
@@ -107,6 +109,11 @@ struct LineDropsAtTheWriteBack : FileOps {
     return real.create_exclusive(path, mode);
   }
   ssize_t read(int fd, void* data, std::size_t size) override { return real.read(fd, data, size); }
+  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+    return real.pread(fd, data, size, offset);
+  }
+  int stat(const char* path, struct stat* st) override { return real.stat(path, st); }
+  int set_blocking(int fd) override { return real.set_blocking(fd); }
   ssize_t write(int fd, const void* data, std::size_t size) override {
     return real.write(fd, data, size);
   }
@@ -124,6 +131,7 @@ struct LineDropsAtTheWriteBack : FileOps {
 
   CallbackWorld& w;
   bool fail;
+  int drop_file_opens = 0;
   FileOps& real = system_file_ops();
 };
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "harness/door_harness.h"
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "harness/door_harness.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv::test {
@@ -54,7 +54,7 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   EXPECT_EQ(d.log_min, 5);
   EXPECT_EQ(d.limit_hour, 1);  // 90 minutes
   EXPECT_EQ(d.limit_min, 30);
-  EXPECT_EQ(d.exit_info, nullptr);  // closed again
+  EXPECT_TRUE(d.exit_info.empty());  // closed again
 }
 
 TEST(Extract, FindsTheDropFileWhateverItsLetterCase) {
