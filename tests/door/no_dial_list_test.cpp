@@ -219,7 +219,7 @@ TEST(NoDialFile, TheReadmesListsAreTheRealOnes) {
   std::string line, block;
   bool after = false;
   while (std::getline(in, line)) {
-    if (line.starts_with("list in force and says so")) after = true;
+    if (line.starts_with("list, as a file:")) after = true;
     if (!after) continue;
     if (line.starts_with("    ")) {
       block += line.substr(4) + "\r\n";
