@@ -166,8 +166,9 @@ class Door {
   StoppableClock stoppable_clock;
   Platform p;
   DoorOptions options;
-  // The file calls of the drop file's write-back, the activity log and the callback
-  // history; tests put a stand-in here that fails chosen steps.
+  // The file calls of every file the run reads or writes (the configuration, the drop file
+  // and its write-back, the user file, the lists, the activity log and the callback
+  // history); tests put a stand-in here that fails chosen steps.
   FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
 
