@@ -93,9 +93,9 @@ void call_drops_when_shown(CallbackWorld& w, const std::string& text) {
 struct LineDropsAtTheWriteBack : FileOps {
   LineDropsAtTheWriteBack(CallbackWorld& world, bool fails) : w(world), fail(fails) {}
   int open(const char* path, int flags, mode_t mode) override {
-    // The first open of the drop file is the start's read, the second the write-back.
+    // The first open for writing is the read at the start; the next one is the write-back.
     if (std::string_view(path).ends_with("EXITINFO.BBS") && (flags & O_ACCMODE) == O_RDWR &&
-        ++drop_file_opens == 2) {
+        ++opened_for_writing == 2) {
       w.world.modem().lose_carrier_at(w.clock.now());
       w.clock.run_due();
       if (fail) {
@@ -131,7 +131,7 @@ struct LineDropsAtTheWriteBack : FileOps {
 
   CallbackWorld& w;
   bool fail;
-  int drop_file_opens = 0;
+  int opened_for_writing = 0;
   FileOps& real = system_file_ops();
 };
 

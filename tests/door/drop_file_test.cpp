@@ -40,6 +40,8 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   auto bytes = drop_file_bytes(typical_caller());
   ASSERT_EQ(bytes.size(), 702u);
   h.dir.write("EXITINFO.BBS", bytes);
+  test::FaultyFileOps ops;  // no fault: it counts the descriptors
+  h.door.files = &ops;
   h.door.extract();
   Door& d = h.door;
   EXPECT_EQ(d.baud, 2400);
@@ -54,7 +56,7 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   EXPECT_EQ(d.log_min, 5);
   EXPECT_EQ(d.limit_hour, 1);  // 90 minutes
   EXPECT_EQ(d.limit_min, 30);
-  EXPECT_TRUE(d.exit_info.empty());  // closed again
+  EXPECT_EQ(ops.open_descriptors(), 0);  // closed again
 }
 
 TEST(Extract, FindsTheDropFileWhateverItsLetterCase) {
