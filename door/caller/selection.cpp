@@ -11,6 +11,7 @@ constexpr int kWhite = 37, kRed = 31, kYellow = 33, kMagenta = 35;
 
 constexpr const char* kNeatTrick = " Callback would be a neat trick.\n\r\n\r";
 constexpr const char* kNoDial = " is not a number the BBS will call.\n\r\n\r";
+constexpr const char* kTooLong = " has more digits than the BBS can dial.\n\r\n\r";
 constexpr const char* kInUse = " is already in use on this system.\n\r\n\r";
 constexpr const char* kNoLongDistance =
     " is Long Distance and the BBS will not place the call.\n\r\n\r";
@@ -51,6 +52,12 @@ void judge_number(Door& d, std::size_t l) {
   if (d.no_dial[l][0] != '\0') {  // on the no-dial list, whatever its class
     send_header(d, l);
     send(d, kRed, kNoDial);
+    d.go4it[l] = false;
+    return;
+  }
+  if (number.too_long) {  // dialing what the door can of it would call a stranger
+    send_header(d, l);
+    send(d, kRed, kTooLong);
     d.go4it[l] = false;
     return;
   }

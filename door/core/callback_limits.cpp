@@ -75,7 +75,7 @@ void Door::apply_callback_limits() {
   const bool number_on = options.number_limit > 0, account_on = options.account_limit > 0;
   if (!number_on && !account_on) return;
   std::array<bool, 2> candidate{};
-  for (std::size_t l = 0; l < 2; ++l) candidate[l] = u_phone[l].good && no_dial[l][0] == '\0';
+  for (std::size_t l = 0; l < 2; ++l) candidate[l] = u_phone[l].callable() && no_dial[l][0] == '\0';
   if (!candidate[0] && !candidate[1]) return;
 
   const std::filesystem::path path = history_path();
