@@ -1,6 +1,7 @@
 // rellavox: the callback-validation door. Started by the BBS in the node directory, with
-// the caller on line. --help and --version print and exit, --check checks a node instead of
-// running; any other argument is ignored, as a BBS may pass some out of habit.
+// the caller on line. --help and --version print and exit, --check checks a node and
+// --history reports the callbacks instead of running; an unknown --option is refused
+// before anything is opened, and arguments without -- are ignored (a BBS may pass some).
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,11 +18,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: rellavox [--history-file PATH] [--number-limit N] [--account-limit N]\n"
-    "       rellavox --history [--days N] [--caller NAME] [--number DIGITS]\n"
-    "       rellavox --check [DIR] [--modem]\n"
-    "       rellavox --help | --version\n"
+// What --help prints between the usage and the options.
+constexpr const char* kAbout =
     "The callback-validation door. The BBS starts it in the node directory for a caller on\n"
     "line through the modem: it shows a password, lets the caller pick one of the numbers\n"
     "in the drop file, hangs up, calls that number back, asks for the password and, on\n"
@@ -37,58 +35,58 @@ constexpr const char* kUsage =
     "  RELLAVOX.HIS   the callback history, one line per callback attempt, shared by the\n"
     "                 nodes (created 0660 less the umask when missing)\n"
     "\n"
-    "Options:\n"
-    "  --history-file PATH  the callback history at PATH instead of RELLAVOX.HIS\n"
-    "  --number-limit N     at most N calls to one number in 24 hours (default 3; 0 or\n"
-    "                       off: no limit)\n"
-    "  --account-limit N    at most N callbacks for one account in 24 hours (default 3;\n"
-    "                       0 or off: no limit)\n"
-    "  --history            print the callback attempts of the last 7 days as a table,\n"
-    "                       then a summary; --days N, --caller NAME and --number DIGITS\n"
-    "                       narrow it. Reads the history, never writes it.\n"
-    "\n"
     "Environment:\n"
     "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
     "                                   /dev/ttyS3), or rfc2217://HOST:PORT\n"
+    "\n";
+
+constexpr const char* kExitStatus =
     "\n"
-    "--check [DIR]  checks the node directory DIR (the current directory without one) and\n"
-    "               prints one line per problem, then a summary; exit status 0 when a run\n"
-    "               would go through, 1 when it would not. Writes nothing and does not\n"
-    "               open the serial port.\n"
-    "  --modem      also opens the port and, when no carrier is present, sends the\n"
-    "               initialisation, 2400-baud, off-hook and hang-up strings as a run\n"
-    "               does, showing each answer; never dials, never switches DTR.\n"
+    "Arguments that do not begin with -- are ignored (a BBS may pass some); an unknown\n"
+    "--option is refused with status 2 before anything is opened.\n"
     "\n"
     "Exit status: 0 when the run reached one of its ends (the BBS learns the outcome from\n"
-    "the drop file and the log), 2 when USERS.BBS is missing, and when the door could not\n"
-    "do its job: 3 RELLAVOX.CFG there but unreadable, 4 COM port not 1 to 4, 5 the port\n"
-    "cannot be opened, 6 EXITINFO.BBS there but not open for reading and writing,\n"
-    "7 LOCAL.LST there but unreadable, 128 + the signal's number when SIGTERM, SIGHUP or\n"
-    "SIGINT stopped the run (the modem is put back on hook first; a second signal ends it\n"
-    "at once). Other arguments are ignored.\n";
+    "the drop file and the log), 2 when USERS.BBS is missing or the command line is\n"
+    "refused, and when the door could not do its job: 3 RELLAVOX.CFG there but unreadable,\n"
+    "4 COM port not 1 to 4, 5 the port cannot be opened, 6 EXITINFO.BBS there but not open\n"
+    "for reading and writing, 7 LOCAL.LST there but unreadable, 128 + the signal's number\n"
+    "when SIGTERM, SIGHUP or SIGINT stopped the run (the modem is put back on hook first; a\n"
+    "second signal ends it at once).\n";
+
+void print_usage(std::FILE* to) {
+  std::fputs(rv::door_usage_lines().c_str(), to);
+  std::fputs(kAbout, to);
+  std::fputs(rv::door_options_help().c_str(), to);
+  std::fputs(kExitStatus, to);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (auto status =
-            rv::help_or_version(a, "rellavox", [](std::FILE* to) { std::fputs(kUsage, to); }))
-      return *status;
-    if (a == "--history") {
-      rv::SystemClock clock;
-      std::vector<std::string> rest;
-      for (int k = 1; k < argc; ++k)
-        if (k != i) rest.emplace_back(argv[k]);
-      return rv::run_history_command(rest, ".", clock, stdout, stderr);
-    }
-    if (a == "--check") {
-      rv::SystemClock clock;
-      return rv::run_check_command(std::vector<std::string>(argv + i + 1, argv + argc), clock);
-    }
+  const rv::DoorCommandLine command_line = rv::read_door_command_line(argc, argv);
+  const std::string& command = command_line.command;
+  if (command == "--help" || command == "--version")
+    return *rv::help_or_version(command, "rellavox", print_usage);
+  if (command == "--history") {
+    rv::SystemClock clock;
+    std::vector<std::string> rest;
+    for (int k = 1; k < argc; ++k)
+      if (k != command_line.command_at) rest.emplace_back(argv[k]);
+    return rv::run_history_command(rest, ".", clock, stdout, stderr);
   }
-  std::string problems;
-  const rv::DoorOptions options = rv::parse_door_options(argc, argv, &problems);
+  if (command == "--check") {
+    rv::SystemClock clock;
+    return rv::run_check_command(
+        std::vector<std::string>(argv + command_line.command_at + 1, argv + argc), clock);
+  }
+  // A typo must not start a real run: nothing is opened yet.
+  if (!command_line.refused.empty()) {
+    std::fprintf(stderr, "rellavox: %s\n", command_line.refused.c_str());
+    std::fputs(rv::door_usage_lines().c_str(), stderr);
+    std::fputs("rellavox --help lists every option.\n", stderr);
+    return 2;
+  }
+  const std::string& problems = command_line.problems;
   for (std::size_t at = 0; at < problems.size();) {  // each line under the program's name
     const std::size_t lf = problems.find('\n', at);
     std::fprintf(stderr, "rellavox: %s\n", problems.substr(at, lf - at).c_str());
@@ -106,6 +104,6 @@ int main(int argc, char** argv) {
   rv::StopSignals stop;
   rv::SystemClock clock;
   rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
-  door.options = options;
+  door.options = command_line.options;
   return door.run();
 }

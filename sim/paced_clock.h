@@ -36,6 +36,7 @@ class PacedClock : public Clock {
     each_second(ms);
     delay_ms(ms);
   }
+  bool counts_in_one_step() const override { return factor_ > 0; }
   bool wait_until(std::optional<std::int64_t> deadline_ms,
                   std::initializer_list<WaitSource*> sources) override;
 

@@ -34,13 +34,11 @@ class Clock {
   // waits for a watching person (the demo's) may take it in one step.
   virtual void delay_ms_counted(std::int64_t ms,
                                 const std::function<void(std::int64_t)>& each_second) {
-    for (std::int64_t left = ms; left > 0;) {
-      each_second(left);
-      const std::int64_t step = left < 1000 ? left : 1000;
-      delay_ms(step);
-      left -= step;
-    }
+    count_by_seconds(ms, each_second);
   }
+  // True for a clock whose delay_ms_counted takes the whole wait as one step: a wrapper then
+  // hands the wait on whole instead of cutting it into seconds of its own.
+  virtual bool counts_in_one_step() const { return false; }
   // Blocks until a source is ready, a simulated source's event time comes, or deadline_ms
   // (on the now_ms scale; nullopt waits without a deadline). Returns true when a source
   // is ready.
@@ -55,6 +53,15 @@ class Clock {
  protected:
   void before_wait() {
     if (before_wait_) before_wait_();
+  }
+  // delay_ms_counted as most clocks take it: one delay_ms a second.
+  void count_by_seconds(std::int64_t ms, const std::function<void(std::int64_t)>& each_second) {
+    for (std::int64_t left = ms; left > 0;) {
+      each_second(left);
+      const std::int64_t step = left < 1000 ? left : 1000;
+      delay_ms(step);
+      left -= step;
+    }
   }
 
  private:

@@ -26,6 +26,17 @@ void StoppableClock::delay_ms(std::int64_t ms) {
   }
 }
 
+void StoppableClock::delay_ms_counted(std::int64_t ms,
+                                      const std::function<void(std::int64_t)>& each_second) {
+  if (!inner_.counts_in_one_step()) {
+    count_by_seconds(ms, each_second);
+    return;
+  }
+  if (armed()) check();
+  inner_.delay_ms_counted(ms, each_second);
+  if (armed()) check();
+}
+
 bool StoppableClock::wait_until(std::optional<std::int64_t> deadline_ms,
                                 std::initializer_list<WaitSource*> sources) {
   if (!armed()) return inner_.wait_until(deadline_ms, sources);

@@ -28,6 +28,11 @@ class StoppableClock : public Clock {
   TimeOfDay time_of_day() override { return inner_.time_of_day(); }
   std::int64_t now_ms() override { return inner_.now_ms(); }
   void delay_ms(std::int64_t ms) override;
+  // Second by second, each second a stoppable pause; a clock that takes the whole wait in
+  // one step (the demo's pacing) gets it whole, with the stop looked at before and after.
+  void delay_ms_counted(std::int64_t ms,
+                        const std::function<void(std::int64_t)>& each_second) override;
+  bool counts_in_one_step() const override { return inner_.counts_in_one_step(); }
   bool wait_until(std::optional<std::int64_t> deadline_ms,
                   std::initializer_list<WaitSource*> sources) override;
 

@@ -49,10 +49,7 @@ HistoryEntry run_entry(Door& d, HistoryKind kind) {
   e.time = iso_local_time(local, offset);
   e.when = now;
   e.port = "COM" + std::to_string(d.config.port);
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::canonical(d.p.node_dir, ec);
-  if (ec) dir = std::filesystem::absolute(d.p.node_dir, ec).lexically_normal();
-  e.node = dir.filename().string();
+  e.node = d.history_node.empty() ? history_node_name(d.p.node_dir) : d.history_node;
   if (d.history_run.id.empty()) d.history_run.id = new_run_id(d.history_run.started);
   e.run = d.history_run.id;
   e.kind = kind;

@@ -245,6 +245,9 @@ class Door {
 
   // what this run's history line will say
   HistoryRun history_run;
+  // The node as the history's lines name it; empty: the node directory's name. A rehearsal
+  // runs in a scratch directory and names the sysop's node here.
+  std::string history_node;
   // The clock the history's lock is waited for on; null: the door's own. A run on the
   // simulated clock that shares its history with real processes waits on a real one.
   Clock* history_lock_clock = nullptr;

@@ -1,7 +1,8 @@
-// Reading the door's command-line options: the history file and the callback limits.
+// The door's command line: one table of every option, read for a run, shown by --help.
 #include "door/core/door_options.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cstddef>
 
 namespace rv {
 
@@ -22,37 +23,242 @@ std::optional<int> limit_value(std::string_view text) {
   return v;
 }
 
+void set_limit(int& limit, std::string_view name, std::optional<std::string_view> value,
+               std::string& problem) {
+  if (std::optional<int> v = value ? limit_value(*value) : std::nullopt) {
+    limit = *v;
+  } else {
+    problem =
+        std::string(name) + " takes a count 0 to 999 or off; keeping " + std::to_string(limit);
+  }
+}
+
+// run: an option of a run; command: runs instead of a run and reads the arguments itself;
+// of_command: an option of the command named in `of`.
+enum class Kind { run, command, of_command };
+
+struct Row {
+  std::string_view name;   // "--number-limit"
+  std::string_view alias;  // a short name ("-D"), or empty
+  std::string_view value;  // its value as --help names it ("N", "PATH", "[DIR]"); empty: none
+  Kind kind;
+  // of_command: the command it belongs to; run: a command that takes it as well, or empty.
+  std::string_view of;
+  std::string_view help;  // one paragraph; --help wraps it
+  // A run's option: sets it from the value after it (nullopt: none was given), or says in
+  // `problem` why the value cannot be used (the option then keeps its default).
+  void (*set)(DoorOptions&, std::optional<std::string_view> value, std::string& problem);
+};
+
+// Every option of rellavox, in --help's order. A new option is a new row.
+const Row kRows[] = {
+    {"--history-file", "", "PATH", Kind::run, "--history",
+     "the callback history at PATH (relative to the node directory) instead of "
+     "RELLAVOX.HIS; --history reads it there too",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       if (v && !v->empty()) {
+         o.history_file = std::filesystem::path(*v);
+       } else {
+         problem = "--history-file needs a path; using " + std::string(kHistoryFileName);
+       }
+     }},
+    {"--number-limit", "", "N", Kind::run, "",
+     "at most N calls to one number in 24 hours (default 3; 0 or off: no limit)",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       set_limit(o.number_limit, "--number-limit", v, problem);
+     }},
+    {"--account-limit", "", "N", Kind::run, "",
+     "at most N callbacks for one account in 24 hours (default 3; 0 or off: no limit)",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       set_limit(o.account_limit, "--account-limit", v, problem);
+     }},
+    {"--check", "", "[DIR]", Kind::command, "",
+     "check the node directory DIR (the current directory without one) instead of running: "
+     "one line per problem, then a summary; status 0 when a run would go through, 1 when it "
+     "would not. Writes nothing and does not open the serial port",
+     nullptr},
+    {"--modem", "", "", Kind::of_command, "--check",
+     "also open the port and, when no carrier is present, send the initialisation, "
+     "2400-baud, off-hook and hang-up strings as a run does, showing each answer; never "
+     "dials, never switches DTR",
+     nullptr},
+    {"--history", "", "", Kind::command, "",
+     "print the callback attempts of the last 7 days as a table, then a summary. Reads the "
+     "history, never writes it",
+     nullptr},
+    {"--days", "", "N", Kind::of_command, "--history", "the last N days (1 to 100000)", nullptr},
+    {"--caller", "", "NAME", Kind::of_command, "--history", "only the calls of caller NAME",
+     nullptr},
+    {"--number", "", "DIGITS", Kind::of_command, "--history", "only the calls to that number",
+     nullptr},
+    {"--help", "", "", Kind::command, "", "print this help and end", nullptr},
+    {"--version", "", "", Kind::command, "", "print the version and end", nullptr},
+};
+
+const Row* find_row(std::string_view arg) {
+  for (const Row& r : kRows)
+    if (arg == r.name || (!r.alias.empty() && arg == r.alias)) return &r;
+  return nullptr;
+}
+
+bool is_option(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && arg[1] == '-';
+}
+
+// Edits (insert, delete, change, swap two neighbours) from a to b; both are short.
+std::size_t edits(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// "unknown option --histroy (did you mean --history?)"
+std::string unknown_option(std::string_view arg) {
+  constexpr std::size_t kLongest = 40;  // longer than any name: no likely typo of one
+  std::string text = "unknown option " + std::string(arg.substr(0, kLongest)) +
+                     (arg.size() > kLongest ? "..." : "");
+  if (arg.size() > kLongest) return text;
+  const Row* closest = nullptr;
+  std::size_t best = 3;  // at most two edits away
+  for (const Row& r : kRows) {
+    const std::size_t e = edits(arg, r.name);
+    if (e < best) {
+      best = e;
+      closest = &r;
+    }
+  }
+  if (closest) text += " (did you mean " + std::string(closest->name) + "?)";
+  return text;
+}
+
+// Reads a run's options; with `refused`, the first argument a run does not take.
+DoorOptions read_run_options(int argc, const char* const* argv, std::string* problems,
+                             std::string* refused) {
+  DoorOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    const Row* row = find_row(a);
+    if (!row || row->kind != Kind::run) {
+      if (refused && refused->empty() && is_option(a)) {
+        *refused = row ? std::string(a) + " goes with " + std::string(row->of) : unknown_option(a);
+      }
+      continue;
+    }
+    std::optional<std::string_view> value;
+    // A value is never another option: "--number-limit --account-limit 2" sets the second.
+    if (!row->value.empty() && i + 1 < argc && !is_option(argv[i + 1])) value = argv[++i];
+    std::string problem;
+    row->set(o, value, problem);
+    if (problems && !problem.empty()) *problems += problem + "\n";
+  }
+  return o;
+}
+
+// Appends `text` from `column` on, wrapped to `width` columns, its further lines indented
+// by `indent`.
+void wrap(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
+          std::size_t width) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (column > indent && column + 1 + word.size() > width) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (column > indent) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    at = end + 1;
+  }
+  out += '\n';
+}
+
+std::string heading(const Row& r) {
+  std::string h = r.kind == Kind::of_command ? "    " : "  ";
+  if (!r.alias.empty()) h += std::string(r.alias) + ", ";
+  h += r.name;
+  if (!r.value.empty()) h += " " + std::string(r.value);
+  return h;
+}
+
+// "[--days N]" as the usage shows an option.
+std::string in_brackets(const Row& r) {
+  return "[" + std::string(r.name) + (r.value.empty() ? "" : " " + std::string(r.value)) + "]";
+}
+
 }  // namespace
 
 DoorOptions parse_door_options(int argc, const char* const* argv, std::string* problems) {
-  DoorOptions o;
-  auto problem = [&](std::string text) {
-    if (problems) *problems += text + "\n";
-  };
+  return read_run_options(argc, argv, problems, nullptr);
+}
+
+DoorCommandLine read_door_command_line(int argc, const char* const* argv) {
+  DoorCommandLine line;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    // A value is never another option: "--number-limit --account-limit 2" sets the second.
-    const bool has_value = i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0;
-    if (a == "--history-file") {
-      if (has_value && argv[i + 1][0] != '\0') {
-        o.history_file = argv[++i];
-      } else {
-        problem("--history-file needs a path; using " + std::string(kHistoryFileName));
-      }
-    } else if (a == "--number-limit" || a == "--account-limit") {
-      int& limit = a == "--number-limit" ? o.number_limit : o.account_limit;
-      std::optional<int> v = has_value ? limit_value(argv[i + 1]) : std::nullopt;
-      if (v) {
-        limit = *v;
-        ++i;
-      } else {
-        problem(std::string(a) + " takes a count 0 to 999 or off; keeping " +
-                std::to_string(limit));
-        if (has_value) ++i;
-      }
+    const Row* row = find_row(argv[i]);
+    if (row && row->kind == Kind::command) {
+      line.command = row->name;
+      line.command_at = i;
+      return line;
     }
   }
-  return o;
+  line.options = read_run_options(argc, argv, &line.problems, &line.refused);
+  return line;
+}
+
+std::string door_usage_lines() {
+  std::string out = "usage: rellavox [OPTION]...\n";
+  for (const Row& command : kRows) {
+    if (command.kind != Kind::command) continue;
+    std::string line = "       rellavox " + std::string(command.name);
+    if (!command.value.empty()) line += " " + std::string(command.value);
+    for (const Row& r : kRows)
+      if (r.kind != Kind::command && r.of == command.name) line += " " + in_brackets(r);
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string door_options_help() {
+  constexpr std::size_t kColumn = 24, kWidth = 79;
+  std::string out = "Options (a run's first; a command runs instead of a run):\n";
+  auto add = [&](const Row& r) {
+    std::string h = heading(r);
+    if (h.size() + 2 > kColumn) {
+      out += h + "\n" + std::string(kColumn, ' ');
+    } else {
+      out += h + std::string(kColumn - h.size(), ' ');
+    }
+    wrap(out, r.help, kColumn, kColumn, kWidth);
+  };
+  for (const Row& r : kRows)
+    if (r.kind == Kind::run) add(r);
+  for (const Row& command : kRows) {
+    if (command.kind != Kind::command) continue;
+    add(command);
+    for (const Row& r : kRows)
+      if (r.kind == Kind::of_command && r.of == command.name) add(r);
+  }
+  return out;
+}
+
+std::vector<std::string_view> door_option_names() {
+  std::vector<std::string_view> names;
+  for (const Row& r : kRows) names.push_back(r.name);
+  return names;
 }
 
 }  // namespace rv

@@ -1,12 +1,19 @@
-// The door's options on its command line: where the callback history is, and the limits
-// on how often one number and one account are called back. The configuration record's
-// layout is fixed, so these live here. A BBS may pass arguments of its own out of habit:
-// anything that is not one of these is ignored.
+// The door's command line. A run's own options (where the callback history is, the limits
+// on how often one number and one account are called back) live here because the
+// configuration record's layout is fixed; the commands (--check, --history, --help,
+// --version) run instead of a run and read their own arguments.
+//
+// Every option is one row of the table in door_options.cpp: its name, its value, the
+// command it belongs to, its text in --help and what it sets. --help's option block and
+// the usage are made from that table, and a run refuses any --option it does not hold.
+// Arguments that do not begin with "--" are ignored (a BBS may pass some of its own).
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace rv {
 
@@ -26,7 +33,34 @@ struct DoorOptions {
 };
 
 // The door's options among argv[1..]. `problems` gets one line (ending in LF) for each of
-// these options whose value could not be used; the option then keeps its default.
+// these options whose value could not be used; the option then keeps its default. Any
+// other argument is passed over here (read_door_command_line refuses unknown options).
 DoorOptions parse_door_options(int argc, const char* const* argv, std::string* problems);
+
+// What a command line asks of rellavox.
+struct DoorCommandLine {
+  // The command that runs instead of a run ("--check", "--history", "--help", ...), and
+  // its place in argv; empty for a run.
+  std::string command;
+  int command_at = 0;
+  // For a run: its options, and the lines for values that could not be used.
+  DoorOptions options;
+  std::string problems;
+  // For a run: why the command line is refused (an unknown option), one line without LF;
+  // empty when it is not.
+  std::string refused;
+};
+
+// The first command in argv decides; without one, a run's options are read and any
+// --option the table does not hold refuses the command line.
+DoorCommandLine read_door_command_line(int argc, const char* const* argv);
+
+// "usage: rellavox ..." and one line per command, each ending in LF.
+std::string door_usage_lines();
+// The "Options:" block of --help: every option with its value and its text, a command's
+// own options under it.
+std::string door_options_help();
+// Every option's name, in the table's order (for the manual's and the README's tests).
+std::vector<std::string_view> door_option_names();
 
 }  // namespace rv

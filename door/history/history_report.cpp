@@ -8,9 +8,10 @@
 #include <cstring>
 #include <map>
 
+#include "common/fixed_text.h"
 #include "common/node_dir.h"
-#include "door/history/history_count.h"
 #include "door/core/door_options.h"
+#include "door/history/history_count.h"
 #include "door/history/history_file.h"
 
 namespace rv {
@@ -41,9 +42,17 @@ bool number_matches(const std::string& wanted, std::string_view typed) {
   return !digits.empty() && digits_of(typed).find(digits) != std::string::npos;
 }
 
+// A sysop looking for "ada" means Ada Lovelace: any part of the name, in any letter case.
+bool name_matches(std::string_view wanted, std::string_view name) {
+  if (wanted.size() > name.size()) return false;
+  for (std::size_t at = 0; at + wanted.size() <= name.size(); ++at)
+    if (equal_ignore_case(name.substr(at, wanted.size()), wanted)) return true;
+  return false;
+}
+
 bool kept(const HistoryEntry& e, const HistoryFilter& f, std::int64_t since) {
   if (e.when < since) return false;
-  if (f.caller && !same_caller(e.caller, *f.caller)) return false;
+  if (f.caller && !name_matches(*f.caller, e.caller)) return false;
   if (f.number && !number_matches(*f.number, e.typed)) return false;
   return true;
 }
@@ -183,6 +192,13 @@ int run_history_command(const std::vector<std::string>& args, const std::filesys
   HistoryFile history;
   if (!history.open(path, HistoryFile::Mode::read)) {
     const int error = errno;
+    if (error == ENOENT) {  // a new node: nothing is wrong, there is just nothing to show
+      std::fprintf(out,
+                   "no callbacks yet: there is no callback history at %s (the door starts it "
+                   "with its first run)\n",
+                   path.c_str());
+      return 0;
+    }
     std::fprintf(err, "rellavox: cannot read the callback history %s: %s\n", path.c_str(),
                  std::strerror(error));
     return 1;

@@ -18,7 +18,7 @@ namespace rv {
 
 struct HistoryFilter {
   int days = 7;                       // the last `days` days (times 24 hours) before now
-  std::optional<std::string> caller;  // this name only, in any letter case
+  std::optional<std::string> caller;  // names holding this, in any letter case
   std::optional<std::string> number;  // this number only, compared as the limits compare
 };
 
@@ -28,8 +28,9 @@ std::string history_report(const std::vector<HistoryEntry>& history, const Histo
                            std::int64_t now);
 
 // The whole command: `args` are the arguments after --history. Prints the report on `out`
-// and problems on `err`; returns the exit status (0; 1 when the history cannot be read; 2
-// for an unknown option or a value that is not one).
+// and problems on `err`; returns the exit status (0, also for a node without a history
+// yet; 1 when the history is there and cannot be read; 2 for an unknown option or a value
+// that is not one).
 int run_history_command(const std::vector<std::string>& args, const std::filesystem::path& node_dir,
                         Clock& clock, std::FILE* out, std::FILE* err);
 

@@ -4,6 +4,14 @@
 
 namespace rv {
 
+std::string history_node_name(const std::filesystem::path& node_dir) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::canonical(node_dir, ec);
+  if (ec) dir = std::filesystem::absolute(node_dir, ec).lexically_normal();
+  if (!dir.has_filename()) dir = dir.parent_path();  // a path ending in a separator
+  return dir.filename().string();
+}
+
 const char* limit_verdict_text(LimitHit hit) {
   return hit == LimitHit::number
              ? " has been called too often today. Try again tomorrow.\n\r\n\r"

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ struct HistoryRun {
   bool written = false;        // the run's line is in the history
   bool failure_reported = false;
 };
+
+// The node as the history names it: the name of its directory, symbolic links and "."
+// resolved ("node1" for /bbs/node1).
+std::string history_node_name(const std::filesystem::path& node_dir);
 
 // The verdict of a number over a limit (red, after the number's header), in place of the
 // row it would have had.

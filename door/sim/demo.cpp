@@ -17,15 +17,15 @@
 #include "common/node_dir.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/screen.h"
-#include "sim/paced_clock.h"
-#include "sim/sim_line.h"
-#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "common/secret_mask.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
 #include "door/sim/demo_scenario.h"
 #include "door/sim/rehearsal.h"
+#include "sim/paced_clock.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 
 namespace {
 
@@ -322,6 +322,7 @@ int main(int argc, char** argv) {
                              dir});
   door.options = door_options;
   door.options.history_file.reset();  // the door keeps its history in the run's directory
+  if (rehearsal) door.history_node = rehearsal->node_name;  // named as the real door names it
   const int code = door.run();
 
   const bool live = terminal.drawing();

@@ -7,8 +7,9 @@
 #include <system_error>
 
 #include "common/node_dir.h"
-#include "sim/virtual_clock.h"
 #include "door/core/door_options.h"
+#include "door/history/history_run.h"
+#include "sim/virtual_clock.h"
 
 namespace rv::sim {
 
@@ -77,6 +78,7 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
   if (!std::filesystem::is_directory(from, ec)) return fail(from.string() + " is not a directory");
 
   std::unique_ptr<Rehearsal> r(new Rehearsal(clock));
+  r->node_name = history_node_name(from);
   // Copies follow symbolic links (a user file shared by several nodes): only the copy is
   // ever opened for writing.
   for (const char* name : node_file_names()) {

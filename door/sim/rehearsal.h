@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "door/sim/scripted_caller.h"
 #include "sim/modem_world.h"
 #include "sim/sim_line.h"
-#include "door/sim/scripted_caller.h"
 
 namespace rv::sim {
 
@@ -53,6 +53,8 @@ class Rehearsal {
   // The callback history as copied (empty: none), so that the lines the run appends can be
   // shown; the door counts its limits against the copy and writes only the copy.
   std::string history_before;
+  // The rehearsed node as the real door's history lines name it, for the door's lines here.
+  std::string node_name;
 
   // Rehearses with the history at `from` (the door's --history-file) instead of the node
   // directory's own: copied into `to` as RELLAVOX.HIS. False, with the reason, when it

@@ -1,10 +1,12 @@
 // The door's own options: the history's path and the two limits, their defaults, "off",
-// values that cannot be used (the default kept and said), and arguments a BBS passes out
-// of habit (ignored).
+// values that cannot be used (the default kept and said), arguments a BBS passes out of
+// habit (ignored), unknown options (refused), the commands, and --help's option block.
 #include "door/core/door_options.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace rv::test {
@@ -63,6 +65,87 @@ TEST(DoorOptions, HistoryFile) {
             std::filesystem::path("/bbs/data/callback.his"));
   EXPECT_FALSE(parse({"--history-file"}, &problems).history_file);
   EXPECT_EQ(problems, "--history-file needs a path; using RELLAVOX.HIS\n");
+}
+
+DoorCommandLine read(std::vector<const char*> args) {
+  args.insert(args.begin(), "rellavox");
+  return read_door_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(DoorCommandLine, UnknownOptionsRefuseARunAndOthersAreIgnored) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* refused;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, ""},
+           {{"/B", "-N3", "COM1", "-", "--number-limit", "2"}, ""},  // a BBS's own arguments
+           {{"--histroy"}, "unknown option --histroy (did you mean --history?)"},
+           {{"--numbr-limit", "2"}, "unknown option --numbr-limit (did you mean --number-limit?)"},
+           {{"--frobnicate"}, "unknown option --frobnicate"},
+           {{"--"}, "unknown option --"},
+           {{"--number-limit=2"}, "unknown option --number-limit=2 (did you mean --number-limit?)"},
+           {{"--modem"}, "--modem goes with --check"},
+           {{"--days", "3"}, "--days goes with --history"},
+           // A value is never taken for an option, nor an option for a value.
+           {{"--history-file", "--bogus"}, "unknown option --bogus"},
+           {{"--history-file", "-x"}, ""},
+           {{"--bogus", "--other"}, "unknown option --bogus"},  // the first one is named
+       }) {
+    const DoorCommandLine line = read(c.args);
+    EXPECT_EQ(line.command, "");
+    EXPECT_EQ(line.refused, c.refused) << testing::PrintToString(c.args);
+  }
+  const std::string huge = "--" + std::string(10000, 'x');
+  EXPECT_EQ(read({huge.c_str()}).refused, "unknown option --" + std::string(38, 'x') + "...");
+}
+
+TEST(DoorCommandLine, TheFirstCommandRunsAndReadsItsOwnArguments) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* command;
+    int at;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--check", "--bogus"}, "--check", 1},  // --check judges its own arguments
+           {{"--bogus", "--history", "--days", "2"}, "--history", 2},
+           {{"/B", "--version", "--help"}, "--version", 2},
+           {{"--help", "--check"}, "--help", 1},
+       }) {
+    const DoorCommandLine line = read(c.args);
+    EXPECT_EQ(line.command, c.command) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.command_at, c.at);
+    EXPECT_EQ(line.refused, "");
+  }
+  const DoorCommandLine run = read({"--account-limit", "off", "--number-limit", "x"});
+  EXPECT_EQ(run.options.account_limit, 0);
+  EXPECT_EQ(run.problems, "--number-limit takes a count 0 to 999 or off; keeping 3\n");
+}
+
+std::string source_file(const char* path) {
+  std::ifstream in(std::string(RELLAVOX_SOURCE_DIR) + "/" + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// --help's one block names every option, each on a line of its own under 80 columns, and
+// the manual page describes every one of them.
+TEST(DoorCommandLine, HelpAndTheManualNameEveryOption) {
+  const std::string help = door_options_help();
+  const std::string manual = source_file("man/rellavox.1");
+  ASSERT_FALSE(manual.empty());
+  for (std::string_view name : door_option_names()) {
+    EXPECT_NE(help.find("  " + std::string(name) + " "), std::string::npos) << name;
+    std::string escaped;  // as roff writes it: \-\-number\-limit
+    for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(manual.find(escaped), std::string::npos) << name << " is not in man/rellavox.1";
+  }
+  for (std::size_t at = 0, lf; (lf = help.find('\n', at)) != std::string::npos; at = lf + 1)
+    EXPECT_LE(lf - at, 79u) << help.substr(at, lf - at);
+  EXPECT_EQ(door_usage_lines().rfind("usage: rellavox [OPTION]...\n       rellavox --check [DIR] "
+                                     "[--modem]\n",
+                                     0),
+            0u)
+      << door_usage_lines();
 }
 
 }  // namespace

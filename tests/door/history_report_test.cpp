@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/virtual_clock.h"
 #include "door/support/history_sample.h"
+#include "sim/virtual_clock.h"
 
 namespace rv::test {
 namespace {
@@ -77,6 +77,29 @@ TEST(HistoryReport, NarrowedByDaysCallerAndNumber) {
   const std::string eve = history_report(lines, caller, kNow);
   EXPECT_EQ(eve.substr(0, eve.find("\n\n")), "Callback attempts of the last 30 days, caller EVE");
   EXPECT_NE(eve.find("1 attempt, 0 validated, 1 failed\n"), std::string::npos) << eve;
+
+  // A part of the name, in any letter case, finds the caller; what no name holds, nobody.
+  struct NamePart {
+    const char* wanted;
+    const char* found;  // the first attempt's row, from its caller on
+  };
+  for (const NamePart& c : std::vector<NamePart>{{"ada", "Ada Lovelace  217-555-1234"},
+                                                 {"LOVE", "Ada Lovelace  217-555-1234"},
+                                                 {"bOB", "Bob \\e[2J\\x9B  312-555-9876"},
+                                                 {"ada lovelace", "Ada Lovelace  217-555-1234"}}) {
+    HistoryFilter f;
+    f.caller = c.wanted;
+    f.days = 30;
+    const std::string r = history_report(lines, f, kNow);
+    EXPECT_NE(r.find(c.found), std::string::npos) << c.wanted << "\n" << r;
+  }
+  for (const char* nobody : {"adam", "Ada Lovelace Byron", "x"}) {
+    HistoryFilter f;
+    f.caller = nobody;
+    f.days = 30;
+    EXPECT_NE(history_report(lines, f, kNow).find("(none)\n\n0 attempts"), std::string::npos)
+        << nobody;
+  }
 
   // The number as the limits compare it: another spelling, an area code or none.
   for (const char* number : {"(312) 555-9876", "5559876", "1-312-555-9876"}) {

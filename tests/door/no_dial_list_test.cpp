@@ -207,10 +207,10 @@ TEST(NoDialFile, TheBuiltInListParsesCleanly) {
   EXPECT_TRUE(list.notes().empty());
 }
 
-// The README prints the built-in list as a file and shows an example: the printed list is
+// The reference prints the built-in list as a file and shows an example: the printed list is
 // the one in force, and the example is taken whole.
 TEST(NoDialFile, TheReadmesListsAreTheRealOnes) {
-  std::ifstream in(std::string(RELLAVOX_SOURCE_DIR) + "/README.md");
+  std::ifstream in(std::string(RELLAVOX_SOURCE_DIR) + "/docs/reference.md");
   std::vector<std::string> blocks;  // the indented blocks after "The built-in list"
   std::string line, block;
   bool after = false;

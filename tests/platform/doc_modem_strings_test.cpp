@@ -34,7 +34,7 @@ std::string read_all(const std::filesystem::path& p) {
 // a .B/.I/.RB request (roff's \& and \- unescaped first).
 std::vector<DocString> documented_strings() {
   const std::filesystem::path root = RELLAVOX_SOURCE_DIR;
-  std::vector<std::filesystem::path> files{root / "README.md"};
+  std::vector<std::filesystem::path> files{root / "README.md", root / "docs" / "reference.md"};
   for (const auto& e : std::filesystem::directory_iterator(root / "man"))
     if (e.path().extension() == ".1") files.push_back(e.path());
   const std::regex markdown("`(AT[^`\\s<>]*)");

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <vector>
 
 #include "sim/sim_stop.h"
 #include "sim/virtual_clock.h"
@@ -76,6 +78,41 @@ TEST(StoppableClock, WithoutAStopItIsTheClockItWraps) {
   clock.delay_ms(2500);
   EXPECT_EQ(inner.now(), 2500);
   EXPECT_EQ(clock.now_ms(), 2500);
+}
+
+// A clock that takes a counted wait in one step, as the demo's pacing does, and records it.
+struct OneStepClock : VirtualClock {
+  void delay_ms_counted(std::int64_t ms,
+                        const std::function<void(std::int64_t)>& each_second) override {
+    steps.push_back(ms);
+    each_second(ms);
+    delay_ms(ms);
+  }
+  bool counts_in_one_step() const override { return true; }
+  std::vector<std::int64_t> steps;
+};
+
+TEST(StoppableClock, ACountedWaitGoesWholeToAClockThatTakesItInOneStep) {
+  OneStepClock inner;
+  SimStop stop;
+  StoppableClock clock(inner, &stop);
+  std::vector<std::int64_t> told;
+  clock.delay_ms_counted(35000, [&](std::int64_t left) { told.push_back(left); });
+  EXPECT_EQ(inner.steps, (std::vector<std::int64_t>{35000}));
+  EXPECT_EQ(told, (std::vector<std::int64_t>{35000}));
+  EXPECT_EQ(inner.now(), 35000);
+}
+
+TEST(StoppableClock, ACountedWaitOnAnyOtherClockCountsEachSecondAndEndsAtTheRequest) {
+  VirtualClock inner;
+  SimStop stop;
+  StoppableClock clock(inner, &stop);
+  std::vector<std::int64_t> told;
+  inner.schedule_in(2500, [&] { stop.request(SIGTERM); });
+  EXPECT_THROW(clock.delay_ms_counted(35000, [&](std::int64_t left) { told.push_back(left); }),
+               StopRequested);
+  EXPECT_EQ(told, (std::vector<std::int64_t>{35000, 34000, 33000}));
+  EXPECT_EQ(inner.now(), 2500);
 }
 
 }  // namespace

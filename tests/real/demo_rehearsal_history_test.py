@@ -81,6 +81,11 @@ def main():
                       "|call|Ada Lovelace|217-555-1234||local|limit reached|" in l
                       for l in lines),
                   "it shows the lines it would append: %r" % lines)
+            # Named as the real door names the node, never by the rehearsal's scratch folder.
+            real_name = os.path.basename(os.path.realpath(node))
+            nodes = [l.split("|")[3] for l in lines if l.startswith("RVH1|")]
+            check(nodes and all(n == real_name for n in nodes),
+                  "the lines name the node %s: %r" % (real_name, nodes))
             _, log = section(out, "activity log")
             check("Callback limit: 217-555-1234 called 3 times in 24 hours, not offered" in log,
                   "and the log line: %r" % log)

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,15 +55,25 @@ TEST(HistoryReport, TheCommandReadsTheHistoryAndNeverWritesIt) {
   EXPECT_EQ(dir.read("rellavox.his"), kSample);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"rellavox.his"});
 
-  // Without a history: said so, nothing created.
+  // A new node without a history: nothing wrong, nothing to show, nothing created; the
+  // same for a --history-file that is not there yet.
   TempDir empty;
-  const std::string none =
-      run("cd '" + empty.path().string() + "' && '" + bin + "' --history 2>&1");
-  EXPECT_NE(none.find("rellavox: cannot read the callback history ./RELLAVOX.HIS: No such file"),
-            std::string::npos)
-      << none;
-  EXPECT_TRUE(none.ends_with("[exit 1]"));
-  EXPECT_TRUE(empty.entries().empty());
+  for (const std::string& args : {std::string(), std::string(" --history-file shared.his")}) {
+    const std::string none =
+        run("cd '" + empty.path().string() + "' && '" + bin + "' --history" + args + " 2>&1");
+    const std::string file = args.empty() ? "./RELLAVOX.HIS" : "./shared.his";
+    EXPECT_EQ(none, "no callbacks yet: there is no callback history at " + file +
+                        " (the door starts it with its first run)\n[exit 0]");
+    EXPECT_TRUE(empty.entries().empty());
+  }
+  // A history that cannot be opened for another reason is a problem (here its path runs
+  // through a file).
+  TempDir refused;
+  refused.write("plain", "");
+  const std::string through = run("cd '" + refused.path().string() + "' && '" + bin +
+                                  "' --history --history-file plain/RELLAVOX.HIS 2>&1");
+  EXPECT_EQ(through, "rellavox: cannot read the callback history ./plain/RELLAVOX.HIS: " +
+                         std::string(std::strerror(ENOTDIR)) + "\n[exit 1]");
   EXPECT_TRUE(run("'" + bin + "' --history --days 0 2>&1").ends_with("[exit 2]"));
   EXPECT_TRUE(run("'" + bin + "' --history --bogus 2>&1").ends_with("[exit 2]"));
 }

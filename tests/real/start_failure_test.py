@@ -5,6 +5,7 @@ activity log line with the reason, and standard output and error.
     start_failure_test.py BIN_DIR
 """
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -34,9 +35,9 @@ def node(work, name, port=1, **files):
     return d
 
 
-def run_door(d, device):
+def run_door(d, device, args=()):
     env = dict(os.environ, RELLAVOX_COM1=device, TERM="dumb")
-    p = subprocess.run([os.path.join(BIN, "rellavox")], cwd=d, env=env, stdin=subprocess.DEVNULL,
+    p = subprocess.run([os.path.join(BIN, "rellavox")] + list(args), cwd=d, env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=20)
     log_path = os.path.join(d, "door.log")
     log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
@@ -80,6 +81,21 @@ def main():
         check(code == 3, "a configuration that cannot be read: status 3 (got %d)" % code)
         check(b"NO CONFIGURATION FILE !!!!!!" in out and "Is a directory" in err,
               "... with the door's message and the reason on standard error: %r" % err)
+
+        # A typo on the command line starts no run: the port, the log, the history and the
+        # drop file are left alone, whatever a BBS's own arguments beside it.
+        for args, said in ((["--histroy"], "unknown option --histroy (did you mean --history?)"),
+                           (["/N1", "--number-limit", "2", "--modem"], "--modem goes with --check")):
+            d = node(work, "typo%d" % len(args))
+            before = {n: open(os.path.join(d, n), "rb").read() for n in os.listdir(d)}
+            code, log, out, err = run_door(d, pty, args)
+            check(code == 2, "%s: status 2 (got %d)" % (args, code))
+            check(err.startswith("rellavox: %s\nusage: rellavox [OPTION]...\n" % said),
+                  "... and standard error names the option, then the usage: %r" % err)
+            after = {n: open(os.path.join(d, n), "rb").read() for n in os.listdir(d)}
+            check(after == before, "... no file of the node written or added: %r" % sorted(after))
+            readable, _, _ = select.select([master], [], [], 0)
+            check(readable == [] and out == b"", "... nothing sent to the port or the screen")
     finally:
         os.close(master)
         os.close(slave)
