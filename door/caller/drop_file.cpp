@@ -1,42 +1,43 @@
-// The caller's drop file (EXITINFO.BBS): extract reads who the caller is from it once at
-// the start of the run (speed, name, numbers, city, ANSI, flags, level, time left), and
-// update_external writes the new level and flags back into it after a validation.
+// The caller's drop file: extract finds it (the -D option's file or folder, or the node
+// directory), reads who the caller is from it once at the start of the run through the
+// reader of its format, and update_external writes the new level and flags back after a
+// validation.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
-#include "door/caller/drop_file_fields.h"
+#include "door/caller/phone_split.h"
 #include "door/core/door.h"
+#include "door/host/binary_fields.h"
+#include "door/host/bounded_read.h"
+#include "door/host/drop_file_format.h"
+#include "door/host/exitinfo_layout.h"
 
 namespace rv {
 
 namespace {
 
-constexpr const char* kDropFileName = "EXITINFO.BBS";
-constexpr long kUserRecord = 241;
-constexpr long kName = kUserRecord + long{user_offset::name};
-constexpr long kFlags = 361;     // four bytes
-constexpr long kSecurity = 373;  // little-endian word
+constexpr const char* kExitInfoName = "EXITINFO.BBS";
+constexpr const char* kExitInfoAdvice =
+    "; the door reads it and writes the caller's level and flags back";
+// A drop file is a few hundred bytes; more than this is not one.
+constexpr std::size_t kMostDropFileBytes = 65536;
+
+constexpr long kName = exitinfo::name;
+constexpr long kFlags = exitinfo::flags;
+constexpr long kSecurity = exitinfo::level;
 constexpr long kWriteBackEnd = kSecurity + 2;
 
-// Value of a two-character decimal field; stops at the first non-digit.
-std::int16_t two_digits(const std::uint8_t* chars) {
-  int v = 0;
-  for (int i = 0; i < 2 && chars[i] >= '0' && chars[i] <= '9'; ++i) v = v * 10 + (chars[i] - '0');
-  return static_cast<std::int16_t>(v);
+std::string shown(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) p = path;
+  return p.lexically_normal().string();
 }
-
-struct FileCloser {
-  std::FILE*& file;
-  ~FileCloser() {
-    if (file) std::fclose(file);
-    file = nullptr;
-  }
-};
 
 }  // namespace
 
@@ -44,44 +45,83 @@ struct FileCloser {
 // terminal type, flags, level, login time and time limit. A field the file does not hold
 // whole reads as zero or empty; a text is cut at the size of its field.
 void Door::extract() {
-  exit_info = std::fopen(node_file(kDropFileName).c_str(), "r+b");
-  if (!exit_info) {
-    const int error_number = errno;
-    p.std_out.write("\n\nEXITINFO.BBS file not found, Aborting....\n");
-    report_not_opened(kDropFileName, error_number,
-                      "the door reads it and writes the caller's level and flags back");
-    // Not there: the plain end. There but refused: the door could not do its job.
-    if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_drop_file);
-    log_text("Door could not start: EXITINFO.BBS cannot be opened for reading and writing: %s",
-             std::strerror(error_number));
+  const DropFileSearch search = find_drop_file(p.node_dir, options.drop_file);
+  if (!search.found) {
+    // The name the sysop would look for: the file named, else the one the door looks for first.
+    const std::string shown_name = search.named_file.empty() ? kExitInfoName : search.named_file;
+    p.std_out.write("\n\n" + shown_name + " file not found, Aborting....\n");
+    p.std_out.report(
+        "rellavox: " +
+        (!search.refused.empty() ? search.refused
+         : !search.named_file.empty()
+             ? "no " + search.named_file + " (in any letter case) in " + shown(search.searched)
+             : "no " + drop_file_names_looked_for() + " (in any letter case) in " +
+                   shown(search.searched) + kExitInfoAdvice));
+    end_run(exit_code::ran, EndReason::no_drop_file);
+  }
+  const DropFileChoice& choice = *search.found;
+  const bool exitinfo = choice.kind == DropFileKind::exitinfo_bbs;
+  const std::string file_name = choice.path.filename().string();
+
+  // EXITINFO.BBS is written back in place, so it must open for writing as well.
+  std::vector<std::uint8_t> bytes;
+  const BoundedRead got =
+      read_bounded(*files, choice.path, exitinfo ? O_RDWR : O_RDONLY, kMostDropFileBytes, bytes);
+  if (!got.ok) {
+    const int error_number = got.error_number;
+    if (error_number == ENOENT) {  // gone since it was found, or a link to nothing
+      p.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
+      p.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " +
+                       std::strerror(error_number) + (exitinfo ? kExitInfoAdvice : ""));
+      end_run(exit_code::ran, EndReason::no_drop_file);
+    }
+    const std::string reason =
+        error_number != 0 ? std::strerror(error_number) : "it is not a regular file";
+    p.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
+    p.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " + reason +
+                     (exitinfo ? kExitInfoAdvice : ""));
+    log_text(exitinfo ? "Door could not start: %s cannot be opened for reading and writing: %s"
+                      : "Door could not start: %s cannot be read: %s",
+             file_name.c_str(), reason.c_str());
     end_run(exit_code::drop_file_unusable, EndReason::drop_file_unusable);
   }
-  FileCloser closer{exit_info};
-  // Which file this is, so that the write-back can tell it from one put in its place.
-  struct stat st {};
-  drop_file_known = files->fstat(::fileno(exit_info), &st) == 0;
-  if (drop_file_known) {
-    drop_file_device = st.st_dev;
-    drop_file_inode = st.st_ino;
+
+  DropFileInUse in_use;
+  in_use.choice = choice;
+  in_use.caller = drop_file_format(choice.kind).read(bytes);
+  wipe(bytes);  // a DOOR.SYS holds the caller's BBS password
+  in_use.identity_known = true;
+  in_use.device = got.st.st_dev;
+  in_use.inode = got.st.st_ino;
+  const CallerRecord& c = in_use.caller;
+
+  baud = static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(std::min<std::uint32_t>(c.speed, 65535)));
+  set_text(name, c.name);
+  u_phone[0] = split_number(c.phones[0]);
+  u_phone[1] = split_number(c.phones[1]);
+  set_text(city, c.city);
+  ansi_mode = c.ansi;
+  flag_in = c.flags;
+  secure = c.level;
+  // Without a login time in the file, its minutes left count from the door's start.
+  const ClockTime login = c.login_time.value_or(ClockTime{tm.tm_hour, tm.tm_min});
+  log_hour = static_cast<std::int16_t>(login.hour);
+  log_min = static_cast<std::int16_t>(login.minute);
+  limit_hour = static_cast<std::int16_t>(c.time_limit_minutes / 60);
+  limit_min = static_cast<std::int16_t>(c.time_limit_minutes % 60);
+
+  // The classic node (its EXITINFO.BBS and no other drop file) keeps its screen as it was.
+  if (!exitinfo || options.drop_file || !choice.others.empty()) {
+    std::string notice = "Drop file: " + shown(choice.path);
+    if (!choice.others.empty()) {
+      notice += " (also here, not read:";
+      for (const std::string& other : choice.others) notice += " " + other;
+      notice += ")";
+    }
+    p.screen.put(notice + "\r\n");
   }
-
-  baud = static_cast<std::int16_t>(read_word(exit_info, 0));
-  read_pstring(exit_info, kName, user_field_chars::name, name);
-  load_phone(kUserRecord);
-  read_pstring(exit_info, kUserRecord + long{user_offset::city}, user_field_chars::city, city);
-  const std::uint8_t attributes = read_byte(exit_info, kUserRecord + 119);
-  ansi_mode = (attributes & 0x08) != 0;
-  for (std::size_t n = 0; n < 4; ++n)
-    flag_in[n] = read_byte(exit_info, kFlags + static_cast<long>(n));
-  secure = read_word(exit_info, kSecurity);
-  std::uint8_t ltime[5];
-  read_bytes(exit_info, 421, ltime);
-  const std::uint16_t tmlimit = read_word(exit_info, 435);
-
-  log_hour = two_digits(ltime);
-  log_min = two_digits(ltime + 3);
-  limit_hour = static_cast<std::int16_t>(tmlimit / 60);
-  limit_min = static_cast<std::int16_t>(tmlimit % 60);
+  drop = std::move(in_use);
 }
 
 // Writes the flags and the level back where the BBS reads them, and nothing else. The
@@ -102,8 +142,11 @@ bool Door::update_external(std::string* why) {
   auto failed = [](const char* step) {
     return std::string(step) + " failed: " + std::strerror(errno);
   };
+  if (drop && drop->choice.kind != DropFileKind::exitinfo_bbs)
+    return fail(std::string(drop_file_kind_name(drop->choice.kind)) + " is not written back");
 
-  const int fd = io.open(node_file(kDropFileName).c_str(), O_RDWR);
+  const std::filesystem::path path = drop ? drop->choice.path : node_file(kExitInfoName);
+  const int fd = io.open(path.c_str(), O_RDWR);
   if (fd < 0) return fail(failed("open"));
   std::string reason;
   struct stat st {};
@@ -113,14 +156,14 @@ bool Door::update_external(std::string* why) {
   constexpr std::size_t kWritten = kWriteBackEnd - kFlags;
   // Whether the name field at the start of span is the caller's read at the start.
   auto names_the_caller = [&] {
-    decltype(name) now{};
-    pstring_from(std::span<const std::uint8_t>(span, 1 + user_field_chars::name),
-                 user_field_chars::name, now);
-    return text_of(now) == text_of(name);
+    const std::string now = counted_field(
+        std::span<const std::uint8_t>(span, 1 + exitinfo::name_chars), 0, exitinfo::name_chars);
+    return now == text_of(name);
   };
   if (io.fstat(fd, &st) != 0) {
     reason = failed("fstat");
-  } else if (drop_file_known && (st.st_dev != drop_file_device || st.st_ino != drop_file_inode)) {
+  } else if (drop && drop->identity_known &&
+             (st.st_dev != drop->device || st.st_ino != drop->inode)) {
     reason = "another file was put in its place during the run";
   } else if (size = io.seek(fd, 0, SEEK_END); size < 0) {
     reason = failed("seek");

@@ -1,9 +1,5 @@
-// Phone splitting (split_number), and load_phone: the caller's two numbers read from the
-// drop file, kept as typed and split.
+// Phone splitting: a number as typed, reduced to its digits and split into its pieces.
 #include "door/caller/phone_split.h"
-
-#include "door/caller/drop_file_fields.h"
-#include "door/core/door.h"
 
 namespace rv {
 
@@ -42,18 +38,6 @@ Number split_number(std::string_view typed) {
   number.good = true;
   number.too_long = n > kMostDialedDigits || (n == kMostDialedDigits && all[0] != '1');
   return number;
-}
-
-// The caller's two numbers from the drop file (open in extract, the caller's record at
-// `record_at`): the home number, then the data number.
-void Door::load_phone(long record_at) {
-  Text<20> typed{};
-  read_pstring(exit_info, record_at + long{user_offset::home_phone}, user_field_chars::phone,
-               typed);
-  u_phone[0] = split_number(text_of(typed));
-  read_pstring(exit_info, record_at + long{user_offset::data_phone}, user_field_chars::phone,
-               typed);
-  u_phone[1] = split_number(text_of(typed));
 }
 
 }  // namespace rv

@@ -29,6 +29,7 @@
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
 #include "door/history/history_run.h"
+#include "door/host/drop_file_in_use.h"
 
 namespace rv {
 
@@ -100,8 +101,10 @@ class Door {
 
   // --- caller records and number classification (caller/)
   void extract();
+  // A drop file without the caller's numbers: they come from the user base; with none at
+  // all the run ends (caller/missing_numbers.cpp).
+  void numbers_from_user_base();
   bool update_external(std::string* why = nullptr);  // false when the drop file was not written
-  void load_phone(long record_at);  // the caller's numbers; the record starts at record_at
   void auth_check();
   void dup_check();
   void name_check(int r1, std::string_view search_name, std::uint16_t search_sec);
@@ -200,11 +203,9 @@ class Door {
   std::array<std::uint8_t, 4> flag_in{};
   std::uint16_t secure = 0;
   std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
-  std::FILE* exit_info = nullptr;  // the drop file, open only inside extract
-  // The drop file extract read (device and inode), which alone the write-back writes into.
-  bool drop_file_known = false;
-  dev_t drop_file_device = 0;
-  ino_t drop_file_inode = 0;
+  // The drop file extract read (which file, its device and inode, the caller it gave),
+  // which alone the write-back writes into.
+  std::optional<DropFileInUse> drop;
 
   // the caller's two numbers, 0 = home, 1 = data: as typed and split
   std::array<Number, 2> u_phone{};

@@ -52,6 +52,17 @@ struct Row {
 
 // Every option of rellavox, in --help's order. A new option is a new row.
 const Row kRows[] = {
+    {"--drop-file", "-D", "PATH", Kind::run, "",
+     "the drop file (EXITINFO.BBS, DOOR.SYS, DOOR32.SYS, DORINFOn.DEF, CHAIN.TXT) or the "
+     "folder that holds it, relative to the node directory; without it the door looks in "
+     "the node directory, in that order",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       if (v && !v->empty()) {
+         o.drop_file = std::filesystem::path(*v);
+       } else {
+         problem = "--drop-file needs the drop file or its folder; looking in the node directory";
+       }
+     }},
     {"--history-file", "", "PATH", Kind::run, "--history",
      "the callback history at PATH (relative to the node directory) instead of "
      "RELLAVOX.HIS; --history reads it there too",

@@ -28,6 +28,9 @@ struct DoorOptions {
   // Calls placed in 24 hours to one number, and by one account; 0 turns a limit off.
   int number_limit = kDefaultNumberLimit;
   int account_limit = kDefaultAccountLimit;
+  // The drop file, or the folder that holds it (-D PATH, --drop-file PATH); unset: looked
+  // for in the node directory.
+  std::optional<std::filesystem::path> drop_file;
   // How long the door tries for the history's lock before it counts as not available.
   int history_lock_wait_ms = 3000;
 };

@@ -8,6 +8,7 @@ namespace rv {
 // then the verdicts and the caller's choice. Returns only with a number chosen.
 void Door::online() {
   extract();
+  numbers_from_user_base();
   history_run.caller_read = true;  // from here every run leaves its line in the history
   go4it = {false, false};
   welcome_banner();

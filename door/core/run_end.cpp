@@ -19,6 +19,8 @@ std::string_view to_string(EndReason why) {
       return "drop file there but not open for reading and writing";
     case EndReason::no_user_file:
       return "user file not found";
+    case EndReason::no_phone_number:
+      return "no telephone number for the caller";
     case EndReason::no_local_list:
       return "local exchange list not found";
     case EndReason::local_list_unreadable:

@@ -17,6 +17,7 @@ enum class EndReason {
   no_drop_file,
   drop_file_unusable,
   no_user_file,
+  no_phone_number,
   no_local_list,
   local_list_unreadable,
   caller_quit,

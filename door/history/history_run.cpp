@@ -63,6 +63,8 @@ std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bo
       return "caller quit before the call";
     case EndReason::caller_quit:
       return "caller quit before the call";
+    case EndReason::no_phone_number:
+      return "no number";
     case EndReason::local_esc:
       return "ended by the sysop";
     case EndReason::time_limit:

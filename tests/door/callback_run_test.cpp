@@ -94,7 +94,9 @@ void call_drops_when_shown(CallbackWorld& w, const std::string& text) {
 struct LineDropsAtTheWriteBack : FileOps {
   LineDropsAtTheWriteBack(CallbackWorld& world, bool fails) : w(world), fail(fails) {}
   int open(const char* path, int flags, mode_t mode) override {
-    if (std::string_view(path).ends_with("EXITINFO.BBS") && (flags & O_ACCMODE) == O_RDWR) {
+    // The first open for writing is the read at the start; the next one is the write-back.
+    if (std::string_view(path).ends_with("EXITINFO.BBS") && (flags & O_ACCMODE) == O_RDWR &&
+        ++opened_for_writing == 2) {
       w.world.modem().lose_carrier_at(w.clock.now());
       w.clock.run_due();
       if (fail) {
@@ -125,6 +127,7 @@ struct LineDropsAtTheWriteBack : FileOps {
 
   CallbackWorld& w;
   bool fail;
+  int opened_for_writing = 0;
   FileOps& real = system_file_ops();
 };
 

@@ -134,7 +134,10 @@ TEST(DoorCommandLine, HelpAndTheManualNameEveryOption) {
   const std::string manual = source_file("man/rellavox.1");
   ASSERT_FALSE(manual.empty());
   for (std::string_view name : door_option_names()) {
-    EXPECT_NE(help.find("  " + std::string(name) + " "), std::string::npos) << name;
+    // On its own, or after its short name ("-D, --drop-file PATH").
+    EXPECT_TRUE(help.find("  " + std::string(name) + " ") != std::string::npos ||
+                help.find(", " + std::string(name) + " ") != std::string::npos)
+        << name;
     std::string escaped;  // as roff writes it: \-\-number\-limit
     for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
     EXPECT_NE(manual.find(escaped), std::string::npos) << name << " is not in man/rellavox.1";
@@ -146,6 +149,22 @@ TEST(DoorCommandLine, HelpAndTheManualNameEveryOption) {
                                      0),
             0u)
       << door_usage_lines();
+}
+
+}  // namespace
+}  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+TEST(DoorOptions, DropFile) {
+  std::string problems;
+  EXPECT_FALSE(parse({}).drop_file);
+  EXPECT_EQ(parse({"-D", "/sbbs/node1/DOOR.SYS"}).drop_file, "/sbbs/node1/DOOR.SYS");
+  EXPECT_EQ(parse({"--drop-file", "../node2"}).drop_file, "../node2");
+  EXPECT_FALSE(parse({"-D"}, &problems).drop_file);
+  EXPECT_EQ(problems,
+            "--drop-file needs the drop file or its folder; looking in the node directory\n");
 }
 
 }  // namespace

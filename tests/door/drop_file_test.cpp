@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "harness/door_harness.h"
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "harness/door_harness.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv::test {
@@ -40,6 +40,8 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   auto bytes = drop_file_bytes(typical_caller());
   ASSERT_EQ(bytes.size(), 702u);
   h.dir.write("EXITINFO.BBS", bytes);
+  test::FaultyFileOps ops;  // no fault: it counts the descriptors
+  h.door.files = &ops;
   h.door.extract();
   Door& d = h.door;
   EXPECT_EQ(d.baud, 2400);
@@ -54,7 +56,7 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   EXPECT_EQ(d.log_min, 5);
   EXPECT_EQ(d.limit_hour, 1);  // 90 minutes
   EXPECT_EQ(d.limit_min, 30);
-  EXPECT_EQ(d.exit_info, nullptr);  // closed again
+  EXPECT_EQ(ops.open_descriptors(), 0);  // closed again
 }
 
 TEST(Extract, FindsTheDropFileWhateverItsLetterCase) {

@@ -19,6 +19,7 @@ struct NodeFileCase {
   std::function<void(DoorHarness&)> run;
   const char* own_message;  // on standard output, or on the local screen for USERS.BBS
   const char* advice;
+  const char* looked_for = nullptr;  // what the door says it looked for, when not the name
 };
 
 const std::vector<NodeFileCase>& cases() {
@@ -27,7 +28,8 @@ const std::vector<NodeFileCase>& cases() {
        "; make one with rellset in that directory"},
       {"EXITINFO.BBS", [](DoorHarness& h) { h.call([&] { h.door.extract(); }); },
        "EXITINFO.BBS file not found, Aborting....",
-       "; the door reads it and writes the caller's level and flags back"},
+       "; the door reads it and writes the caller's level and flags back",
+       "EXITINFO.BBS, DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, DORINFOn.DEF or CHAIN.TXT"},
       {"USERS.BBS", [](DoorHarness& h) { h.call([&] { h.door.dup_check(); }); },
        "USERS.BBS file not found, Aborting....", ""},
       {"LOCAL.LST", [](DoorHarness& h) { h.call([&] { h.door.auth_check(); }); },
@@ -45,8 +47,8 @@ TEST(OpenReport, MissingFileNamesTheDirectorySearched) {
     DoorHarness h;
     c.run(h);
     EXPECT_NE(own_output(h).find(c.own_message), std::string::npos) << c.name;
-    EXPECT_EQ(h.out.reports, std::string("rellavox: no ") + c.name + " (in any letter case) in " +
-                                 dir_of(h) + c.advice + "\n");
+    EXPECT_EQ(h.out.reports, std::string("rellavox: no ") + (c.looked_for ? c.looked_for : c.name) +
+                                 " (in any letter case) in " + dir_of(h) + c.advice + "\n");
   }
 }
 
