@@ -2,7 +2,6 @@
 // the moments that matter: the modem goes back on hook when the door had taken it off
 // hook, the log names the signal, the exit code is 128 + the signal's number, and the
 // drop file is untouched.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -163,17 +162,30 @@ TEST(Stop, DropsDtrThenSendsTheHangUpString) {
   EXPECT_NE(screen.find("Putting the modem back on hook"), std::string::npos) << screen;
 }
 
-// The real file calls, with the stop requested as the drop file is opened for its
-// write-back: the stop comes while the door writes and waits for nothing.
+// The real file calls, with the stop requested as the first bytes are written into the
+// drop file: the stop comes while the door writes the upgrade and waits for nothing.
 struct StopAtTheWriteBack : FaultyFileOps {
   StopAtTheWriteBack(CallbackWorld& world, int signal) : w(world), signal_number(signal) {}
   int open(const char* path, int flags, mode_t mode) override {
-    if (std::string_view(path).ends_with("EXITINFO.BBS") && (flags & O_ACCMODE) == O_RDWR)
+    const int fd = FaultyFileOps::open(path, flags, mode);
+    if (std::string_view(path).ends_with("EXITINFO.BBS")) drop_fd = fd;
+    return fd;
+  }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (fd == drop_fd && !requested) {
+      requested = true;
       w.stop.request(signal_number);
-    return FaultyFileOps::open(path, flags, mode);
+    }
+    return FaultyFileOps::write(fd, data, size);
+  }
+  int close(int fd) override {
+    if (fd == drop_fd) drop_fd = -1;  // the number may come back for another file
+    return FaultyFileOps::close(fd);
   }
   CallbackWorld& w;
   int signal_number;
+  int drop_fd = -1;
+  bool requested = false;
 };
 
 // A stop during the write-back is not lost: the upgrade is written whole, then the stop
