@@ -159,6 +159,9 @@ int main(int argc, char** argv) {
       const ssize_t n = ::read(pty->master, buf, sizeof buf);
       for (ssize_t k = 0; k < n; ++k)
         core.from_dte(static_cast<std::uint8_t>(buf[k]), now_ms() - start);
+      if (n < 0) ::poll(nullptr, 0, 10);  // no program on the pty yet (or any more)
+    } else if (fds[0].revents & POLLHUP) {
+      ::poll(nullptr, 0, 10);
     }
   }
   if (!record.empty()) {

@@ -21,23 +21,23 @@ std::optional<PtyMaster> open_pty_master(std::string* why) {
     return std::nullopt;
   }
   pty.slave_path = name;
-  pty.slave = ::open(name, O_RDWR | O_NOCTTY);
-  if (pty.slave < 0) {
+  const int slave = ::open(name, O_RDWR | O_NOCTTY);
+  if (slave < 0) {
     if (why) *why = std::strerror(errno);
     ::close(pty.master);
     return std::nullopt;
   }
   termios raw{};
-  ::tcgetattr(pty.slave, &raw);
+  ::tcgetattr(slave, &raw);
   ::cfmakeraw(&raw);
-  ::tcsetattr(pty.slave, TCSANOW, &raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  ::close(slave);
   return pty;
 }
 
 void close_pty_master(PtyMaster& pty) {
-  if (pty.slave >= 0) ::close(pty.slave);
   if (pty.master >= 0) ::close(pty.master);
-  pty.slave = pty.master = -1;
+  pty.master = -1;
 }
 
 RawTerminal::RawTerminal(int fd) : fd_(fd) {

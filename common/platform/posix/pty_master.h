@@ -1,6 +1,7 @@
 // The master side of a new pseudo-terminal, for a program that plays a device behind it
-// (the emulated modem): the slave's path is what the other program opens. The slave stays
-// open here too, so the master never reads a hang-up between the programs that open it.
+// (the emulated modem): the slave's path is what the other program opens. The slave is set
+// raw and closed again: a modem holds no serial port open, and a check of the port names
+// every other process that does. Between programs the master reads a hang-up.
 // And the program's own terminal in raw mode while a RawTerminal lives (keys one by one,
 // no echo, no signals from keys), put back as it was at the end.
 #pragma once
@@ -14,7 +15,6 @@ namespace rv {
 
 struct PtyMaster {
   int master = -1;
-  int slave = -1;
   std::string slave_path;
 };
 
