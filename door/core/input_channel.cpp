@@ -103,6 +103,7 @@ std::uint8_t Door::i_module() {
       why = EndReason::carrier_lost;
       if (line) line->discard_output();  // nothing unsent may reach the modem in command mode
     }
+    if (why == EndReason::time_limit) report_time_used_up();
     end_run(0, why);
   };
 
@@ -221,7 +222,7 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
 // shows an asterisk for every byte of it, by the rule the log masks it with
 // (common/secret_mask.h). A byte is drawn once no later byte can change whether it is
 // masked; at the end of the reply the rest is drawn as the reply stands.
-void Door::long_line_in() {
+std::string_view Door::long_line_in() {
   clear_text(aline);
   if (line) line->discard_received();  // the reply is the reply to this line, not an older one
   eline_out();
@@ -249,6 +250,7 @@ void Door::long_line_in() {
   }
   draw(length, true);
   eline[length] = '\0';
+  return {eline.data(), length};
 }
 
 }  // namespace rv
