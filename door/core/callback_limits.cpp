@@ -161,6 +161,7 @@ void Door::record_run_end(const RunEnd& end) {
   const bool busy = history_run.dial_answer.find("BUSY") != std::string::npos;
   e.outcome = std::string(history_outcome(end.why, busy, picked_limit, picked_no_dial));
   e.end = std::string(to_string(end.why));
+  if (!history_run.upgrade_note.empty()) e.end += "; " + history_run.upgrade_note;
 
   const std::filesystem::path path = history_path();
   // One write under a short lock, the line whole or not at all; without the lock the line

@@ -62,7 +62,8 @@ void Door::validated(bool outdial) {
   if (written)
     log_text("Validation successful, access upgraded.");
   else
-    log_text("Validation successful, but EXITINFO.BBS could not be updated: %s", why.c_str());
+    log_text("Validation successful, but %s could not be updated: %s", upgrade_target.c_str(),
+             why.c_str());
   outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
   send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
   if (!written) send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
