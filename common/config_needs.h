@@ -17,8 +17,10 @@ std::vector<std::string_view> settings_still_needed(const DoorConfig& config);
 // or "" when nothing is missing.
 std::string settings_still_needed_notice(const DoorConfig& config);
 
-// The form's last row on a file rellset has just created.
-inline constexpr std::string_view kNewFileNotice =
-    "New file: needs COM Port, SEC Level, Init, Hangup, Dialing, Off Hook";
+// The form's last row on a file rellset has just created, while something is still empty:
+// "New file: needs COM Port, SEC Level, Init, Hangup, Dialing, Off Hook" on a blank record,
+// shorter as the fields are filled in, and "" once none is missing. Beside what a run needs
+// it names the security level, which is 0 (no upgrade) on a new file.
+std::string new_file_notice(const DoorConfig& config);
 
 }  // namespace rv

@@ -52,6 +52,7 @@ void Editor::show_notice(std::string_view text) {
   screen_.textcolor(fground);
   screen_.textbackground(bground);
   notice_shown_ = true;
+  needs_shown_ = false;
 }
 
 void Editor::clear_notice() {

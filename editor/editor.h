@@ -127,6 +127,7 @@ class Editor {
   void show_write_failure(const ReplaceResult& result);
   void show_notice(std::string_view text);
   void clear_notice();
+  void show_new_file_needs();
 
   Key read_key() { return keyboard_.read_key(); }
 
@@ -140,7 +141,9 @@ class Editor {
   bool notice_shown_ = false;
   // Shown once on the form's last row: the file has other spellings, which are ignored.
   std::string spelling_notice_;
-  bool created_ = false;  // this session made the file: the form says what a run needs
+  bool created_ = false;      // this session made the file: the form says what a run needs
+  bool needs_shown_ = false;  // the last row names what the new file still needs
+  std::string shown_needs_;
 };
 
 // Copies text into a fixed record field, cut to leave its NUL inside the field; bytes

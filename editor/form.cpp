@@ -65,9 +65,9 @@ void Editor::edit_config() {
   if (!spelling_notice_.empty()) {
     show_notice(spelling_notice_);
     spelling_notice_.clear();
-  } else if (created_) {
-    // Shown whenever the form is drawn in the session that made the file.
-    show_notice(kNewFileNotice);
+  } else {
+    needs_shown_ = false;
+    show_new_file_needs();
   }
   select = 1;
   for (;;) {
@@ -89,7 +89,23 @@ void Editor::run_fields() {
     }
     if (select > last_select) select = 1;
     edit_field(select);
+    show_new_file_needs();
     if (!ended_by_char(kEsc) && !ended_by_scan(scan::F1)) ++select;
+  }
+}
+
+// On a file this session made, the last row names what is still empty, whenever the form
+// is drawn and after every field, and is cleared once nothing is missing. Another notice
+// on the row (a failed save) stays until it is dealt with.
+void Editor::show_new_file_needs() {
+  if (!created_ || (notice_shown_ && !needs_shown_)) return;
+  const std::string needs = new_file_notice(config1);
+  if (needs.empty()) {
+    clear_notice();
+  } else if (!needs_shown_ || needs != shown_needs_) {
+    show_notice(needs);
+    needs_shown_ = true;
+    shown_needs_ = needs;
   }
 }
 

@@ -51,6 +51,11 @@ struct Field {
 
 inline constexpr int kFieldCount = 16;
 inline constexpr int kPcpField = 3;
+// The PC Pursuit box's three texts: shown with 14 cells, edited with at most 13 characters,
+// so a stored text always ends inside its 14-byte record field.
+inline constexpr int kPcpShown = 14;
+inline constexpr int kPcpTaken = 13;
+
 // The last row of the form area, free of labels and fields: notices go there.
 inline constexpr int kNoticeRow = 23;
 
@@ -73,7 +78,7 @@ inline constexpr std::array<Field, kFieldCount> kFields{{
     {5, 22, 60, 60, Kind::text},  // 16 off-hook string
 }};
 
-inline const Field& field(int number) {
+constexpr const Field& field(int number) {
   return kFields[static_cast<std::size_t>(number - 1)];
 }
 

@@ -2,6 +2,7 @@
 // the account and the password (drawn masked). The whole screen is saved before the box
 // is drawn and put back exactly when it closes.
 #include "editor/editor.h"
+#include "editor/form_layout.h"
 
 namespace rv {
 
@@ -45,7 +46,7 @@ void Editor::pcp_data() {
   for (int n = 1; n <= 3; ++n) {
     const PcpField& f = kPcpFields[n - 1];
     masked = n == kPasswordField;
-    show_text(2, f.y, 14, f.record(config1));
+    show_text(2, f.y, form::kPcpShown, f.record(config1));
   }
   masked = false;
 
@@ -71,7 +72,7 @@ void Editor::edit_pcp() {
     }
     const PcpField& f = kPcpFields[select - 1];
     masked = select == kPasswordField;
-    edit_text(2, f.y, 13, f.record(config1));
+    edit_text(2, f.y, form::kPcpTaken, f.record(config1));
     masked = false;
     if (ended_by_char(kEsc) || ended_by_scan(scan::F1)) continue;
     if (select < 3) {

@@ -64,6 +64,60 @@ TEST(StartupTest, MissingFileIsCreatedAnnouncedAndShownBlank) {
   EXPECT_EQ(h.dir.entries(), std::vector<std::string>{"rellavox.cfg"});
 }
 
+// The "New file" row follows what the new file still lacks while the fields are filled in.
+TEST(StartupTest, NewFileRowFollowsWhatIsStillEmptyAndGoesWhenNothingIs) {
+  EditorHarness h;
+  auto row = [&h] { return h.at(5, 24, 70); };
+  auto padded = [](std::string s) {
+    s.resize(70, ' ');
+    return s;
+  };
+  h.kb.probe([&] {
+    EXPECT_EQ(row(),
+              padded("New file: needs COM Port, SEC Level, Init, Hangup, Dialing, Off Hook"));
+  });
+  h.kb.type("2").press(Enter);  // COM Port
+  h.kb.probe([&] {
+    EXPECT_EQ(row(), padded("New file: needs SEC Level, Init, Hangup, Dialing, Off Hook"));
+  });
+  h.kb.press({Enter, Enter}).type("50").press(Enter);  // switches left alone, level 50
+  h.kb.probe([&] { EXPECT_EQ(row(), padded("New file: needs Init, Hangup, Dialing, Off Hook")); });
+  // The duplicate switch, the log and the flags left alone; then the strings but the last.
+  h.kb.press({Enter, Enter, Enter, Enter, Enter, Enter});
+  h.kb.type("ATZ").press(Enter).type("ATH0").press(Enter).type("ATDT").press(Enter);
+  h.kb.press({Enter, Enter});
+  h.kb.probe([&] { EXPECT_EQ(row(), padded("New file: needs Off Hook")); });
+  // F2 draws the form anew with the row as it now is.
+  h.kb.press(F2);
+  h.kb.probe([&] { EXPECT_EQ(row(), padded("New file: needs Off Hook")); });
+  for (int field = 1; field < 16; ++field) h.kb.press(Enter);
+  h.kb.type("ATH1").press(Enter);
+  h.kb.probe([&] { EXPECT_EQ(row(), std::string(70, ' ')); });
+  // A value emptied again brings its name back.
+  h.kb.press(Space).press(Enter);
+  h.kb.probe([&] { EXPECT_EQ(row(), padded("New file: needs COM Port")); });
+  h.kb.press(F1);
+  EXPECT_EQ(h.ed.run(), 0);
+  EXPECT_EQ(h.file_config().port, 0);
+  EXPECT_EQ(str(h.file_config().off_string), "ATH1");
+}
+
+// A failed save on the new file's row stays there while the fields go on being edited.
+TEST(StartupTest, NewFileRowLeavesAFailedSaveShown) {
+  EditorHarness h;
+  int writes = 0;
+  h.ed.set_file_writer([&writes](const std::filesystem::path& p, std::span<const std::uint8_t> b) {
+    if (++writes > 1) return ReplaceResult{"cannot write rellavox.cfg: disk full"};
+    return write_file_atomically(p, b);
+  });
+  h.kb.press(F1);
+  h.kb.type("2").press(Enter);
+  h.kb.probe([&h] { EXPECT_EQ(h.at(5, 24, 40), "NOT SAVED: cannot write rellavox.cfg: di"); });
+  h.kb.press(Esc);
+  EXPECT_EQ(h.ed.run(), 0);
+  EXPECT_EQ(writes, 2);
+}
+
 TEST(StartupTest, EscAsFirstKeyLeavesTheFileAndSaysNotSaved) {
   EditorHarness h;
   std::string original = bytes_of(sample());

@@ -215,6 +215,10 @@ def new_file_edited_and_saved_with_f1(s, workdir):
     s.text("ATDT")
     s.keys("Enter")
     s.wait_cursor(field_cell(5, 18), "the long-distance prefix")
+    left = "New file: needs Off Hook"
+    rows = s.wait_for(lambda r: r[23][4:74].rstrip() == left, "the row naming what is left")
+    check(rows[23][4:74].rstrip() == left, "the new file's row follows what is still empty: %r"
+          % rows[23])
     s.keys("F1")
     rows = s.wait_for(lambda r: "NEW DATA SAVED... EXITING" in r[12], "the saved message")
     check(rows[12][30:55] == "NEW DATA SAVED... EXITING", "saved message at column 31")
