@@ -87,6 +87,9 @@ class Door {
   std::string waiting_for;
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
+  // The run ends on the caller's time limit: the local screen and standard error say why
+  // (core/time_used_up.cpp).
+  void report_time_used_up();
 
   // --- the local keyboard as DOS read it: one byte per call, an extended key as 0 and then
   //     its scan code on the next call (core/local_keyboard.cpp)
