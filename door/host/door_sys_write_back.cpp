@@ -49,8 +49,8 @@ std::string DoorSysWriteBack::write(const Upgrade& upgrade) {
   std::vector<std::uint8_t> bytes;
   const BoundedRead got = read_bounded(io_, path_, O_RDONLY, kMostBytes, bytes);
   if (!got.ok)
-    return got.error_number != 0 ? std::string("open failed: ") + std::strerror(got.error_number)
-                                 : "it is not a regular file";
+    return std::string(got.opened ? "read failed: " : "open failed: ") +
+           error_text(got.error_number);
   std::string reason;
   if (got.too_large) {
     reason = "the file is larger than a drop file";

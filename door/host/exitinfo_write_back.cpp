@@ -31,9 +31,9 @@ constexpr long kWriteBackEnd = kSecurity + 2;
 std::string ExitInfoWriteBack::write(const Upgrade& upgrade) {
   FileOps& io = io_;
   auto failed = [](const char* step) {
-    return std::string(step) + " failed: " + std::strerror(errno);
+    return std::string(step) + " failed: " + error_text(errno);
   };
-  const int fd = io.open(path_.c_str(), O_RDWR);
+  const int fd = open_regular(io, path_.c_str(), O_RDWR);
   if (fd < 0) return failed("open");
   std::string reason;
   struct stat st {};
