@@ -65,6 +65,8 @@ void Door::validated(bool outdial) {
     log_text("Validation successful, but %s could not be updated: %s", upgrade_target.c_str(),
              why.c_str());
   outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
+  // The write-back waits for nothing: a stop that came during it ends the run now.
+  stoppable_clock.check();
   send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
   if (!written) send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
   if (outdial) send_text("\n\rCall Back Anytime!  Bye!\n\r");
