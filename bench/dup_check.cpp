@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "common/platform/screen.h"
-#include "sim/scripted_keyboard.h"
-#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "door/core/door.h"
+#include "sim/scripted_keyboard.h"
+#include "sim/virtual_clock.h"
 #include "whole_process.h"
 
 namespace {
@@ -102,10 +102,10 @@ int door_side(const char* dir) {
                              dir});
   rv::set_text(door.name, "Benchmark Caller");
   door.secure = 50;
-  door.u_phone[0] = rv::split_number("415-000-1234");
-  door.u_phone[1] = rv::split_number("415-000-1235");
+  door.numbers[0] = rv::split_number("415-000-1234");
+  door.numbers[1] = rv::split_number("415-000-1235");
   door.dup_check();
-  return !door.dupe[0] && !door.dupe[1] ? 0 : 3;  // 3: a match that cannot be
+  return !door.taken_by_other[0] && !door.taken_by_other[1] ? 0 : 3;  // 3: a match that cannot be
 }
 
 // The plain read: the file in 1 MB reads into a page-aligned buffer.

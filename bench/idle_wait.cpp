@@ -121,13 +121,13 @@ void waits(DoorOnLine& d, double seconds, const std::function<void(const char*)>
       "| wait | wall | cpu of one core | door thread wake-ups/s | process wake-ups/s | "
       "end |\n|---|---:|---:|---:|---:|---|\n");
   measure(
-      "i_module: key from the caller", seconds, [&] { send("1"); }, [&] { d.door.i_module(); });
+      "read_key: key from the caller", seconds, [&] { send("1"); }, [&] { d.door.read_key(); });
   measure(
-      "string_in: answer from the modem", seconds, [&] { send("\rOK\r"); },
-      [&] { d.door.string_in(); });
-  rv::set_text(d.door.eline, "");
+      "read_modem_answer: answer from the modem", seconds, [&] { send("\rOK\r"); },
+      [&] { d.door.read_modem_answer(); });
+  rv::set_text(d.door.scratch_text, "");
   measure(
-      "long_line_in: 3.5 s of silence", 0.0, [] {}, [&] { d.door.long_line_in(); });
+      "read_network_reply: 3.5 s of silence", 0.0, [] {}, [&] { d.door.read_network_reply(); });
 }
 
 // How long after `drop` the door's wait for a key ends with the carrier lost, in ms.
@@ -141,7 +141,7 @@ double carrier_loss_ms(DoorOnLine& d, const std::function<void()>& drop) {
   std::string why = "a key";
   bool lost = false;
   try {
-    d.door.i_module();
+    d.door.read_key();
   } catch (const rv::RunEnd& end) {
     lost = end.why == rv::EndReason::carrier_lost;
     why = rv::to_string(end.why);

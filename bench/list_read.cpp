@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "common/platform/screen.h"
-#include "sim/scripted_keyboard.h"
-#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/caller/phone_split.h"
 #include "door/core/door.h"
 #include "door/sim/node_files.h"
+#include "sim/scripted_keyboard.h"
+#include "sim/virtual_clock.h"
 #include "whole_process.h"
 
 namespace {
@@ -81,16 +81,16 @@ int door_side(const char* what, const char* dir) {
                                return rv::LineOpenResult{nullptr, "no line"};
                              },
                              dir});
-  door.u_phone[0] = rv::split_number("217-555-1234");
-  door.u_phone[1] = rv::split_number("415-555-1235");
+  door.numbers[0] = rv::split_number("217-555-1234");
+  door.numbers[1] = rv::split_number("415-555-1235");
   if (std::strcmp(what, "--local") == 0) {
-    door.auth_check();
-    return door.local[0] == rv::NumberClass::home_area_toll ? 0 : 3;  // 3: found, cannot be
+    door.judge_local_numbers();
+    return door.number_class[0] == rv::NumberClass::home_area_toll ? 0 : 3;  // 3: found, cannot be
   }
   rv::set_text(door.config.pcp_account, "ACCOUNT");
-  door.local = {rv::NumberClass::long_distance, rv::NumberClass::long_distance};
+  door.number_class = {rv::NumberClass::long_distance, rv::NumberClass::long_distance};
   door.pcp_search();
-  return door.local[1] == rv::NumberClass::long_distance ? 0 : 3;
+  return door.number_class[1] == rv::NumberClass::long_distance ? 0 : 3;
 }
 
 }  // namespace

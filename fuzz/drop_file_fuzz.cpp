@@ -11,10 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string before(reinterpret_cast<const char*>(data), size);
   rv::fuzz::write_node_file("EXITINFO.BBS", before);
   rv::Door& door = rv::fuzz::node().door;
-  auto ended = rv::test::end_of([&] { door.extract(); });
+  auto ended = rv::test::end_of([&] { door.read_drop_file(); });
   FUZZ_CHECK(!ended);
   for (const auto& text : {rv::text_of(door.name), rv::text_of(door.city),
-                           rv::text_of(door.u_phone[0].typed), rv::text_of(door.u_phone[1].typed)})
+                           rv::text_of(door.numbers[0].typed), rv::text_of(door.numbers[1].typed)})
     FUZZ_CHECK(text.size() < 40);
 
   // New access, taken from the file's own bytes so every value occurs.

@@ -64,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rv::fuzz::write_node_file(name, std::string(reinterpret_cast<const char*>(data), size));
   rv::Door& door = rv::fuzz::node().door;
   door.options.drop_file = name;
-  const auto ended = rv::test::end_of([&] { door.extract(); });
+  const auto ended = rv::test::end_of([&] { door.read_drop_file(); });
   FUZZ_CHECK(!ended);
   for (const auto& text : {rv::text_of(door.name), rv::text_of(door.city),
-                           rv::text_of(door.u_phone[0].typed), rv::text_of(door.u_phone[1].typed)})
+                           rv::text_of(door.numbers[0].typed), rv::text_of(door.numbers[1].typed)})
     FUZZ_CHECK(text.size() < 40);
   FUZZ_CHECK(door.limit_hour >= 0 && door.limit_min >= 0 && door.limit_min < 60);
   return 0;

@@ -1,7 +1,7 @@
 // The modem and network line readers over the simulated line, with bytes arriving in
-// bursts at any pace: string_in keeps exactly the modem answer line a plain reading of the
+// bursts at any pace: read_modem_answer keeps exactly the modem answer line a plain reading of the
 // rule gives (or ends the run when the line is not complete a minute after the wait
-// began), long_line_in the network reply (what came after the line was sent, up to 198
+// began), read_network_reply the network reply (what came after the line was sent, up to 198
 // bytes, ended by 3.5 s of silence), and echoes the reply on the local screen with the
 // outdial password masked: whole occurrences in any letter case, and its beginning at the
 // end of the reply.
@@ -23,7 +23,7 @@ struct Burst {
   std::string bytes;
 };
 
-// What string_in keeps; nothing when the line is not complete within the minute.
+// What read_modem_answer keeps; nothing when the line is not complete within the minute.
 std::optional<std::string> plain_answer_line(const std::vector<Burst>& bursts) {
   std::string line;
   bool started = false;
@@ -116,22 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!b.bytes.empty()) harness.line->deliver(b.bytes, b.at_ms);
 
   if (!network) {
-    auto ended = rv::test::end_of([&] { door.string_in(); });
+    auto ended = rv::test::end_of([&] { door.read_modem_answer(); });
     auto want = plain_answer_line(bursts);
     FUZZ_CHECK(ended.has_value() == !want.has_value());
-    if (want) FUZZ_CHECK(rv::text_of(door.eline) == want->substr(0, want->find('\0')));
+    if (want) FUZZ_CHECK(rv::text_of(door.scratch_text) == want->substr(0, want->find('\0')));
     if (ended) FUZZ_CHECK(ended->why == rv::EndReason::command_timeout);
     return 0;
   }
   rv::set_text(door.config.pcp_pass, secret);
   const std::string connect = "C CHICAGO/24,account\r";  // shown on the screen as sent
-  rv::set_text(door.eline, connect);
+  rv::set_text(door.scratch_text, connect);
   harness.screen.gotoxy(1, 1);  // the connect line ends in CR: the echo starts at row 1
   std::string_view got;
-  auto ended = rv::test::end_of([&] { got = door.long_line_in(); });
+  auto ended = rv::test::end_of([&] { got = door.read_network_reply(); });
   FUZZ_CHECK(!ended);
   const std::string reply = plain_reply(bursts);
-  FUZZ_CHECK(std::string(rv::text_of(door.eline)) == reply.substr(0, reply.find('\0')));
+  FUZZ_CHECK(std::string(rv::text_of(door.scratch_text)) == reply.substr(0, reply.find('\0')));
   FUZZ_CHECK(got == reply);  // the reply whole, NUL bytes and all
   FUZZ_CHECK(harness.clock.now_ms() - start <= at + 3500 + 1000);
   // A reply without the bytes that move the cursor is echoed cell by cell from row 1,

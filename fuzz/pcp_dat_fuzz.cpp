@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr rv::NumberClass kClasses[] = {rv::NumberClass::long_distance,
                                           rv::NumberClass::home_area_toll, rv::NumberClass::local};
   for (std::size_t n = 0; n < 2; ++n) {
-    rv::set_text(door.u_phone[n].area_code, in.piece(3));
-    rv::set_text(door.u_phone[n].prefix, in.piece(3));
-    door.local[n] = kClasses[in.byte() % 3];
-    local_before[n] = door.local[n];
+    rv::set_text(door.numbers[n].area_code, in.piece(3));
+    rv::set_text(door.numbers[n].prefix, in.piece(3));
+    door.number_class[n] = kClasses[in.byte() % 3];
+    local_before[n] = door.number_class[n];
     rv::clear_text(door.pcp_node[n]);
     rv::clear_text(door.pcp_prefix[n]);
   }
@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!rv::test::end_of([&] { door.pcp_search(); }));
   bool found = false;
   for (std::size_t n = 0; n < 2; ++n) {
-    found = found || door.local[n] == rv::NumberClass::pc_pursuit;
-    FUZZ_CHECK(door.local[n] == local_before[n] || (door.local[n] == rv::NumberClass::pc_pursuit &&
-                                                    local_before[n] != rv::NumberClass::local));
+    found = found || door.number_class[n] == rv::NumberClass::pc_pursuit;
+    FUZZ_CHECK(door.number_class[n] == local_before[n] ||
+               (door.number_class[n] == rv::NumberClass::pc_pursuit &&
+                local_before[n] != rv::NumberClass::local));
     FUZZ_CHECK(rv::text_of(door.pcp_node[n]).size() < door.pcp_node[n].size());
     FUZZ_CHECK(rv::text_of(door.pcp_prefix[n]).size() < door.pcp_prefix[n].size());
     const std::string_view node = rv::text_of(door.pcp_node[n]);
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(prefix.empty() || prefix.starts_with("ATDT"));
   }
   // The window is only ever opened by a number the network reaches.
-  FUZZ_CHECK(!door.pcp_window || found || door.local[0] == rv::NumberClass::local ||
-             door.local[1] == rv::NumberClass::local);
+  FUZZ_CHECK(!door.pcp_window || found || door.number_class[0] == rv::NumberClass::local ||
+             door.number_class[1] == rv::NumberClass::local);
   return 0;
 }

@@ -20,15 +20,15 @@ struct CallerState {
   std::array<std::string, 2> numbers;
   std::string name;
   std::uint16_t secure = 0;
-  std::array<bool, 2> dupe_order{};
+  std::array<bool, 2> own_record_seen{};
 };
 
 // The caller as load_phone leaves her: both numbers split.
 void set_caller(rv::Door& d, const CallerState& c) {
   rv::set_text(d.name, c.name);
   d.secure = c.secure;
-  d.dupe_order = c.dupe_order;
-  for (std::size_t n = 0; n < 2; ++n) d.u_phone[n] = rv::split_number(c.numbers[n]);
+  d.own_record_seen = c.own_record_seen;
+  for (std::size_t n = 0; n < 2; ++n) d.numbers[n] = rv::split_number(c.numbers[n]);
 }
 
 // A counted text as the record holds it: the length byte, cut at the field's size, and the
@@ -41,7 +41,7 @@ std::string counted_text(std::span<const std::uint8_t> record, std::size_t off, 
 
 // Every whole record, one after the other, loaded and compared.
 void plain_scan(rv::Door& d, const std::string& file) {
-  d.dupe = {false, false};
+  d.taken_by_other = {false, false};
   const std::size_t records = file.size() / rv::kUserRecordSize;
   for (std::size_t r = 0; r < records; ++r) {
     std::span<const std::uint8_t> record(
@@ -53,33 +53,33 @@ void plain_scan(rv::Door& d, const std::string& file) {
         rv::split_number(counted_text(record, rv::user_offset::data_phone, 12))};
     const std::uint16_t level = rv::word_at(record, rv::user_offset::security);
     for (std::size_t x = 0; x < 2; ++x) {
-      if (!d.u_phone[x].good || d.dupe[x]) continue;
+      if (!d.numbers[x].good || d.taken_by_other[x]) continue;
       for (const rv::Number& n : phone) {
-        if (n.good && n.pref == d.u_phone[x].pref && n.suff == d.u_phone[x].suff) {
-          d.dupe[x] = true;
+        if (n.good && n.pref == d.numbers[x].pref && n.suff == d.numbers[x].suff) {
+          d.taken_by_other[x] = true;
           d.name_check(static_cast<int>(x), name, level);
           break;
         }
       }
     }
-    if (d.dupe[0] && d.dupe[1]) return;
+    if (d.taken_by_other[0] && d.taken_by_other[1]) return;
   }
 }
 
 struct Outcome {
-  std::array<bool, 2> dupe, dupe_order;
+  std::array<bool, 2> dupe, own_record_seen;
   std::string log;
   bool operator==(const Outcome&) const = default;
 };
 
 Outcome outcome_of(const rv::Door& d, const std::string& log) {
-  return {d.dupe, d.dupe_order, log};
+  return {d.taken_by_other, d.own_record_seen, log};
 }
 
 // For a finding: both outcomes side by side.
 void describe(const char* who, const Outcome& o) {
   std::fprintf(stderr, "%s: dupe %d %d, order %d %d, log:\n%s\n", who, o.dupe[0], o.dupe[1],
-               o.dupe_order[0], o.dupe_order[1], o.log.c_str());
+               o.own_record_seen[0], o.own_record_seen[1], o.log.c_str());
 }
 
 std::string read_log() {
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   caller.name = in.piece(39);
   caller.secure = in.word();
   const std::uint8_t order = in.byte();
-  caller.dupe_order = {(order & 1) != 0, (order >> 1 & 1) != 0};
+  caller.own_record_seen = {(order & 1) != 0, (order >> 1 & 1) != 0};
   const std::string users = in.rest();
   if (users.size() > 64 * rv::kUserRecordSize) return 0;
   rv::fuzz::write_node_file("USERS.BBS", users);

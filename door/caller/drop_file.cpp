@@ -35,13 +35,13 @@ std::string shown(const std::filesystem::path& path) {
 // Reads the caller from the drop file the BBS left: speed, name, both numbers, city,
 // terminal type, flags, level, login time and time limit. A field the file does not hold
 // whole reads as zero or empty; a text is cut at the size of its field.
-void Door::extract() {
-  const DropFileSearch search = find_drop_file(p.node_dir, options.drop_file);
+void Door::read_drop_file() {
+  const DropFileSearch search = find_drop_file(platform.node_dir, options.drop_file);
   if (!search.found) {
     // The name the sysop would look for: the file named, else the one the door looks for first.
     const std::string shown_name = search.named_file.empty() ? kExitInfoName : search.named_file;
-    p.std_out.write("\n\n" + shown_name + " file not found, Aborting....\n");
-    p.std_out.report(
+    platform.std_out.write("\n\n" + shown_name + " file not found, Aborting....\n");
+    platform.std_out.report(
         "rellavox: " +
         (!search.refused.empty() ? search.refused
          : !search.named_file.empty()
@@ -61,19 +61,19 @@ void Door::extract() {
   if (!got.ok) {
     const int error_number = got.error_number;
     if (error_number == ENOENT) {  // gone since it was found, or a link to nothing
-      p.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
-      p.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " +
-                       error_text(error_number) + (exitinfo ? kExitInfoAdvice : ""));
+      platform.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
+      platform.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " +
+                              error_text(error_number) + (exitinfo ? kExitInfoAdvice : ""));
       end_run(exit_code::ran, EndReason::no_drop_file);
     }
     // A read that fails is not the end of the file: the caller would be read as zeros.
     const std::string reason = error_text(error_number);
-    p.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
+    platform.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
     if (got.opened) {
-      p.std_out.report("rellavox: cannot read " + shown(choice.path) + ": " + reason);
+      platform.std_out.report("rellavox: cannot read " + shown(choice.path) + ": " + reason);
     } else {
-      p.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " + reason +
-                       (exitinfo ? kExitInfoAdvice : ""));
+      platform.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " + reason +
+                              (exitinfo ? kExitInfoAdvice : ""));
     }
     log_text(exitinfo && !got.opened
                  ? "Door could not start: %s cannot be opened for reading and writing: %s"
@@ -94,14 +94,14 @@ void Door::extract() {
   baud = static_cast<std::int16_t>(
       static_cast<std::uint16_t>(std::min<std::uint32_t>(c.speed, 65535)));
   set_text(name, c.name);
-  u_phone[0] = split_number(c.phones[0]);
-  u_phone[1] = split_number(c.phones[1]);
+  numbers[0] = split_number(c.phones[0]);
+  numbers[1] = split_number(c.phones[1]);
   set_text(city, c.city);
   ansi_mode = c.ansi;
   flag_in = c.flags;
   secure = c.level;
   // Without a login time in the file, its minutes left count from the door's start.
-  const ClockTime login = c.login_time.value_or(ClockTime{tm.tm_hour, tm.tm_min});
+  const ClockTime login = c.login_time.value_or(ClockTime{start_time.tm_hour, start_time.tm_min});
   log_hour = static_cast<std::int16_t>(login.hour);
   log_min = static_cast<std::int16_t>(login.minute);
   limit_hour = static_cast<std::int16_t>(c.time_limit_minutes / 60);
@@ -115,7 +115,7 @@ void Door::extract() {
       for (const std::string& other : choice.others) notice += " " + other;
       notice += ")";
     }
-    p.screen.put(notice + "\r\n");
+    platform.screen.put(notice + "\r\n");
   }
   drop = std::move(in_use);
 }

@@ -1,4 +1,4 @@
-// auth_check: classes the caller's two numbers from LOCAL.LST, the sysop's list of the
+// judge_local_numbers: classes the caller's two numbers from LOCAL.LST, the sysop's list of the
 // BBS's own area code (the first line that starts with a digit) and the local exchanges
 // (every later such line): long distance, a toll call inside the home area, or local.
 #include <cerrno>
@@ -9,12 +9,12 @@
 
 namespace rv {
 
-void Door::auth_check() {
+void Door::judge_local_numbers() {
   TextPieceReader list(node_file("LOCAL.LST"), *files);
   // A list that is there but cannot be read (or not to its end) would make local numbers
   // toll calls: the numbers are not judged at all.
   auto unreadable = [&](int error_number, bool opened) {
-    p.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
+    platform.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
     if (opened)
       report_not_read("LOCAL.LST", error_number);
     else
@@ -25,15 +25,15 @@ void Door::auth_check() {
     end_run(exit_code::local_list_unreadable, EndReason::local_list_unreadable);
   };
   if (!list.is_open()) unreadable(errno, false);
-  local = {NumberClass::long_distance, NumberClass::long_distance};
+  number_class = {NumberClass::long_distance, NumberClass::long_distance};
 
   // Headings before the area-code line are skipped; the area-code line counts even when
   // the file ends right after it.
   int local_area = 0;
   for (;;) {
-    bool more = list.next(eline);
-    if (starts_with_digit(text_of(eline))) {
-      local_area = leading_value(text_of(eline));
+    bool more = list.next(scratch_text);
+    if (starts_with_digit(text_of(scratch_text))) {
+      local_area = leading_value(text_of(scratch_text));
       break;
     }
     if (!more) break;
@@ -42,19 +42,19 @@ void Door::auth_check() {
   if (list.read_error() != 0) unreadable(list.read_error(), true);
 
   for (std::size_t n = 0; n < 2; ++n)
-    if (u_phone[n].area == 0 || u_phone[n].area == local_area)
-      local[n] = NumberClass::home_area_toll;
+    if (numbers[n].area == 0 || numbers[n].area == local_area)
+      number_class[n] = NumberClass::home_area_toll;
 
   // An exchange counts only with a line end behind it; once both numbers are local the
   // rest of the list cannot change anything.
-  while (!(local[0] == NumberClass::local && local[1] == NumberClass::local)) {
-    if (!list.next(eline)) break;
-    std::string_view text(eline.data(), list.length());  // up to a NUL in it
+  while (!(number_class[0] == NumberClass::local && number_class[1] == NumberClass::local)) {
+    if (!list.next(scratch_text)) break;
+    std::string_view text(scratch_text.data(), list.length());  // up to a NUL in it
     if (!starts_with_digit(text)) continue;
     int local_pref = leading_value(text);
     for (std::size_t n = 0; n < 2; ++n)
-      if (local[n] == NumberClass::home_area_toll && local_pref == u_phone[n].pref)
-        local[n] = NumberClass::local;
+      if (number_class[n] == NumberClass::home_area_toll && local_pref == numbers[n].pref)
+        number_class[n] = NumberClass::local;
   }
   if (list.read_error() != 0) unreadable(list.read_error(), true);
 }

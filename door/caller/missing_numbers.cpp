@@ -14,7 +14,7 @@ namespace rv {
 namespace {
 
 bool no_number(const Door& d) {
-  return text_of(d.u_phone[0].typed).empty() && text_of(d.u_phone[1].typed).empty();
+  return text_of(d.numbers[0].typed).empty() && text_of(d.numbers[1].typed).empty();
 }
 
 // The numbers of the first USERS.BBS record with the caller's name, in any letter case.
@@ -31,9 +31,9 @@ bool numbers_from_users_bbs(Door& d, bool& unreadable) {
     if (!equal_ignore_case(text_of(record_name), text_of(d.name))) continue;
     Text<20> typed{};
     copy_counted_text(record.bytes, user_offset::home_phone, user_field_chars::phone, typed);
-    d.u_phone[0] = split_number(text_of(typed));
+    d.numbers[0] = split_number(text_of(typed));
     copy_counted_text(record.bytes, user_offset::data_phone, user_field_chars::phone, typed);
-    d.u_phone[1] = split_number(text_of(typed));
+    d.numbers[1] = split_number(text_of(typed));
     return true;
   }
   unreadable = users.read_error() != 0;

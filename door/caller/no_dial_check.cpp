@@ -24,7 +24,8 @@ static_assert(std::is_same_v<Door::NoDialEntry, NoDialList::Entry>,
 const NoDialList& Door::no_dial_list() {
   if (!no_dial_list_) {
     no_dial_list_ = std::make_unique<NoDialList>(NoDialList::load(node_file("NODIAL.LST"), *files));
-    for (const std::string& note : no_dial_list_->notes()) p.screen.put("\r\n" + note + "\r\n");
+    for (const std::string& note : no_dial_list_->notes())
+      platform.screen.put("\r\n" + note + "\r\n");
   }
   return *no_dial_list_;
 }
@@ -38,7 +39,7 @@ void Door::no_dial_check() {
   const NoDialList& list = no_dial_list();
   for (std::size_t n = 0; n < 2; ++n) {
     clear_text(no_dial[n]);
-    const Number& number = u_phone[n];
+    const Number& number = numbers[n];
     if (!number.good) continue;
     if (!list.unreadable().empty()) {
       // No number can be checked: each is refused as a listed one is.

@@ -71,7 +71,7 @@ bool to_upper(std::span<char> text) {
 // screen and in the log.
 void no_pcp_list(Door& d, int error_number) {
   const std::string reason = "PCP.DAT cannot be read: " + error_text(error_number);
-  d.p.screen.put("\r\n" + reason + ", no PC Pursuit callbacks.\r\n");
+  d.platform.screen.put("\r\n" + reason + ", no PC Pursuit callbacks.\r\n");
   d.write_log_entry("No PC Pursuit callbacks: " + reason);
 }
 
@@ -86,14 +86,14 @@ void Door::pcp_search() {
   if (!pcp.is_open()) {
     // Without the node list no number is reachable through PC Pursuit; the sysop is told.
     if (errno == ENOENT) {
-      p.screen.put("\r\nPCP.DAT file not found, no PC Pursuit callbacks.\r\n");
+      platform.screen.put("\r\nPCP.DAT file not found, no PC Pursuit callbacks.\r\n");
     } else {
       no_pcp_list(*this, errno);
     }
     return;
   }
   // The classes as the local list gave them, for a list that cannot be read to its end.
-  const std::array<NumberClass, 2> classes = local;
+  const std::array<NumberClass, 2> classes = number_class;
 
   // One pass for both numbers: each takes the node and prefix lines above the first line
   // that reaches it (or the last ones of the file), as a pass of its own would. The group
@@ -119,10 +119,10 @@ void Door::pcp_search() {
   };
   std::array<bool, 2> pcp_found = {false, false};
   while (!(pcp_found[0] && pcp_found[1])) {
-    if (!pcp.next(eline)) break;
+    if (!pcp.next(scratch_text)) break;
     // The piece up to a NUL in it, in capitals.
-    std::string_view text(eline.data(), pcp.length());
-    const bool words = to_upper({eline.data(), text.size()});
+    std::string_view text(scratch_text.data(), pcp.length());
+    const bool words = to_upper({scratch_text.data(), text.size()});
     if (words && text.find("NODE") != std::string_view::npos) {
       group.node = group.prefix = true;
       set_text(group.node_name, word_after_first_space(text));
@@ -138,12 +138,12 @@ void Door::pcp_search() {
       const std::string_view first_word = text.substr(0, space);
       for (std::size_t n = 0; n < 2; ++n) {
         if (pcp_found[n] ||
-            !reaches(text, first_word, text_of(u_phone[n].area_code), text_of(u_phone[n].prefix)))
+            !reaches(text, first_word, text_of(numbers[n].area_code), text_of(numbers[n].prefix)))
           continue;
         pcp_found[n] = true;
         settle(n);
-        if (local[n] != NumberClass::local) local[n] = NumberClass::pc_pursuit;
-        pcp_window = in_offpeak_window(tm);
+        if (number_class[n] != NumberClass::local) number_class[n] = NumberClass::pc_pursuit;
+        pcp_window = in_offpeak_window(start_time);
       }
     }
   }
@@ -151,7 +151,7 @@ void Door::pcp_search() {
     if (!pcp_found[n]) settle(n);
   // Part of the node list says nothing of the rest: no number goes through PC Pursuit.
   if (pcp.read_error() != 0) {
-    local = classes;
+    number_class = classes;
     pcp_window = false;
     no_pcp_list(*this, pcp.read_error());
   }

@@ -1,6 +1,6 @@
 // The callback number selection: a verdict per number by the sysop's policy (local, long
 // distance, through the outdial network, in use by another account, not a number), which
-// numbers the caller may choose (go4it), the prompt, and the caller's choice.
+// numbers the caller may choose (may_choose), the prompt, and the caller's choice.
 #include "door/core/door.h"
 
 namespace rv {
@@ -25,15 +25,15 @@ constexpr const char* kPursuitHours =
 
 void send(Door& d, int foreground, const char* text) {
   d.colour_prefix(foreground);
-  set_text(d.eline, text);
-  d.eline_out();
+  set_text(d.scratch_text, text);
+  d.send_scratch_text();
 }
 
 // "<n>  number as typed", without a line end: the verdict follows on the same line.
 void send_header(Door& d, std::size_t l) {
   d.colour_prefix(kWhite);
-  format_text(d.eline, "<%d>  %s", static_cast<int>(l + 1), d.u_phone[l].typed.data());
-  d.eline_out();
+  format_text(d.scratch_text, "<%d>  %s", static_cast<int>(l + 1), d.numbers[l].typed.data());
+  d.send_scratch_text();
 }
 
 // What the sysop's policy says of a number, and so its row on the selection screen.
@@ -59,13 +59,13 @@ bool offered(Verdict v) {
 
 // The verdict on number l; with_limits: the callback limits' marks count too.
 Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
-  const Number& number = d.u_phone[l];
+  const Number& number = d.numbers[l];
   if (!number.good) return Verdict::not_a_number;
   if (d.no_dial[l][0] != '\0') return Verdict::no_dial;  // whatever its class
   if (number.too_long) return Verdict::too_long;
-  const bool locked_out = d.dupe[l] && d.config.dupe == 0;
+  const bool locked_out = d.taken_by_other[l] && d.config.dupe == 0;
   const int ld = d.config.ld, pcp = d.config.pcp;
-  const NumberClass cls = d.local[l];
+  const NumberClass cls = d.number_class[l];
   const bool toll = cls == NumberClass::long_distance || cls == NumberClass::home_area_toll;
   const bool pursuit = cls == NumberClass::pc_pursuit;
 
@@ -92,14 +92,14 @@ Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
 
 // Number l's row, and whether it may be chosen.
 void judge_number(Door& d, std::size_t l) {
-  const Number& number = d.u_phone[l];
+  const Number& number = d.numbers[l];
   const Verdict v = verdict_of(d, l, true);
-  d.go4it[l] = offered(v);
+  d.may_choose[l] = offered(v);
   if (v == Verdict::local) {
     d.colour_prefix(kWhite);
-    format_text(d.eline, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), number.prefix.data(),
-                number.suffix.data());
-    d.eline_out();
+    format_text(d.scratch_text, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1),
+                number.prefix.data(), number.suffix.data());
+    d.send_scratch_text();
     return;
   }
   send_header(d, l);
@@ -131,13 +131,13 @@ void judge_number(Door& d, std::size_t l) {
     case Verdict::pursuit_peak_only:
       send(d, kYellow, kPursuitPeak);
       d.colour_prefix(kMagenta);
-      format_text(d.eline, "%s\n\r", kPursuitHours);
-      d.eline_out();
+      format_text(d.scratch_text, "%s\n\r", kPursuitHours);
+      d.send_scratch_text();
       break;
     case Verdict::pursuit_peak_and_ld:
       d.colour_prefix(kYellow);
-      format_text(d.eline, "%s%s", kPursuitPeak, kPursuitHours);
-      d.eline_out();
+      format_text(d.scratch_text, "%s%s", kPursuitPeak, kPursuitHours);
+      d.send_scratch_text();
       break;
     case Verdict::local:
     case Verdict::offered_without_verdict:
@@ -156,28 +156,28 @@ void Door::select_number() {
   for (std::size_t l = 0; l < 2; ++l) judge_number(*this, l);
 
   send(*this, kWhite, "\r\n\rSelect number for callback? (");
-  if (go4it[0]) {
-    set_text(eline, "1, ");
-    eline_out();
+  if (may_choose[0]) {
+    set_text(scratch_text, "1, ");
+    send_scratch_text();
   }
-  if (go4it[1]) {
-    set_text(eline, "2, ");
-    eline_out();
+  if (may_choose[1]) {
+    set_text(scratch_text, "2, ");
+    send_scratch_text();
   }
-  set_text(eline, "Q to Quit)");
-  eline_out();
+  set_text(scratch_text, "Q to Quit)");
+  send_scratch_text();
 
   std::uint8_t key;
   do {
-    key = i_module();
+    key = read_key();
   } while (key != '1' && key != '2' && key != 'Q' && key != 'q');
   if (key == 'Q' || key == 'q') end_run(0, EndReason::caller_quit);
   std::size_t chosen = key == '1' ? 0 : 1;
-  if (!go4it[chosen]) {
+  if (!may_choose[chosen]) {
     history_run.refused_pick = chosen;
     end_run(0, EndReason::number_refused);
   }
-  sel = static_cast<std::int16_t>(chosen);
+  chosen_number = static_cast<std::int16_t>(chosen);
 }
 
 }  // namespace rv

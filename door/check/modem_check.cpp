@@ -132,7 +132,7 @@ class ModemCheck {
       return Sent::answered;
     }
     s_.show("modem: " + label + ": sent " + visible_text(step.text));
-    format_text(door_.eline, "%s\r\n", step.text.c_str());
+    format_text(door_.scratch_text, "%s\r\n", step.text.c_str());
     std::vector<std::string> answers;
     int refusals = 0;
     bool numeric = false;

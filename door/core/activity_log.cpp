@@ -7,14 +7,14 @@
 
 namespace rv {
 
-// Appends eline to the activity log as one line. The entry goes out in one write() on a
+// Appends scratch_text to the activity log as one line. The entry goes out in one write() on a
 // file opened for appending, so nodes sharing one log never interleave their entries, and
 // a write the disk takes only part of is cut back off (append_entry), so no half entry is
 // left for the next one to run into. The file holds DOS text: every line feed is stored as
 // CR LF, as the BBS's tools expect. A log that cannot be written does not stop the run;
 // the sysop is told once on the local screen.
 void Door::update_log() {
-  write_log_entry(text_of(eline));
+  write_log_entry(text_of(scratch_text));
 }
 
 // Text from outside goes into the log with its control bytes made visible, and whole,
@@ -40,7 +40,7 @@ void Door::write_log_entry(std::string_view text) {
   for (char c : text) put(c);
   put('\n');
 
-  std::filesystem::path path = p.node_dir / std::filesystem::path(std::string(path_text));
+  std::filesystem::path path = platform.node_dir / std::filesystem::path(std::string(path_text));
   // The lock's short wait is not cut short by a stop: the entry is written whole first.
   const AppendResult result = append_entry(path, entry, "\r\n", *files, stoppable_clock.inner());
   if (result.ok() || log_failure_reported) return;
@@ -48,7 +48,7 @@ void Door::write_log_entry(std::string_view text) {
   std::string told =
       "\r\nCannot write the activity log " + path.string() + ": " + error_text(result.error);
   if (result.torn) told += " (part of an entry is left in it)";
-  p.screen.put(told + "\r\n");
+  platform.screen.put(told + "\r\n");
 }
 
 }  // namespace rv

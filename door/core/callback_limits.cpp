@@ -38,7 +38,7 @@ std::string new_run_id(Door& d, std::int64_t start) {
 
 // Calendar time t as the history writes it: local time with its offset.
 std::string history_time(Door& d, std::int64_t t) {
-  std::tm local = d.p.clock.local_time(t);
+  std::tm local = d.platform.clock.local_time(t);
   std::tm copy = local;
   const long offset = static_cast<long>(::timegm(&copy) - t);
   return iso_local_time(local, offset);
@@ -47,7 +47,7 @@ std::string history_time(Door& d, std::int64_t t) {
 }  // namespace
 
 std::filesystem::path Door::history_path() {
-  if (options.history_file) return p.node_dir / *options.history_file;
+  if (options.history_file) return platform.node_dir / *options.history_file;
   return node_file(kHistoryFileName);
 }
 
@@ -56,11 +56,11 @@ namespace {
 // The fields every line of this run shares: time, node and caller.
 HistoryEntry run_entry(Door& d, HistoryKind kind) {
   HistoryEntry e;
-  const std::int64_t now = d.p.clock.time();
+  const std::int64_t now = d.platform.clock.time();
   e.time = history_time(d, now);
   e.when = now;
   e.port = "COM" + std::to_string(d.config.port);
-  e.node = d.history_node.empty() ? history_node_name(d.p.node_dir) : d.history_node;
+  e.node = d.history_node.empty() ? history_node_name(d.platform.node_dir) : d.history_node;
   if (d.history_run.id.empty()) d.history_run.id = new_run_id(d, d.history_run.started);
   e.run = d.history_run.id;
   e.kind = kind;
@@ -72,7 +72,7 @@ void history_failed(Door& d, const std::filesystem::path& path, const char* what
   if (d.history_run.failure_reported) return;
   d.history_run.failure_reported = true;
   const std::string reason = std::string(what) + " " + path.string() + ": " + error_text(error);
-  d.p.screen.put("\r\nCallback history " + reason + "\r\n");
+  d.platform.screen.put("\r\nCallback history " + reason + "\r\n");
   d.log_outside_text("Callback history ", reason);
 }
 
@@ -87,22 +87,23 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   const std::filesystem::path path = history_path();
   auto not_available = [&](int error) {
     const std::string reason = path.string() + ": " + error_text(error);
-    p.screen.put("\r\nCallback history not available, limits not applied: " + reason + "\r\n");
+    platform.screen.put("\r\nCallback history not available, limits not applied: " + reason +
+                        "\r\n");
     log_outside_text("Callback history not available, limits not applied: ", reason);
   };
   HistoryFile file(*files);
   if (!file.open(path, HistoryFile::Mode::append)) return not_available(errno);
   if (!file.readable()) return not_available(EACCES);
-  Clock& lock_clock = history_lock_clock ? *history_lock_clock : p.clock;
+  Clock& lock_clock = history_lock_clock ? *history_lock_clock : platform.clock;
   if (!file.lock(HistoryFile::Lock::exclusive, lock_clock, options.history_lock_wait_ms))
     return not_available(errno);
 
   std::array<std::optional<PhoneKey>, 2> keys;
   for (std::size_t l = 0; l < 2; ++l)
-    if (offered[l]) keys[l] = PhoneKey{u_phone[l].area, u_phone[l].pref, u_phone[l].suff};
+    if (offered[l]) keys[l] = PhoneKey{numbers[l].area, numbers[l].pref, numbers[l].suff};
   ProcessTable& table = process_table(*this);
   const std::optional<ProcessIdentity> me = table.self();
-  const std::int64_t now = p.clock.time();
+  const std::int64_t now = platform.clock.time();
   WindowRules rules;
   rules.now = now;
   rules.since = now - kLimitWindowS;
@@ -127,7 +128,7 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   // time left (every wait for a key ends with it), then the door's own waits. A caller at
   // the local keyboard is never dialed: that run holds nothing.
   const bool may_dial = baud != 0;
-  timer();
+  update_time_left();
   const std::int64_t run_ends_by =
       now + (std::max<std::int64_t>(0, time_left) + 1) * 60 + kLongestRunWaitsS;
   const int account_calls = count_account_calls(window, text_of(name), now, over);
@@ -136,8 +137,8 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
     if (!offered[l]) continue;
     const int number_calls = count_number_calls(window, *keys[l], now, over);
     HistoryEntry e = run_entry(*this, HistoryKind::hold);
-    e.typed = std::string(text_of(u_phone[l].typed));
-    e.route = std::string(route_name(local[l]));
+    e.typed = std::string(text_of(numbers[l].typed));
+    e.route = std::string(route_name(number_class[l]));
     if (number_on && number_calls >= options.number_limit) {
       history_run.limit[l] = LimitHit::number;
       history_run.calls[l] = number_calls;
@@ -165,7 +166,7 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   for (std::size_t l = 0; l < 2; ++l) {
     const std::string number = std::to_string(l + 1);
     if (history_run.limit[l] == LimitHit::number) {
-      log_outside_text("Callback limit: ", text_of(u_phone[l].typed),
+      log_outside_text("Callback limit: ", text_of(numbers[l].typed),
                        " called " + times(history_run.calls[l]) + " in 24 hours, not offered");
     } else if (history_run.limit[l] == LimitHit::account) {
       log_outside_text("Callback limit: ", text_of(name),
@@ -180,7 +181,7 @@ void Door::note_dial_line(std::string_view dialed) {
 }
 
 void Door::note_dial_answer() {
-  history_run.dial_answer = std::string(text_of(eline));
+  history_run.dial_answer = std::string(text_of(scratch_text));
 }
 
 std::string Door::dial_failure_text() const {
@@ -198,14 +199,14 @@ void Door::record_run_end(const RunEnd& end) {
   HistoryEntry e = run_entry(*this, HistoryKind::call);
   bool picked_limit = false, picked_no_dial = false;
   if (history_run.number_chosen) {
-    const auto n = static_cast<std::size_t>(sel);
-    e.typed = std::string(text_of(u_phone[n].typed));
+    const auto n = static_cast<std::size_t>(chosen_number);
+    e.typed = std::string(text_of(numbers[n].typed));
     e.route = history_run.route;
     e.dialed = history_run.dialed;
   } else if (end.why == EndReason::number_refused && history_run.refused_pick) {
     const std::size_t n = *history_run.refused_pick;
-    e.typed = std::string(text_of(u_phone[n].typed));
-    e.route = std::string(route_name(local[n]));
+    e.typed = std::string(text_of(numbers[n].typed));
+    e.route = std::string(route_name(number_class[n]));
     picked_limit = history_run.limit[n] != LimitHit::none;
     picked_no_dial = no_dial[n][0] != '\0';
   }

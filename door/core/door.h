@@ -74,15 +74,15 @@ class Door {
   void report_not_read(const char* file_name, int error_number);
 
   // --- output channel (core/output_channel.cpp)
-  void eline_out();
-  void o_module(std::uint8_t data_out);  // one byte to the caller
-  void ansi();
+  void send_scratch_text();
+  void send_byte(std::uint8_t data_out);  // one byte to the caller
+  void mirror_colour_on_screen();
 
   // --- input channel and time keeping (core/input_channel.cpp)
-  std::uint8_t i_module();  // the next key, from the caller or the local keyboard
-  void timer();
-  int carrier();
-  void purge_in();
+  std::uint8_t read_key();  // the next key, from the caller or the local keyboard
+  void update_time_left();
+  bool carrier_present();
+  void purge_input();
   // How one answer line is read: the wait began at asked_ms (before this line: a dial's
   // answer after its echo and progress lines; unset: now) and lasts wait_ms; the rest of
   // the input is purged after it unless purge is off (a line the answer may follow at once:
@@ -94,19 +94,19 @@ class Door {
     std::string_view command;
   };
   static constexpr std::int64_t kModemAnswerWaitMs = 60000;
-  void string_in(const AnswerRead& read);
-  void string_in() { string_in(AnswerRead{}); }
-  // The last answer line came as a numeric result code; eline holds its words.
+  void read_modem_answer(const AnswerRead& read);
+  void read_modem_answer() { read_modem_answer(AnswerRead{}); }
+  // The last answer line came as a numeric result code; scratch_text holds its words.
   bool answer_was_numeric = false;
   // The last answer line was not followed by a purge: the LF after its CR may come next.
   bool lf_may_follow = false;
-  // What string_in's wait is for, counted down on the local screen (the dial's answer);
+  // What read_modem_answer's wait is for, counted down on the local screen (the dial's answer);
   // empty for the other answers.
   std::string waiting_for;
-  // The network's reply, collected into eline: the view holds all of it, NUL bytes
-  // included (eline's text stops at the first NUL).
-  std::string_view long_line_in();
-  void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
+  // The network's reply, collected into scratch_text: the view holds all of it, NUL bytes
+  // included (scratch_text's text stops at the first NUL).
+  std::string_view read_network_reply();
+  void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and read_modem_answer
   // The run ends on the caller's time limit: the local screen and standard error say why
   // (core/time_used_up.cpp).
   void report_time_used_up();
@@ -117,22 +117,22 @@ class Door {
   std::uint8_t local_key_read();
 
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
-  void sysop();
+  void draw_status_bar();
   void update_log();
   // An entry of the door's own lead and tail around text from outside (a name, a network
   // reply), the outside text with its control bytes made visible.
   void log_outside_text(std::string_view lead, std::string_view raw, std::string_view tail = {});
   void write_log_entry(std::string_view text);
 
-  // --- the idiom of the dialing half: format eline, then send it to the caller, log it, or
-  //     command it to the modem (core/eline_forms.cpp); and the colour prefix in aline
+  // --- the idiom of the dialing half: format scratch_text, then send it to the caller, log it, or
+  //     command it to the modem (core/text_forms.cpp); and the colour prefix in pending_colour
   [[gnu::format(printf, 2, 3)]] void send_text(const char* format, ...);
   [[gnu::format(printf, 2, 3)]] void log_text(const char* format, ...);
   [[gnu::format(printf, 2, 3)]] void command_text(const char* format, ...);
   void colour_prefix(int foreground);  // bright, the foreground code 30 to 37, black
 
   // --- caller records and number classification (caller/)
-  void extract();
+  void read_drop_file();
   // A drop file without the caller's numbers: they come from the user base; with none at
   // all the run ends (caller/missing_numbers.cpp).
   void numbers_from_user_base();
@@ -143,9 +143,9 @@ class Door {
   WaysBack ways_back() const;
   std::string upgrade_target = "EXITINFO.BBS";  // what the failure's log line names
   CommandRunner* command_runner = &system_command_runner();
-  void auth_check();
+  void judge_local_numbers();
   void dup_check();
-  void name_check(int r1, std::string_view search_name, std::uint16_t search_sec);
+  void name_check(int which, std::string_view search_name, std::uint16_t search_sec);
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)
 
@@ -159,7 +159,7 @@ class Door {
   // --- dialing, callback and validation (dial/)
   // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
   void command_out(bool dial = false);
-  // The exchange of command_out without its end on four refusals: sends eline, reads the
+  // The exchange of command_out without its end on four refusals: sends scratch_text, reads the
   // answer, resends on ERROR; each answer line goes to on_answer. Returns how many sends got
   // no final answer (4: refused four times).
   int exchange_command(bool dial = false,
@@ -174,7 +174,7 @@ class Door {
   void pcp_logoff();
   [[noreturn]] void check_password();
   [[noreturn]] void validated(bool outdial);  // the right password: upgrade first, then the rest
-  void flag_up();
+  void raise_flags();
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   void close_out(EndReason why);
   // The modem back on hook, whatever state the line is in, in a few seconds and without
@@ -184,7 +184,7 @@ class Door {
   // --- the carrier from the modem's result codes, on lines without a carrier signal
   //     (dial/results_carrier.cpp)
   void choose_carrier_source();  // right after the line is open: the option and the line
-  void note_hang_up_answer();    // eline holds the modem's answer to the hang-up string
+  void note_hang_up_answer();    // scratch_text holds the modem's answer to the hang-up string
   void look_for_no_carrier();    // reads what came during a DTR drop: a NO CARRIER line?
   bool carrier_by_results = false;
   bool results_carrier = true;  // with carrier_by_results: a call is up (the caller's, at first)
@@ -208,7 +208,7 @@ class Door {
   // their lines and the run's hold lines, all in one step under the history's lock.
   void apply_callback_limits(const std::array<bool, 2>& offered);
   void note_dial_line(std::string_view dialed);  // the dial line is about to go out
-  void note_dial_answer();                       // eline holds the modem's answer to it
+  void note_dial_answer();                       // scratch_text holds the modem's answer to it
   // Why a dial gave no callback, in the modem's words: BUSY, NO ANSWER, NO DIALTONE,
   // NO CARRIER, ERROR, "CONNECT, then no carrier", "no result code (TEXT)", "nothing dialed".
   std::string dial_failure_text() const;
@@ -216,7 +216,7 @@ class Door {
 
   // --- platform; the door's clock is the platform's with every wait ending on a stop
   StoppableClock stoppable_clock;
-  Platform p;
+  Platform platform;
   DoorOptions options;
   // The file calls of every file the run reads or writes (the configuration, the drop file
   // and its write-back, the user file, the lists, the activity log and the callback
@@ -226,19 +226,19 @@ class Door {
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};
-  Text<200> eline{};
-  Text<60> aline{};
+  Text<200> scratch_text{};
+  Text<60> pending_colour{};
   Text<6> password{};
-  std::int64_t ti2 = 0, ti3 = 0;
-  std::tm tm{};
-  TimeOfDay t1m{};
+  std::int64_t outdial_connected_at = 0, outdial_checked_at = 0;
+  std::tm start_time{};
+  TimeOfDay time_of_day_now{};
   bool no_display = false;
   bool callback_mode = false;
 
   // output channel
   static constexpr std::array<std::int16_t, 8> colors = {0, 12, 10, 14, 9, 13, 11, 15};
-  std::int16_t fore = 7;
-  std::int16_t back = 0;
+  std::int16_t foreground_colour = 7;
+  std::int16_t background_colour = 0;
 
   // fixed names whose several spellings the local screen has been told of
   std::vector<std::string> spellings_told;
@@ -259,12 +259,12 @@ class Door {
   std::optional<DropFileInUse> drop;
 
   // the caller's two numbers, 0 = home, 1 = data: as typed and split
-  std::array<Number, 2> u_phone{};
+  std::array<Number, 2> numbers{};
 
   // classification, per number: locked out by another account (dupe), the caller's own
-  // record met already in the scan (dupe_order), how it can be called back (local)
-  std::array<bool, 2> dupe{}, dupe_order{};
-  std::array<NumberClass, 2> local{};
+  // record met already in the scan (own_record_seen), how it can be called back (local)
+  std::array<bool, 2> taken_by_other{}, own_record_seen{};
+  std::array<NumberClass, 2> number_class{};
   std::array<Text<30>, 2> pcp_node{};
   std::array<Text<10>, 2> pcp_prefix{};
   bool pcp_window = false;  // the start time lies in the outdial network's off-peak window
@@ -276,8 +276,8 @@ class Door {
   std::array<NoDialEntry, 2> no_dial{};
 
   // selection
-  std::array<bool, 2> go4it{};  // per number: the caller may choose it
-  std::int16_t sel = 0;
+  std::array<bool, 2> may_choose{};  // per number: the caller may choose it
+  std::int16_t chosen_number = 0;
 
   // dialing
   // The door has begun to drop the caller's own call to call back: until then the call is
@@ -290,7 +290,7 @@ class Door {
   // ends the run after that, it ends for this reason.
   std::optional<EndReason> outcome;
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
-  Text<101> password_entry{};  // the caller's password entry, apart from eline
+  Text<101> password_entry{};  // the caller's password entry, apart from scratch_text
 
   // a log that cannot be written is reported once on the local screen
   bool log_failure_reported = false;

@@ -22,7 +22,7 @@ constexpr int kMostEnds = 8;
 }  // namespace
 
 bool Door::outdial_callback() const {
-  return local[static_cast<std::size_t>(sel)] == NumberClass::pc_pursuit;
+  return number_class[static_cast<std::size_t>(chosen_number)] == NumberClass::pc_pursuit;
 }
 
 // Every end while an outdial session is open logs off first (the network bills the call
@@ -41,7 +41,7 @@ bool Door::needs_log_off(EndReason why) const {
     case EndReason::modem_refused:
       return true;
     default:
-      return ti2 != 0;  // an outdial session is open: connected and not logged off
+      return outdial_connected_at != 0;  // an outdial session is open: connected and not logged off
   }
 }
 
@@ -62,7 +62,7 @@ bool Door::needs_farewell(EndReason why) const {
 RunEnd Door::stopped(int signal_number) {
   stoppable_clock.disarm();  // the way out's waits are not cut short again
   const std::string signal = signal_name(signal_number);
-  p.screen.put("\r\nStopped by " + signal + ".\r\n");
+  platform.screen.put("\r\nStopped by " + signal + ".\r\n");
   log_text("Door stopped by %s.", signal.c_str());
   return RunEnd{128 + signal_number, EndReason::stopped_by_signal};
 }
@@ -78,10 +78,10 @@ void Door::way_out(EndReason why) {
     return;
   }
   if (needs_log_off(why)) {
-    if (ti2 != 0 && !carrier()) {
+    if (outdial_connected_at != 0 && !carrier_present()) {
       // The line to the network is down already: its lines could reach nobody. Dropping
       // DTR makes sure the call is over, also when only the carrier report was lost.
-      ti2 = 0;
+      outdial_connected_at = 0;
       hang_up();
     } else {
       pcp_logoff();

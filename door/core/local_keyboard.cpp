@@ -8,7 +8,7 @@ namespace rv {
 // is never one.
 bool Door::local_key_waiting() {
   if (pending_scan_code) return true;
-  return p.keyboard.present() && p.keyboard.key_waiting();
+  return platform.keyboard.present() && platform.keyboard.key_waiting();
 }
 
 // The next byte of the local keyboard; only called after local_key_waiting().
@@ -18,7 +18,7 @@ std::uint8_t Door::local_key_read() {
     pending_scan_code.reset();
     return scan_code;
   }
-  Key key = p.keyboard.read_key();
+  Key key = platform.keyboard.read_key();
   if (!key.is_extended()) return key.code;
   pending_scan_code = key.code;
   return 0;

@@ -7,17 +7,17 @@ namespace rv {
 // Who the caller is, the banner and password, the status bar, the checks of both numbers,
 // then the verdicts and the caller's choice. Returns only with a number chosen.
 void Door::online() {
-  extract();
+  read_drop_file();
   numbers_from_user_base();
   history_run.caller_read = true;  // from here every run leaves its line in the history
-  go4it = {false, false};
+  may_choose = {false, false};
   welcome_banner();
-  sysop();
+  draw_status_bar();
   // The banner and the password box go to the caller now, not after the checks: the
   // first of them reads the whole user file.
   if (line) line->flush_output();
   dup_check();
-  auth_check();
+  judge_local_numbers();
   if (config.pcp == 1) pcp_search();
   no_dial_check();
   select_number();

@@ -1,5 +1,5 @@
-// The door's output: eline (and its colour prefix) to the caller and the local screen,
-// one byte at a time, each sent only when the line has room (o_module), and the ANSI
+// The door's output: scratch_text (and its colour prefix) to the caller and the local screen,
+// one byte at a time, each sent only when the line has room (send_byte), and the ANSI
 // colours mirrored locally.
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
@@ -13,67 +13,70 @@ constexpr std::int64_t kTransmitTimeoutMs = 60000;
 
 }  // namespace
 
-// Sends the colour prefix (ANSI callers only, mirrored as local colours) and then eline,
-// echoing eline on the local screen unless no_display is set. aline never outlives a call.
-void Door::eline_out() {
-  if (ansi_mode && aline[0] != '\0') {
-    ansi();
-    for (std::size_t n = 0; n < aline.size() && aline[n] != '\0'; ++n) {
-      o_module(static_cast<std::uint8_t>(aline[n]));
+// Sends the colour prefix (ANSI callers only, mirrored as local colours) and then scratch_text,
+// echoing scratch_text on the local screen unless no_display is set. pending_colour never outlives
+// a call.
+void Door::send_scratch_text() {
+  if (ansi_mode && pending_colour[0] != '\0') {
+    mirror_colour_on_screen();
+    for (std::size_t n = 0; n < pending_colour.size() && pending_colour[n] != '\0'; ++n) {
+      send_byte(static_cast<std::uint8_t>(pending_colour[n]));
     }
   }
-  clear_text(aline);
-  for (std::size_t n = 0; n < eline.size() && eline[n] != '\0'; ++n) {
-    const auto data_out = static_cast<std::uint8_t>(eline[n]);
-    if (!no_display) p.screen.put_char(data_out);
-    o_module(data_out);
+  clear_text(pending_colour);
+  for (std::size_t n = 0; n < scratch_text.size() && scratch_text[n] != '\0'; ++n) {
+    const auto data_out = static_cast<std::uint8_t>(scratch_text[n]);
+    if (!no_display) platform.screen.put_char(data_out);
+    send_byte(data_out);
   }
 }
 
 // Sends data_out once the driver has room and an empty transmitter, then checks that the
 // caller is still there. A local caller (baud 0) has no line: nothing is sent.
-void Door::o_module(std::uint8_t data_out) {
+void Door::send_byte(std::uint8_t data_out) {
   if (baud == 0 || !line) return;
-  const std::int64_t deadline = p.clock.now_ms() + kTransmitTimeoutMs;
-  WaitPacer pacer(p.clock);
+  const std::int64_t deadline = platform.clock.now_ms() + kTransmitTimeoutMs;
+  WaitPacer pacer(platform.clock);
   while (!line->can_send()) {
-    if (p.clock.now_ms() >= deadline) {
-      set_text(eline, "Transmit TIMEOUT");
+    if (platform.clock.now_ms() >= deadline) {
+      set_text(scratch_text, "Transmit TIMEOUT");
       update_log();
       end_run(0, EndReason::transmit_timeout);
     }
     pacer.wait(deadline, {&line->transmit_ready()});
   }
   line->send(data_out);
-  if (carrier() || callback_mode) return;
+  if (carrier_present() || callback_mode) return;
   line->discard_output();  // the modem is in command mode now: the rest must not reach it
-  set_text(eline, "Carrier dropped during transmit cycle.");
+  set_text(scratch_text, "Carrier dropped during transmit cycle.");
   update_log();
   end_run(0, farewell_reason.value_or(EndReason::carrier_lost_sending));
 }
 
-// Mirrors the colour prefix in aline on the local screen: at every 'm' the two bytes in
+// Mirrors the colour prefix in pending_colour on the local screen: at every 'm' the two bytes in
 // front of it say what changes (3x foreground, 4x background, else a bright/normal step).
-void Door::ansi() {
-  if (aline[0] != '\033' || aline[1] != '[') return;
-  for (std::size_t n = 2; n < aline.size() && aline[n] != '\0'; ++n) {
-    if (aline[n] != 'm') continue;
-    const char c1 = aline[n - 2];
-    const char c2 = aline[n - 1];
+void Door::mirror_colour_on_screen() {
+  if (pending_colour[0] != '\033' || pending_colour[1] != '[') return;
+  for (std::size_t n = 2; n < pending_colour.size() && pending_colour[n] != '\0'; ++n) {
+    if (pending_colour[n] != 'm') continue;
+    const char c1 = pending_colour[n - 2];
+    const char c2 = pending_colour[n - 1];
     const int digit = c2 - '0';
     const bool colour_digit = digit >= 0 && digit < static_cast<int>(colors.size());
     if (c1 == '3') {
       if (!colour_digit) continue;  // only the eight colours of the table
-      fore = colors[static_cast<std::size_t>(digit)];
-      p.screen.textcolor(fore);
+      foreground_colour = colors[static_cast<std::size_t>(digit)];
+      platform.screen.textcolor(foreground_colour);
     } else if (c1 == '4') {
       if (!colour_digit) continue;
-      back = static_cast<std::int16_t>(colors[static_cast<std::size_t>(digit)] - 8);
-      p.screen.textbackground(back);
+      background_colour = static_cast<std::int16_t>(colors[static_cast<std::size_t>(digit)] - 8);
+      platform.screen.textbackground(background_colour);
     } else {
-      if (c2 == '0' && fore >= 8) fore = static_cast<std::int16_t>(fore - 8);
-      if (c2 == '1' && fore < 8) fore = static_cast<std::int16_t>(fore + 8);
-      p.screen.textcolor(fore);
+      if (c2 == '0' && foreground_colour >= 8)
+        foreground_colour = static_cast<std::int16_t>(foreground_colour - 8);
+      if (c2 == '1' && foreground_colour < 8)
+        foreground_colour = static_cast<std::int16_t>(foreground_colour + 8);
+      platform.screen.textcolor(foreground_colour);
     }
   }
 }

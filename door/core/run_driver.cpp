@@ -13,14 +13,11 @@ namespace rv {
 
 // Bytes the line gathers go out before the door waits for anything, so every wait
 // (a pause, a key, a modem answer, room to send) starts with the line's queue handed over.
-Door::Door(Platform platform)
-    : stoppable_clock(platform.clock, platform.stop), p{platform.screen,
-                                                        platform.keyboard,
-                                                        stoppable_clock,
-                                                        platform.std_out,
-                                                        platform.open_line,
-                                                        std::move(platform.node_dir),
-                                                        platform.stop} {
+Door::Door(Platform given)
+    : stoppable_clock(given.clock, given.stop), platform{given.screen,    given.keyboard,
+                                                         stoppable_clock, given.std_out,
+                                                         given.open_line, std::move(given.node_dir),
+                                                         given.stop} {
   // On the platform's own clock, so a wait on it outside the door (a test's) flushes too.
   stoppable_clock.inner().set_before_wait([this] {
     if (line) line->flush_output();
@@ -32,13 +29,13 @@ Door::~Door() {
 }
 
 std::filesystem::path Door::node_file(const char* file_name) {
-  NodeFile file = resolve_node_file(p.node_dir, file_name);
+  NodeFile file = resolve_node_file(platform.node_dir, file_name);
   std::string notice = spelling_notice(file);
   if (!notice.empty() &&
       std::find(spellings_told.begin(), spellings_told.end(), file_name) == spellings_told.end()) {
     spellings_told.emplace_back(file_name);
-    p.screen.put(notice);
-    p.screen.put("\r\n");
+    platform.screen.put(notice);
+    platform.screen.put("\r\n");
   }
   return file.path;
 }
@@ -61,22 +58,22 @@ int Door::run() {
 }
 
 void Door::start_up() {
-  p.screen.clrscr();
+  platform.screen.clrscr();
   no_display = false;
-  clear_text(aline);
-  const std::int64_t ti1 = p.clock.time();
-  tm = p.clock.local_time(ti1);
-  history_run.started = ti1;
-  dupe_order = {false, false};
-  p.std_out.write("\033[2J");
+  clear_text(pending_colour);
+  const std::int64_t run_started_at = platform.clock.time();
+  start_time = platform.clock.local_time(run_started_at);
+  history_run.started = run_started_at;
+  own_record_seen = {false, false};
+  platform.std_out.write("\033[2J");
   callback_mode = false;
 
   std::string why;
   if (!read_config_file(node_file(kConfigFileName), config, &why, *files)) {
     const int error_number = errno;
-    p.std_out.write("\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
+    platform.std_out.write("\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
     report_not_opened(kConfigFileName, error_number, "make one with rellset in that directory");
-    p.clock.sleep_s(3);
+    platform.clock.sleep_s(3);
     // Only a file that is not there is the plain end; one that is there and cannot be read
     // means the door could not do its job. There is no log path to tell it to.
     if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_config);
@@ -86,38 +83,39 @@ void Door::start_up() {
   // A configuration still as rellset creates it, or one missing a setting every callback
   // needs: said on the local screen and standard error; the run goes on as it would.
   if (const std::string needs = settings_still_needed_notice(config); !needs.empty()) {
-    p.screen.put(needs + "\r\n");
-    p.std_out.report("rellavox: " + needs);
+    platform.screen.put(needs + "\r\n");
+    platform.std_out.report("rellavox: " + needs);
   }
 
   // The port table has four entries; any other port would index past it.
   if (config.port < 1 || config.port > 4) {
-    p.std_out.write("\n\rCOM Port " + std::to_string(config.port) +
-                    " in RELLAVOX.CFG is not valid: it must be 1 to 4. Set it with RELLSET.\n\r");
+    platform.std_out.write(
+        "\n\rCOM Port " + std::to_string(config.port) +
+        " in RELLAVOX.CFG is not valid: it must be 1 to 4. Set it with RELLSET.\n\r");
     log_text("Door could not start: COM Port %d in RELLAVOX.CFG is not 1 to 4", config.port);
     end_run(exit_code::bad_port, EndReason::bad_port);
   }
 
-  t1m = p.clock.time_of_day();
+  time_of_day_now = platform.clock.time_of_day();
   password = make_password();
 
-  LineOpenResult opened = p.open_line(config.port);
+  LineOpenResult opened = platform.open_line(config.port);
   if (!opened.line) {
-    p.std_out.write("\n\r" + opened.error + "\n\r");
+    platform.std_out.write("\n\r" + opened.error + "\n\r");
     log_outside_text("Door could not start: ", opened.error);
     end_run(exit_code::line_not_opened, EndReason::line_not_opened);
   }
   line = std::move(opened.line);
   // The run goes on: the lock may be a BBS's own way of holding the device.
   if (!opened.notice.empty()) {
-    p.screen.put(opened.notice + "\r\n");
-    p.std_out.report("rellavox: " + opened.notice);
+    platform.screen.put(opened.notice + "\r\n");
+    platform.std_out.report("rellavox: " + opened.notice);
   }
   // A notice about the line is soon drawn over by the banner: standard error keeps it.
   line->set_notice_handler([this](const std::string& text) {
-    p.screen.put(text);
-    p.screen.put("\r\n");
-    p.std_out.report("rellavox: " + text);
+    platform.screen.put(text);
+    platform.screen.put("\r\n");
+    platform.std_out.report("rellavox: " + text);
   });
   choose_carrier_source();
   if (carrier_by_results) {
@@ -128,8 +126,8 @@ void Door::start_up() {
               "none)";
     const std::string text = "COM Port " + std::to_string(config.port) + source +
                              ": the door judges the carrier by the modem's result codes";
-    p.screen.put(text + "\r\n");
-    p.std_out.report("rellavox: " + text);
+    platform.screen.put(text + "\r\n");
+    platform.std_out.report("rellavox: " + text);
   }
 }
 

@@ -34,16 +34,17 @@ void Door::report_time_used_up() {
   const std::string facts = "the drop file gives a login at " + clock_text(login) +
                             " and a time limit of " + std::to_string(limit) + " minute" +
                             (limit == 1 ? "" : "s") + " (up at " + clock_text(login + limit) +
-                            "), and it is " + clock_text(t1m.hour * 60 + t1m.minute);
-  const bool at_start = minutes_left_at(*this, tm.tm_hour, tm.tm_min) <= 0;
+                            "), and it is " +
+                            clock_text(time_of_day_now.hour * 60 + time_of_day_now.minute);
+  const bool at_start = minutes_left_at(*this, start_time.tm_hour, start_time.tm_min) <= 0;
   std::string text = "The caller's time is used up: " + facts + ". The run ends.";
   if (at_start)
     text +=
         " The time was up before the run began: the drop file must be the one the BBS wrote "
         "for this call, with its login time (a sample with the login time of now: "
         "rellavox-demo --sample-node DIR).";
-  p.screen.put("\r\n" + text + "\r\n");
-  p.std_out.report("rellavox: " + text);
+  platform.screen.put("\r\n" + text + "\r\n");
+  platform.std_out.report("rellavox: " + text);
 }
 
 }  // namespace rv

@@ -39,8 +39,8 @@ void Door::welcome_banner() {
   };
   for (const BannerPart& part : parts) {
     colour_prefix(part.foreground);
-    set_text(eline, part.text);
-    eline_out();
+    set_text(scratch_text, part.text);
+    send_scratch_text();
   }
 }
 

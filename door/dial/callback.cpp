@@ -16,11 +16,11 @@ constexpr char kLineFeed = '\n';
 }  // namespace
 
 void Door::callback() {
-  const auto n = static_cast<std::size_t>(sel);
+  const auto n = static_cast<std::size_t>(chosen_number);
   history_run.number_chosen = true;
-  history_run.route = std::string(route_name(local[n]));
+  history_run.route = std::string(route_name(number_class[n]));
   send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
-  const Number& number = u_phone[n];
+  const Number& number = numbers[n];
   send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
   send_text("\r\nIf everything works correctly, the BBS will call \n\r");
   send_text("your computer back in approximately 30 seconds\n\r");
@@ -29,23 +29,23 @@ void Door::callback() {
   send_text("\r\n");
 
   callback_mode = true;  // from here a missing carrier does not end the run by itself
-  clear_text(aline);
+  clear_text(pending_colour);
   caller_call_dropped = true;
   hang_up();
 
-  if (!carrier()) {
+  if (!carrier_present()) {
     log_text("Carrier dropped properly.");
   } else {
-    for (int warnings = 0; carrier() && warnings < kDisconnectWarnings; ++warnings) {
+    for (int warnings = 0; carrier_present() && warnings < kDisconnectWarnings; ++warnings) {
       send_text("\n\r%c%cERROR disconnecting, please hang up your modem!\n\r", '\a', '\a');
       counted_wait(kWarningGapS, "Waiting for the caller to hang up");
     }
-    if (carrier()) {
+    if (carrier_present()) {
       log_text("Could not disconnect user.");
       end_run(0, EndReason::could_not_disconnect);
     }
   }
-  purge_in();
+  purge_input();
 
   command_text("%s\r\n", str(config.init_string).c_str());
   if (baud == 2400 && config.special_string[0] != '\0' && config.special_string[0] != kLineFeed)
@@ -53,7 +53,7 @@ void Door::callback() {
   modem_off_hook = true;  // from here a stop puts the modem back on hook
   command_text("%s\r\n", str(config.off_string).c_str());
 
-  if (config.pcp == 1 && go4it[n] && local[n] == NumberClass::pc_pursuit) pcp_dialer();
+  if (config.pcp == 1 && may_choose[n] && number_class[n] == NumberClass::pc_pursuit) pcp_dialer();
 
   counted_wait(kCallbackDelayS, "Dialing back in");  // nothing is read meanwhile
   command_text("%s\r\n", str(config.hang_string).c_str());
@@ -64,19 +64,19 @@ void Door::callback() {
   // area code.
   std::optional<std::string> dial_prefix;
   DialForm form = DialForm::local;
-  if (local[n] == NumberClass::local) {
+  if (number_class[n] == NumberClass::local) {
     dial_prefix = str(config.dial_string);
   } else if (config.ld == 1) {
     dial_prefix = config.ld_string[0] != '\0' ? str(config.ld_string) : str(config.dial_string);
-    form = local[n] == NumberClass::long_distance ? DialForm::toll_other_area
-                                                  : DialForm::toll_home_area;
+    form = number_class[n] == NumberClass::long_distance ? DialForm::toll_other_area
+                                                         : DialForm::toll_home_area;
   }
   if (dial_prefix) {
     const Text<24> dialed =
         dial_number(form, number.area, text_of(number.prefix), text_of(number.suffix));
     if (no_dial_refuses(text_of(dialed))) end_run(0, EndReason::dial_line_on_no_dial_list);
     if (baud != 0) note_dial_line(text_of(dialed));
-    format_text(eline, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    format_text(scratch_text, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
     waiting_for = "Calling " + std::string(text_of(number.prefix)) + "-" +
                   std::string(text_of(number.suffix)) + ", answer due in";
     struct Clear {
@@ -92,7 +92,7 @@ void Door::callback() {
     check_password();
   }
   // What the modem said to the dial, on the local screen and in the history.
-  p.screen.put("\r\nNo callback: " + dial_failure_text() + "\r\n");
+  platform.screen.put("\r\nNo callback: " + dial_failure_text() + "\r\n");
   log_text("No carrier present on callback.\n");
   end_run(0, EndReason::no_carrier_on_callback);
 }

@@ -17,24 +17,26 @@ constexpr std::int64_t kPcpCallSeconds = 65;
 }  // namespace
 
 void Door::check_password() {
-  purge_in();
-  const bool outdial = local[static_cast<std::size_t>(sel)] == NumberClass::pc_pursuit;
+  purge_input();
+  const bool outdial =
+      number_class[static_cast<std::size_t>(chosen_number)] == NumberClass::pc_pursuit;
   if (outdial) {
-    const auto left = static_cast<long>(static_cast<std::int32_t>(kPcpCallSeconds - (ti3 - ti2)));
+    const auto left = static_cast<long>(
+        static_cast<std::int32_t>(kPcpCallSeconds - (outdial_checked_at - outdial_connected_at)));
     send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
   }
   callback_mode = false;
-  clear_text(eline);
+  clear_text(scratch_text);
 
   for (int k = 0; k < kTries; ++k) {
-    purge_in();
+    purge_input();
     send_text("\n\r\n\r   Please enter the PASSWORD? ");
-    // The entry has a buffer of its own: the inactivity warning goes through eline.
+    // The entry has a buffer of its own: the inactivity warning goes through scratch_text.
     std::size_t length = 0;
     std::uint8_t key = 0xFF;
     password_entry[0] = '\0';
     while (key != '\r' && length < kEntryLimit) {
-      key = i_module();
+      key = read_key();
       password_entry[length++] = static_cast<char>(key);
       password_entry[length] = '\0';
     }
@@ -56,7 +58,7 @@ void Door::check_password() {
 void Door::validated(bool outdial) {
   if (secure < static_cast<std::uint16_t>(config.val_sec))
     secure = static_cast<std::uint16_t>(config.val_sec);
-  flag_up();
+  raise_flags();
   std::string why;
   const bool written = update_external(&why);
   if (written)
@@ -75,7 +77,7 @@ void Door::validated(bool outdial) {
 
 // Each set's mask governs its eight bits, first byte lowest: X or x sets, - clears, any
 // other byte (NUL included) leaves the bit alone. All eight bytes are looked at.
-void Door::flag_up() {
+void Door::raise_flags() {
   for (std::size_t set = 0; set < flag_in.size(); ++set) {
     for (unsigned bit = 0; bit < 8; ++bit) {
       const char mask = config.val_flag[set][bit];

@@ -9,7 +9,8 @@ void Door::close_out(EndReason why) {
   // Before the callback (ESC at the selection) the call is the caller's own, to the BBS,
   // whatever number was going to be called back: the caller goes back to the BBS on line.
   if (!caller_call_dropped || config.ld == 0 ||
-      (config.ld == 1 && local[static_cast<std::size_t>(sel)] == NumberClass::local)) {
+      (config.ld == 1 &&
+       number_class[static_cast<std::size_t>(chosen_number)] == NumberClass::local)) {
     send_text("\n\rReturning you to the BBS......\n\r");
     return;
   }

@@ -23,20 +23,20 @@ constexpr std::int64_t kCarrierLookMs = 10;
 bool Door::carrier_after_dial() {
   // Without a carrier signal the answer alone tells: CONNECT, and no failure with it.
   if (carrier_by_results) {
-    results_carrier = dial_result(text_of(eline)) == "CONNECT";
-    return carrier() != 0;
+    results_carrier = dial_result(text_of(scratch_text)) == "CONNECT";
+    return carrier_present();
   }
-  if (carrier()) return true;
-  if (!line || text_of(eline).find("CONNECT") == std::string_view::npos) return false;
-  const std::int64_t deadline = p.clock.now_ms() + kLateCarrierMs;
-  WaitPacer pacer(p.clock);
-  while (!carrier()) {
-    const std::int64_t now = p.clock.now_ms();
+  if (carrier_present()) return true;
+  if (!line || text_of(scratch_text).find("CONNECT") == std::string_view::npos) return false;
+  const std::int64_t deadline = platform.clock.now_ms() + kLateCarrierMs;
+  WaitPacer pacer(platform.clock);
+  while (!carrier_present()) {
+    const std::int64_t now = platform.clock.now_ms();
     if (now >= deadline) return false;
     // Bytes the caller sends are left for the password entry; they only stop the wait from
     // being woken by the carrier's change.
     if (line->data_waiting())
-      p.clock.delay_ms(std::min(kCarrierLookMs, deadline - now));
+      platform.clock.delay_ms(std::min(kCarrierLookMs, deadline - now));
     else
       pacer.wait(deadline, {line.get()});
   }

@@ -6,10 +6,10 @@
 namespace rv {
 
 void Door::hang_up() {
-  clear_text(aline);
-  p.screen.put("\n\rDropping DTR\n\r");  // the local screen only
+  clear_text(pending_colour);
+  platform.screen.put("\n\rDropping DTR\n\r");  // the local screen only
   if (line) line->set_modem_control(false, false);
-  p.screen.put("Dropped\n\r");
+  platform.screen.put("Dropped\n\r");
   try {
     counted_wait(3, "Hanging up, DTR off");
   } catch (...) {
@@ -20,9 +20,9 @@ void Door::hang_up() {
   }
   if (line) line->set_modem_control(true, true);
   look_for_no_carrier();
-  if (carrier()) {
-    set_text(eline, "+++");
-    eline_out();
+  if (carrier_present()) {
+    set_text(scratch_text, "+++");
+    send_scratch_text();
     counted_wait(3, "Hanging up, escape sent");
     command_text("%s\r\n", str(config.hang_string).c_str());
     note_hang_up_answer();
@@ -32,9 +32,10 @@ void Door::hang_up() {
 }
 
 void Door::counted_wait(int seconds, const char* what) {
-  Countdown countdown(p.screen, what);
-  p.clock.delay_ms_counted(std::int64_t{seconds} * 1000,
-                           [&](std::int64_t left_ms) { countdown.show((left_ms + 999) / 1000); });
+  Countdown countdown(platform.screen, what);
+  platform.clock.delay_ms_counted(std::int64_t{seconds} * 1000, [&](std::int64_t left_ms) {
+    countdown.show((left_ms + 999) / 1000);
+  });
 }
 
 }  // namespace rv

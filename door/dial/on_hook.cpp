@@ -22,14 +22,14 @@ constexpr std::int64_t kAnswerBoundMs = 2000;
 
 void Door::put_modem_on_hook() {
   if (!line) return;
-  p.screen.put("Putting the modem back on hook\r\n");  // the local screen only
+  platform.screen.put("Putting the modem back on hook\r\n");  // the local screen only
   // Bytes go out as the port takes them, for at most kSendBoundMs a string.
   auto send = [&](const std::string& bytes) {
-    const std::int64_t give_up = p.clock.now_ms() + kSendBoundMs;
+    const std::int64_t give_up = platform.clock.now_ms() + kSendBoundMs;
     for (char c : bytes) {
       while (!line->can_send()) {
-        if (p.clock.now_ms() >= give_up) return;
-        p.clock.wait_until(give_up, {&line->transmit_ready()});
+        if (platform.clock.now_ms() >= give_up) return;
+        platform.clock.wait_until(give_up, {&line->transmit_ready()});
       }
       line->send(static_cast<std::uint8_t>(c));
     }
@@ -37,21 +37,21 @@ void Door::put_modem_on_hook() {
   };
 
   line->set_modem_control(false, false);
-  p.clock.delay_ms(kDtrDropMs);
+  platform.clock.delay_ms(kDtrDropMs);
   line->set_modem_control(true, true);
-  if (carrier()) {
-    p.clock.delay_ms(kGuardMs);
+  if (carrier_present()) {
+    platform.clock.delay_ms(kGuardMs);
     send("+++");
-    p.clock.delay_ms(kGuardMs);
+    platform.clock.delay_ms(kGuardMs);
   }
   line->purge_input();
   send(str(config.hang_string) + "\r\n");
   // The modem's answer, shown locally; the first line end after some text ends the wait.
-  const std::int64_t give_up = p.clock.now_ms() + kAnswerBoundMs;
+  const std::int64_t give_up = platform.clock.now_ms() + kAnswerBoundMs;
   std::string answer;
-  while (p.clock.now_ms() < give_up) {
+  while (platform.clock.now_ms() < give_up) {
     if (!line->data_waiting()) {
-      p.clock.wait_until(give_up, {line.get()});
+      platform.clock.wait_until(give_up, {line.get()});
       continue;
     }
     const auto byte = static_cast<char>(line->receive());
@@ -59,8 +59,8 @@ void Door::put_modem_on_hook() {
     if (byte != '\r' && byte != '\n' && answer.size() < 80) answer.push_back(byte);
   }
   if (!answer.empty()) {
-    p.screen.put(visible_text(answer));
-    p.screen.put("\r\n");
+    platform.screen.put(visible_text(answer));
+    platform.screen.put("\r\n");
   }
 }
 

@@ -10,17 +10,17 @@ void Door::pcp_logoff() {
   // it; the log-off is not started again there.
   if (in_pcp_logoff) return;
   in_pcp_logoff = true;
-  clear_text(aline);
-  ti2 = 0;  // the clock stops, so its checks cannot run the log-off again
-  set_text(eline, "@\r\n");
-  long_line_in();
-  set_text(eline, "D\r\n");
-  const std::string_view reply = long_line_in();  // logged whole, NUL bytes shown
+  clear_text(pending_colour);
+  outdial_connected_at = 0;  // the clock stops, so its checks cannot run the log-off again
+  set_text(scratch_text, "@\r\n");
+  read_network_reply();
+  set_text(scratch_text, "D\r\n");
+  const std::string_view reply = read_network_reply();  // logged whole, NUL bytes shown
   log_outside_text("", mask_secret(reply, text_of(config.pcp_pass)));
-  set_text(eline, "hang\r\n");
-  long_line_in();
-  p.clock.sleep_s(3);
-  if (carrier()) hang_up();
+  set_text(scratch_text, "hang\r\n");
+  read_network_reply();
+  platform.clock.sleep_s(3);
+  if (carrier_present()) hang_up();
   in_pcp_logoff = false;
 }
 

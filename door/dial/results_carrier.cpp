@@ -34,7 +34,7 @@ void Door::choose_carrier_source() {
 
 void Door::note_hang_up_answer() {
   if (!carrier_by_results) return;
-  const std::string_view answer = text_of(eline);
+  const std::string_view answer = text_of(scratch_text);
   if (answer_has(answer, "OK") || answer_has(answer, "NO CARRIER")) results_carrier = false;
 }
 

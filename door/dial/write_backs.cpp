@@ -40,7 +40,7 @@ Upgrade Door::upgrade_now() const {
   u.level = secure;
   u.flags = flag_in;
   mask_bits(config, u.flags_set, u.flags_cleared);
-  u.number = std::string(text_of(u_phone[static_cast<std::size_t>(sel)].typed));
+  u.number = std::string(text_of(numbers[static_cast<std::size_t>(chosen_number)].typed));
   return u;
 }
 
@@ -75,7 +75,8 @@ bool Door::update_external(std::string* why) {
   if (ways.command) {
     auto words = split_command_words(*options.on_validated, nullptr);
     if (words) {
-      auto w = std::make_unique<CommandWriteBack>(*command_runner, p.clock, std::move(*words));
+      auto w =
+          std::make_unique<CommandWriteBack>(*command_runner, platform.clock, std::move(*words));
       command = w.get();
       writes.push_back(std::move(w));
     }
@@ -98,8 +99,8 @@ bool Door::update_external(std::string* why) {
   if (command) {
     // Its status goes to the sysop's screen, standard error and the run's history line.
     history_run.upgrade_note = command->outcome();
-    p.screen.put(command->outcome() + "\r\n");
-    p.std_out.report("rellavox: " + command->outcome());
+    platform.screen.put(command->outcome() + "\r\n");
+    platform.std_out.report("rellavox: " + command->outcome());
   }
   if (first_failure.empty()) return true;
   if (why) *why = first_failure;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "door/caller/phone_split.h"
+#include "harness/door_harness.h"
 #include "support/answer_script.h"
 #include "support/case_name.h"
-#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {
@@ -21,9 +21,9 @@ struct Callback : RemoteCaller {
     set_text(c.hang_string, "ATH0");
     set_text(c.dial_string, "ATDT");
     door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    door.u_phone[0] = split_number("404-555-1234");
-    door.local = {NumberClass::local, NumberClass::local};
-    door.go4it = {true, false};
+    door.numbers[0] = split_number("404-555-1234");
+    door.number_class = {NumberClass::local, NumberClass::local};
+    door.may_choose = {true, false};
   }
   std::optional<RunEnd> run() {
     return end_of([&] { door.callback(); });
@@ -73,7 +73,7 @@ class DialLine : public ::testing::TestWithParam<DialCase> {};
 TEST_P(DialLine, FollowsTheNumbersClassAndPrefix) {
   const DialCase& c = GetParam();
   Callback b;
-  b.door.local[0] = c.klass;
+  b.door.number_class[0] = c.klass;
   b.door.config.ld = c.ld;
   set_text(b.door.config.ld_string, c.ld_string);
   b.run();

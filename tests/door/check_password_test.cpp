@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "door/sim/scripted_caller.h"
+#include "harness/door_harness.h"
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "harness/door_harness.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv::test {
@@ -21,7 +21,7 @@ struct CalledBack : RemoteCaller {
     line->set_peer(&caller);
     door.caller_call_dropped = true;  // the call is the callback's
     door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    door.local = {NumberClass::local, NumberClass::local};
+    door.number_class = {NumberClass::local, NumberClass::local};
     door.config.val_sec = 50;
     set_text(door.config.val_flag[0], "X???????");
     door.secure = 10;
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"HundredBytesEndAnEntry", {std::string(99, 'A') + "KWQZ\r", "KWQZ\r"}, 1, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// The caller pauses two minutes inside the entry: the door warns (through eline) and the
+// The caller pauses two minutes inside the entry: the door warns (through scratch_text) and the
 // letters typed before the pause still count.
 TEST(CheckPassword, PauseMidEntryKeepsWhatWasTyped) {
   CalledBack b;
@@ -142,7 +142,7 @@ TEST(CheckPassword, LevelIsNeverLoweredAndComparesUnsigned) {
 TEST(CheckPassword, LongDistanceFarewellHangsUpAfterThreeWrongTries) {
   CalledBack b;
   b.door.config.ld = 1;
-  b.door.local = {NumberClass::long_distance, NumberClass::long_distance};
+  b.door.number_class = {NumberClass::long_distance, NumberClass::long_distance};
   b.types({"A\r", "B\r", "C\r"});
   b.caller.on("terminated.", "", 100, true);  // the caller's modem goes with DTR
   auto end = b.check();
@@ -192,7 +192,7 @@ TEST(CheckPassword, WriteErrorOnTheDropFileIsLoggedWithItsReason) {
 // neither file, and the log says why.
 TEST(CheckPassword, DropFileReplacedDuringTheRunIsNotWrittenAndTheLogSaysWhy) {
   CalledBack b;
-  b.door.extract();
+  b.door.read_drop_file();
   DropFile other;
   other.user.name = "Grace Hopper";
   other.user.security = 10;
@@ -246,7 +246,7 @@ TEST(FlagUp, EachMaskByteGovernsItsBitFirstByteLowest) {
       for (std::size_t i = 0; i < c.mask.size(); ++i) h.door.config.val_flag[set][i] = c.mask[i];
     }
     h.door.flag_in = {c.before, c.before, c.before, c.before};
-    h.door.flag_up();
+    h.door.raise_flags();
     for (std::size_t set = 0; set < 4; ++set)
       EXPECT_EQ(h.door.flag_in[set], c.after) << "set " << set << " mask " << c.mask;
   }

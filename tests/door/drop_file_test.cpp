@@ -42,13 +42,13 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   h.dir.write("EXITINFO.BBS", bytes);
   test::FaultyFileOps ops;  // no fault: it counts the descriptors
   h.door.files = &ops;
-  h.door.extract();
+  h.door.read_drop_file();
   Door& d = h.door;
   EXPECT_EQ(d.baud, 2400);
   EXPECT_EQ(text_of(d.name), "Ada Lovelace");
   EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.u_phone[0].typed), "415-555-1234");
-  EXPECT_EQ(text_of(d.u_phone[1].typed), "555-9876");
+  EXPECT_EQ(text_of(d.numbers[0].typed), "415-555-1234");
+  EXPECT_EQ(text_of(d.numbers[1].typed), "555-9876");
   EXPECT_TRUE(d.ansi_mode);  // attribute bit 0x08
   EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
   EXPECT_EQ(d.secure, 20);
@@ -62,13 +62,13 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
 TEST(Extract, FindsTheDropFileWhateverItsLetterCase) {
   DoorHarness h;
   h.dir.write("exitinfo.bbs", drop_file_bytes(typical_caller()));
-  h.door.extract();
+  h.door.read_drop_file();
   EXPECT_EQ(text_of(h.door.name), "Ada Lovelace");
 }
 
 TEST(Extract, MissingDropFileEndsTheRunWithItsMessage) {
   DoorHarness h;
-  EXPECT_EQ(h.call([&] { h.door.extract(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_drop_file(); }), 0);
   EXPECT_EQ(h.out.text, "\n\nEXITINFO.BBS file not found, Aborting....\n");
   EXPECT_EQ(h.line->sent(), "");
 }
@@ -80,7 +80,7 @@ TEST(Extract, LocalCallerAndHighLevel) {
   f.user.security = 40000;
   f.user.attributes = 0xF7;
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.extract();
+  h.door.read_drop_file();
   EXPECT_EQ(h.door.baud, 0);
   EXPECT_EQ(h.door.secure, 40000);
   EXPECT_FALSE(h.door.ansi_mode);
@@ -99,7 +99,7 @@ TEST_P(TimeLimit, SplitsIntoHoursAndMinutes) {
   DropFile f = typical_caller();
   f.time_limit = GetParam().minutes;
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.extract();
+  h.door.read_drop_file();
   EXPECT_EQ(h.door.limit_hour, GetParam().hours);
   EXPECT_EQ(h.door.limit_min, GetParam().rest);
 }
@@ -121,7 +121,7 @@ TEST_P(LoginTime, ReadsTwoDigitPairs) {
   DropFile f = typical_caller();
   f.login_time = GetParam().text;
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.extract();
+  h.door.read_drop_file();
   EXPECT_EQ(h.door.log_hour, GetParam().hour);
   EXPECT_EQ(h.door.log_min, GetParam().minute);
 }
@@ -136,12 +136,12 @@ TEST(Extract, NameOfLengthZeroAndOfFullLength) {
   DropFile f = typical_caller();
   f.user.name = "";
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.extract();
+  h.door.read_drop_file();
   EXPECT_EQ(text_of(h.door.name), "");
 
   f.user.name = std::string(35, 'N');
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.extract();
+  h.door.read_drop_file();
   EXPECT_EQ(text_of(h.door.name), std::string(35, 'N'));
 }
 
@@ -160,17 +160,17 @@ TEST(Extract, OversizeLengthBytesStopAtTheirField) {
   bytes[319] = 0xFF;  // home phone
   bytes[332] = 13;    // data phone
   h.dir.write("EXITINFO.BBS", bytes);
-  h.door.extract();
+  h.door.read_drop_file();
   Door& d = h.door;
   EXPECT_EQ(text_of(d.name), std::string(35, 'N'));
   EXPECT_EQ(text_of(d.city), std::string(25, 'C'));
-  EXPECT_EQ(text_of(d.u_phone[0].typed), "703-555-0100");
-  EXPECT_EQ(text_of(d.u_phone[1].typed), "212-555-0199");
+  EXPECT_EQ(text_of(d.numbers[0].typed), "703-555-0100");
+  EXPECT_EQ(text_of(d.numbers[1].typed), "212-555-0199");
   // Number 1 splits as typed, not with the data number's digits run on.
-  EXPECT_TRUE(d.u_phone[0].good);
-  EXPECT_EQ(d.u_phone[0].area, 703);
-  EXPECT_EQ(d.u_phone[0].pref, 555);
-  EXPECT_EQ(d.u_phone[0].suff, 100);
+  EXPECT_TRUE(d.numbers[0].good);
+  EXPECT_EQ(d.numbers[0].area, 703);
+  EXPECT_EQ(d.numbers[0].pref, 555);
+  EXPECT_EQ(d.numbers[0].suff, 100);
 }
 
 TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
@@ -178,13 +178,13 @@ TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
   DropFile f = typical_caller();
   f.size = 300;  // ends inside the city; no phones, flags, level, time
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.extract();
+  h.door.read_drop_file();
   Door& d = h.door;
   EXPECT_EQ(d.baud, 2400);
   EXPECT_EQ(text_of(d.name), "Ada Lovelace");
   EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.u_phone[0].typed), "");
-  EXPECT_FALSE(d.u_phone[0].good);
+  EXPECT_EQ(text_of(d.numbers[0].typed), "");
+  EXPECT_FALSE(d.numbers[0].good);
   EXPECT_FALSE(d.ansi_mode);
   EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
   EXPECT_EQ(d.secure, 0);
@@ -198,7 +198,7 @@ TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
   DropFile f = typical_caller();
   f.size = 247;  // length byte 12, then only "Ada L"
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.extract();
+  h.door.read_drop_file();
   EXPECT_EQ(text_of(h.door.name), "");
   EXPECT_EQ(text_of(h.door.city), "");
 }
@@ -208,7 +208,7 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
   {
     DoorHarness h;
     h.dir.write("EXITINFO.BBS", std::string(1, '\x60'));  // the low byte of 2400
-    h.door.extract();
+    h.door.read_drop_file();
     EXPECT_EQ(h.door.baud, 0);  // a local caller, as with no speed at all
   }
   {
@@ -217,7 +217,7 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
     f.user.security = 276;  // 0x0114
     f.size = 374;           // holds the level's low byte (20) only
     h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-    h.door.extract();
+    h.door.read_drop_file();
     EXPECT_EQ(h.door.secure, 0);
     EXPECT_EQ(h.door.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
   }
@@ -226,7 +226,7 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
     DropFile f = typical_caller();
     f.size = 436;  // the time limit's low byte only; the login time is whole
     h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-    h.door.extract();
+    h.door.read_drop_file();
     EXPECT_EQ(h.door.limit_hour, 0);
     EXPECT_EQ(h.door.limit_min, 0);
     EXPECT_EQ(h.door.log_hour, 7);
@@ -237,7 +237,7 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
 TEST(Extract, EmptyFile) {
   DoorHarness h;
   h.dir.write("EXITINFO.BBS", std::string());
-  h.door.extract();
+  h.door.read_drop_file();
   EXPECT_EQ(h.door.baud, 0);
   EXPECT_EQ(text_of(h.door.name), "");
 }
@@ -258,7 +258,7 @@ TEST(UpdateExternal, WritesFlagsAndLevelAtTheRecordsOffsets) {
   DoorHarness h;
   auto before = drop_file_bytes(typical_caller());
   h.dir.write("EXITINFO.BBS", before);
-  h.door.extract();
+  h.door.read_drop_file();
   h.door.flag_in = {0x81, 0x02, 0xFF, 0x00};
   h.door.secure = 0xABCD;
   EXPECT_TRUE(h.door.update_external());
@@ -275,7 +275,7 @@ TEST(UpdateExternal, WritesFlagsAndLevelAtTheRecordsOffsets) {
   // Read back as the BBS would, from a fresh run.
   DoorHarness again;
   again.dir.write("EXITINFO.BBS", after);
-  again.door.extract();
+  again.door.read_drop_file();
   EXPECT_EQ(again.door.flag_in, (std::array<std::uint8_t, 4>{0x81, 0x02, 0xFF, 0x00}));
   EXPECT_EQ(again.door.secure, 0xABCD);
 }
@@ -286,7 +286,7 @@ TEST(UpdateExternal, LongerFileKeepsItsTail) {
   f.size = 1200;
   auto before = drop_file_bytes(f);
   h.dir.write("EXITINFO.BBS", before);
-  h.door.extract();
+  h.door.read_drop_file();
   h.door.secure = 99;
   EXPECT_TRUE(h.door.update_external());
   expect_only_write_back_changed(before, h.dir.read("EXITINFO.BBS"));
@@ -380,7 +380,7 @@ TEST(UpdateExternal, WritesOnlyIntoTheFileItRead) {
     DoorHarness h;
     const auto read = drop_file_bytes(typical_caller());
     h.dir.write("EXITINFO.BBS", read);
-    h.door.extract();
+    h.door.read_drop_file();
     c.change(h.dir, read);
     const std::string there = h.dir.read("EXITINFO.BBS");
     h.door.flag_in = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -431,7 +431,7 @@ TEST(UpdateExternal, FailureAtEachStepIsReportedAndLeavesTheFileAsItWas) {
     DoorHarness h;
     auto before = drop_file_bytes(typical_caller());
     h.dir.write("EXITINFO.BBS", before);
-    h.door.extract();
+    h.door.read_drop_file();
     test::FaultyFileOps ops;
     ops.faults.push_back(fault.fault);
     h.door.files = &ops;

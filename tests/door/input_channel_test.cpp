@@ -34,10 +34,10 @@ TEST_P(Timer, MinutesLeftFromLoginAndLimit) {
   h.door.log_min = static_cast<std::int16_t>(c.log_m);
   h.door.limit_hour = static_cast<std::int16_t>(c.limit / 60);
   h.door.limit_min = static_cast<std::int16_t>(c.limit % 60);
-  h.door.timer();
+  h.door.update_time_left();
   EXPECT_EQ(h.door.time_left, c.expected);
-  EXPECT_EQ(h.door.t1m.hour, c.now_h);
-  EXPECT_EQ(h.door.t1m.minute, c.now_m);
+  EXPECT_EQ(h.door.time_of_day_now.hour, c.now_h);
+  EXPECT_EQ(h.door.time_of_day_now.minute, c.now_m);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, Timer,
@@ -53,11 +53,11 @@ TEST(TimerLocal, LocalCallerAlwaysHas35Minutes) {
   Remote h;
   h.door.baud = 0;
   h.door.log_hour = 3;  // whatever the drop file said
-  h.door.timer();
+  h.door.update_time_left();
   EXPECT_EQ(h.door.time_left, 35);
 }
 
-// --- i_module, local caller
+// --- read_key, local caller
 
 TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
   Remote h;
@@ -65,7 +65,7 @@ TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
   h.line->set_carrier_at(false);  // no carrier: not looked at for a local caller
   h.keyboard.type("x", 10 * 60 * 1000);
   std::uint8_t key = 0;
-  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(h.call([&] { key = h.door.read_key(); }), std::nullopt);
   EXPECT_EQ(key, 'x');
   EXPECT_EQ(h.door.time_left, 35);
   EXPECT_EQ(h.clock.now_ms(), 10 * 60 * 1000);
@@ -78,16 +78,16 @@ TEST(IModuleLocal, ExtendedKeyGivesZeroThenItsScanCode) {
   h.door.baud = 0;
   h.keyboard.press(Key::ext(scan::F1));
   h.keyboard.type(";");
-  EXPECT_EQ(h.door.i_module(), 0);
-  EXPECT_EQ(h.door.i_module(), scan::F1);
-  EXPECT_EQ(h.door.i_module(), ';');
+  EXPECT_EQ(h.door.read_key(), 0);
+  EXPECT_EQ(h.door.read_key(), scan::F1);
+  EXPECT_EQ(h.door.read_key(), ';');
 }
 
 TEST(IModuleLocal, EscRunsTheFarewell) {
   Remote h;
   h.door.baud = 0;
   h.keyboard.press(Key::ch(kEsc), 500);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_key(); }), 0);
   EXPECT_EQ(h.screen.cell(1, 1).ch, kEsc);  // echoed like any local key
   EXPECT_EQ(h.clock.now_ms(), 500);
 }
@@ -100,7 +100,7 @@ TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
   StringStdOut out;
   Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
   door.baud = 0;
-  EXPECT_EQ(exit_code_of(door, [&] { door.i_module(); }), 0);
+  EXPECT_EQ(exit_code_of(door, [&] { door.read_key(); }), 0);
   EXPECT_EQ(clock.now_ms(), 0);
 }
 
@@ -130,18 +130,18 @@ TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
   StringStdOut out;
   Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
   door.baud = 0;
-  EXPECT_EQ(exit_code_of(door, [&] { door.i_module(); }), 0);
+  EXPECT_EQ(exit_code_of(door, [&] { door.read_key(); }), 0);
   EXPECT_EQ(clock.now_ms(), 5000);
   EXPECT_NE(screen.text(1, 1, 80, 25).find("No local keyboard"), std::string::npos);
 }
 
-// --- i_module, remote caller
+// --- read_key, remote caller
 
 TEST(IModuleRemote, KeyFromTheCallerIsNotEchoed) {
   Remote h;
   h.line->deliver("1", 1234);
   std::uint8_t key = 0;
-  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(h.call([&] { key = h.door.read_key(); }), std::nullopt);
   EXPECT_EQ(key, '1');
   EXPECT_EQ(h.clock.now_ms(), 1234);
   EXPECT_EQ(h.line->sent(), "");
@@ -152,14 +152,14 @@ TEST(IModuleRemote, ReceivedFFIsSkipped) {
   Remote h;
   h.line->deliver("\xFF", 100);
   h.line->deliver("Y", 200);
-  EXPECT_EQ(h.door.i_module(), 'Y');
+  EXPECT_EQ(h.door.read_key(), 'Y');
   EXPECT_EQ(h.clock.now_ms(), 200);
 }
 
 TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
   Remote h;
   h.keyboard.type("2", 300);
-  EXPECT_EQ(h.door.i_module(), '2');
+  EXPECT_EQ(h.door.read_key(), '2');
   EXPECT_EQ(h.screen.cell(1, 1).ch, '2');
   EXPECT_EQ(h.line->sent(), "");
 }
@@ -167,7 +167,7 @@ TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
 TEST(IModuleRemote, LocalEscRunsTheFarewell) {
   Remote h;
   h.keyboard.press(Key::ch(kEsc), 700);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 700);
   EXPECT_EQ(h.screen_text().find("CARRIER LOST"), std::string::npos);
 }
@@ -176,7 +176,7 @@ TEST(IModuleRemote, TimeUsedUpBeforeTheFirstKeyEndsAtOnce) {
   Remote h;
   h.door.log_hour = 19;  // logged in at 19:00 with an hour: nothing left at 20:00
   h.line->deliver("1");
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_key(); }), 0);
   EXPECT_EQ(h.door.time_left, 0);
   EXPECT_EQ(h.clock.now_ms(), kStart);
   EXPECT_EQ(h.line->sent(), "");
@@ -188,20 +188,20 @@ TEST(IModuleRemote, TimeRunningOutDuringTheWaitEnds) {
   Remote h(VirtualClock::at(2026, 12, 22, 20, 0, 40));
   h.door.limit_hour = 0;
   h.door.limit_min = 1;  // one minute left until 20:01
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 20000);
   EXPECT_EQ(h.line->sent(), "");
 }
 
 TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
   Remote h(VirtualClock::at(2026, 12, 22, 20, 0, 30));
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_key(); }), 0);
   // 20:01:00 first change, 20:02:00 warning, 20:03:00 end.
   EXPECT_EQ(h.clock.now_ms(), 150000);
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
   EXPECT_NE(h.screen_text().find("Hey!!  Where are you ???"), std::string::npos);
   EXPECT_EQ(h.screen.beeps(), 3);
-  EXPECT_EQ(text_of(h.door.eline), "\a\a\a");
+  EXPECT_EQ(text_of(h.door.scratch_text), "\a\a\a");
   EXPECT_EQ(h.screen_text().find("CARRIER LOST"), std::string::npos);
   EXPECT_FALSE(h.dir.exists("door.log"));
 }
@@ -209,11 +209,11 @@ TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
 TEST(IModuleRemote, KeyAfterTheWarningIsTakenAndTheNextWaitStartsAfresh) {
   Remote h;
   h.line->deliver("3", 150000);  // 20:02:30, after the warning
-  EXPECT_EQ(h.door.i_module(), '3');
+  EXPECT_EQ(h.door.read_key(), '3');
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
   h.line->clear_sent();
   h.line->deliver("4", 100000);  // 20:04:10: two minute changes, one warning, no end
-  EXPECT_EQ(h.door.i_module(), '4');
+  EXPECT_EQ(h.door.read_key(), '4');
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
 }
 
@@ -221,7 +221,7 @@ TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
   Remote h;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 5000);
   EXPECT_NE(h.screen_text().find("CARRIER LOST"), std::string::npos);
   EXPECT_EQ(h.line->sent(), "");
@@ -234,7 +234,7 @@ TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
   std::uint8_t key = 0;
-  EXPECT_EQ(h.call([&] { key = h.door.i_module(); }), std::nullopt);
+  EXPECT_EQ(h.call([&] { key = h.door.read_key(); }), std::nullopt);
   EXPECT_EQ(key, '1');
   EXPECT_EQ(h.clock.now_ms(), 9000);
 }
@@ -243,31 +243,31 @@ TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
   Remote h;
   h.door.callback_mode = true;
   h.line->set_carrier_at(false, 1000);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 180000);
   EXPECT_NE(h.screen_text().find("CARRIER LOST"), std::string::npos);
 }
 
 TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
   Remote h;
-  h.door.ti2 = h.clock.time();
-  const std::int64_t started = h.door.ti2;
+  h.door.outdial_connected_at = h.clock.time();
+  const std::int64_t started = h.door.outdial_connected_at;
   h.line->deliver("1", 70000);
-  EXPECT_EQ(h.call([&] { h.door.i_module(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_key(); }), 0);
   // "More than 65": the log-off starts at the first whole second past.
   EXPECT_TRUE(h.line->journal(true).starts_with(
       "66000 discard\n66000 send @\r\n\n69500 discard\n69500 send D\r\n\n"))
       << h.line->journal(true);
-  EXPECT_EQ(h.door.ti3, started + 66);
-  EXPECT_EQ(h.door.ti2, 0);  // logged off
+  EXPECT_EQ(h.door.outdial_checked_at, started + 66);
+  EXPECT_EQ(h.door.outdial_connected_at, 0);  // logged off
 }
 
 TEST(IModuleRemote, OutdialCallKeyWithinTheLimit) {
   Remote h;
-  h.door.ti2 = h.clock.time() - 60;
+  h.door.outdial_connected_at = h.clock.time() - 60;
   h.line->deliver("K", 5900);
-  EXPECT_EQ(h.door.i_module(), 'K');
-  EXPECT_EQ(h.door.ti3, h.door.ti2 + 65);
+  EXPECT_EQ(h.door.read_key(), 'K');
+  EXPECT_EQ(h.door.outdial_checked_at, h.door.outdial_connected_at + 65);
 }
 
 TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
@@ -284,11 +284,11 @@ TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
   door.log_hour = 20;
   door.limit_hour = 1;
   line->deliver("z", 42000);
-  EXPECT_EQ(door.i_module(), 'z');
+  EXPECT_EQ(door.read_key(), 'z');
   EXPECT_EQ(clock.now_ms(), 42000);
 }
 
-// --- string_in
+// --- read_modem_answer
 
 struct LineCase {
   const char* name;
@@ -303,11 +303,11 @@ class StringIn : public ::testing::TestWithParam<LineCase> {};
 TEST_P(StringIn, CollectsOneAnswerLine) {
   Remote h;
   h.line->deliver(GetParam().arriving, 20);
-  EXPECT_EQ(h.call([&] { h.door.string_in(); }), std::nullopt);
-  EXPECT_EQ(std::string(text_of(h.door.eline)), GetParam().expected);
+  EXPECT_EQ(h.call([&] { h.door.read_modem_answer(); }), std::nullopt);
+  EXPECT_EQ(std::string(text_of(h.door.scratch_text)), GetParam().expected);
   EXPECT_EQ(h.line->purges(), 1);
   EXPECT_EQ(h.clock.now_ms(), 20 + 250);  // the settling pause before the purge
-  EXPECT_LE(text_of(h.door.eline).size(), 199u);
+  EXPECT_LE(text_of(h.door.scratch_text).size(), 199u);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringIn,
@@ -323,13 +323,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StringIn, ShowsTheLineLocally) {
   Remote h;
   h.line->deliver("\r\nOK\r\n");
-  h.door.string_in();
+  h.door.read_modem_answer();
   EXPECT_EQ(h.screen.row_text(2).substr(0, 3), "OK ");
 }
 
 TEST(StringIn, NoAnswerWithinSixtySecondsIsLogged) {
   Remote h;
-  EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_modem_answer(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
 }
@@ -339,27 +339,27 @@ TEST(StringIn, TheWholeAnswerHasSixtySeconds) {
   Remote h;
   h.line->deliver("\r", 59000);
   h.line->deliver("O", 118000);
-  EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_modem_answer(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
 
   Remote in_time;  // the closing CR just inside the sixty seconds
   in_time.line->deliver("\r", 59000);
   in_time.line->deliver("OK\r", 59999);
-  in_time.door.string_in();
-  EXPECT_EQ(std::string(text_of(in_time.door.eline)), "OK\r");
+  in_time.door.read_modem_answer();
+  EXPECT_EQ(std::string(text_of(in_time.door.scratch_text)), "OK\r");
   EXPECT_FALSE(in_time.dir.exists("door.log"));
 }
 
 // A stream that never ends the line ends the wait at the sixty seconds all the same, and
-// so does one that floods the line far past what eline holds.
+// so does one that floods the line far past what scratch_text holds.
 TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
   for (std::int64_t gap : {1000, 1, 0}) {
     Remote h;
     for (std::int64_t t = 1; t <= 100000; t += gap > 0 ? gap : 100000)
       h.line->deliver(gap > 0 ? std::string(1, '\0') : std::string(100000, '\0'), t);
     h.line->deliver("\rOK\r", 100001);
-    EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0) << gap;
+    EXPECT_EQ(h.call([&] { h.door.read_modem_answer(); }), 0) << gap;
     EXPECT_EQ(h.clock.now_ms(), 60000) << gap;
     EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
   }
@@ -367,41 +367,41 @@ TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
 
 TEST(StringIn, OutdialClockEndsTheWait) {
   Remote h;
-  h.door.ti2 = h.clock.time();
-  EXPECT_EQ(exit_code_of([&] { h.door.string_in(); }), 0);
+  h.door.outdial_connected_at = h.clock.time();
+  EXPECT_EQ(exit_code_of([&] { h.door.read_modem_answer(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);  // the modem's limit comes first ...
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
   Remote late;
-  late.door.ti2 = late.clock.time() - 30;  // ... unless the call is older
+  late.door.outdial_connected_at = late.clock.time() - 30;  // ... unless the call is older
   late.line->deliver("\r\nRING\r\n", 20000);
-  late.door.string_in();
-  EXPECT_EQ(std::string(text_of(late.door.eline)), "\nRING\r");
+  late.door.read_modem_answer();
+  EXPECT_EQ(std::string(text_of(late.door.scratch_text)), "\nRING\r");
   late.line->clear_sent();
-  EXPECT_EQ(late.call([&] { late.door.string_in(); }), 0);
+  EXPECT_EQ(late.call([&] { late.door.read_modem_answer(); }), 0);
   EXPECT_TRUE(late.line->journal(true).starts_with("36000 discard\n36000 send @\r\n"))
       << late.line->journal(true);
-  EXPECT_EQ(late.door.ti2, 0);
+  EXPECT_EQ(late.door.outdial_connected_at, 0);
 }
 
-// --- long_line_in
+// --- read_network_reply
 
 TEST(LongLineIn, SendsThenCollectsUntilSilence) {
   Remote h;
-  set_text(h.door.aline, "\033[1m");
-  set_text(h.door.eline, "D\r\n");
+  set_text(h.door.pending_colour, "\033[1m");
+  set_text(h.door.scratch_text, "D\r\n");
   h.line->deliver("TERM", 100);
   h.line->deliver("INAL=", 3500);  // 3.4 s after the last byte: still the same reply
-  h.door.long_line_in();
+  h.door.read_network_reply();
   EXPECT_EQ(h.line->sent(), "D\r\n");
-  EXPECT_EQ(std::string(text_of(h.door.eline)), "TERMINAL=");
+  EXPECT_EQ(std::string(text_of(h.door.scratch_text)), "TERMINAL=");
   EXPECT_EQ(h.clock.now_ms(), 7000);
 }
 
 TEST(LongLineIn, NothingGivesAnEmptyLineAfterThreeAndAHalfSeconds) {
   Remote h;
-  set_text(h.door.eline, "@\r\n");
-  h.door.long_line_in();
-  EXPECT_EQ(std::string(text_of(h.door.eline)), "");
+  set_text(h.door.scratch_text, "@\r\n");
+  h.door.read_network_reply();
+  EXPECT_EQ(std::string(text_of(h.door.scratch_text)), "");
   EXPECT_EQ(h.clock.now_ms(), 3500);
 }
 
@@ -410,9 +410,9 @@ TEST(LongLineIn, Burst300KeepsTheFirst198AndEchoesThem) {
   std::string burst;
   for (int n = 0; n < 300; ++n) burst.push_back(static_cast<char>('a' + n % 26));
   h.line->deliver(burst, 10);
-  set_text(h.door.eline, "x");
-  h.door.long_line_in();
-  EXPECT_EQ(std::string(text_of(h.door.eline)), burst.substr(0, 198));
+  set_text(h.door.scratch_text, "x");
+  h.door.read_network_reply();
+  EXPECT_EQ(std::string(text_of(h.door.scratch_text)), burst.substr(0, 198));
   std::string screen;
   for (int y = 1; y <= 25; ++y) screen += h.screen.row_text(y);
   EXPECT_EQ(screen.substr(0, 1 + 198), "x" + burst.substr(0, 198));
@@ -425,11 +425,11 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
                               "a\0b",
                               6),
                   1);  // after the line is sent: what came before it is dropped
-  set_text(h.door.eline, "");
-  const std::string_view reply = h.door.long_line_in();
-  EXPECT_EQ(std::string(h.door.eline.data(), 7), std::string("\r\n\xFF"
-                                                             "a\0b\0",
-                                                             7));
+  set_text(h.door.scratch_text, "");
+  const std::string_view reply = h.door.read_network_reply();
+  EXPECT_EQ(std::string(h.door.scratch_text.data(), 7), std::string("\r\n\xFF"
+                                                                    "a\0b\0",
+                                                                    7));
   EXPECT_EQ(std::string(reply), std::string("\r\n\xFF"
                                             "a\0b",
                                             6))
@@ -439,9 +439,9 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
 TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
   Remote h;
   h.door.no_display = true;
-  set_text(h.door.eline, "SECRET\r\n");
+  set_text(h.door.scratch_text, "SECRET\r\n");
   h.line->deliver("CONNECT", 50);
-  h.door.long_line_in();
+  h.door.read_network_reply();
   EXPECT_EQ(h.line->sent(), "SECRET\r\n");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 8), "CONNECT ");
 }
@@ -461,11 +461,11 @@ TEST(LongLineIn, EchoMasksThePasswordAsTheLogDoes) {
     Remote h;
     set_text(h.door.config.pcp_pass, c.secret);
     h.door.no_display = true;
-    set_text(h.door.eline, "X\r\n");
+    set_text(h.door.scratch_text, "X\r\n");
     const std::string reply = c.reply;
     for (std::size_t i = 0; i < reply.size(); ++i)
       h.line->deliver(reply.substr(i, 1), 100 * static_cast<std::int64_t>(i + 1));
-    h.door.long_line_in();
+    h.door.read_network_reply();
     EXPECT_EQ(h.screen.row_text(1).substr(0, reply.size()), c.shown) << c.reply;
     EXPECT_EQ(mask_secret(reply, c.secret), c.shown) << c.reply;
   }
@@ -485,7 +485,7 @@ TEST(Waits, LineThatKeepsSignallingDoesNotSpin) {
   auto noisy = std::make_unique<SignallingLine>(h.clock);
   noisy->clock_now = [&] { return h.clock.now_ms(); };
   h.door.line = std::move(noisy);
-  EXPECT_EQ(h.call([&] { h.door.string_in(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door.read_modem_answer(); }), 0);
   EXPECT_GE(h.clock.now_ms(), 60000);
   EXPECT_LE(h.clock.now_ms(), 60001);
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
@@ -496,7 +496,7 @@ TEST(Waits, LineThatKeepsSignallingDoesNotSpin) {
 TEST(PurgeIn, WaitsAQuarterSecondThenDiscards) {
   Remote h;
   h.line->deliver("late", 200);
-  h.door.purge_in();
+  h.door.purge_input();
   EXPECT_EQ(h.clock.now_ms(), 250);
   EXPECT_FALSE(h.line->data_waiting());
 }

@@ -21,8 +21,8 @@ struct Judged : RemoteCaller {
   explicit Judged(const std::string& typed, const std::string* nodial_lst = nullptr) {
     if (nodial_lst) dir.write("nodial.lst", *nodial_lst);
     Door& d = door;
-    d.u_phone[0] = split_number(typed);
-    d.u_phone[1] = split_number("555-01");
+    d.numbers[0] = split_number(typed);
+    d.numbers[1] = split_number("555-01");
     d.no_dial_check();
   }
   std::string entry() const { return std::string(text_of(door.no_dial[0])); }
@@ -278,8 +278,8 @@ TEST(NoDialVerdict, RedRowAndTheNumberIsNotOffered) {
     Judged j("911-1234");
     Door& d = j.door;
     d.ansi_mode = ansi;
-    d.local = {NumberClass::local, NumberClass::local};  // even a local call
-    d.u_phone[1] = split_number("555-0199");
+    d.number_class = {NumberClass::local, NumberClass::local};  // even a local call
+    d.numbers[1] = split_number("555-0199");
     j.line->deliver("2", 10);
     EXPECT_EQ(j.call([&] { d.select_number(); }), std::nullopt);
     auto c = [&](int fg) { return ansi ? colour(fg) : std::string(); };
@@ -287,8 +287,8 @@ TEST(NoDialVerdict, RedRowAndTheNumberIsNotOffered) {
                                   " is not a number the BBS will call.\n\r\n\r" + c(37) +
                                   "<2>  555-0199\n\r\n\r" + c(37) +
                                   "\r\n\rSelect number for callback? (2, Q to Quit)");
-    EXPECT_EQ(d.go4it, (std::array<bool, 2>{false, true}));
-    EXPECT_EQ(d.sel, 1);
+    EXPECT_EQ(d.may_choose, (std::array<bool, 2>{false, true}));
+    EXPECT_EQ(d.chosen_number, 1);
   }
   // Picking it anyway ends the run like any number not offered.
   Judged j("911-1234");

@@ -229,10 +229,10 @@ struct AtTheDialStep : CallbackWorld {
     d.limit_hour = 1;
     const std::string typed =
         (area != 0 ? std::to_string(area) + "-" : std::string()) + exchange + "-" + last_four;
-    d.u_phone[0] = split_number(typed);
-    d.local = {cls, NumberClass::long_distance};
-    d.go4it = {true, false};
-    d.sel = 0;
+    d.numbers[0] = split_number(typed);
+    d.number_class = {cls, NumberClass::long_distance};
+    d.may_choose = {true, false};
+    d.chosen_number = 0;
     caller.on("ERROR", "", 0);  // nothing: she just goes when DTR drops
     world.modem().start_connected(caller, 2400);
   }

@@ -26,13 +26,13 @@ const std::vector<NodeFileCase>& cases() {
   static const std::vector<NodeFileCase> all = {
       {"RELLAVOX.CFG", [](DoorHarness& h) { h.door.run(); }, "NO CONFIGURATION FILE !!!!!!",
        "; make one with rellset in that directory"},
-      {"EXITINFO.BBS", [](DoorHarness& h) { h.call([&] { h.door.extract(); }); },
+      {"EXITINFO.BBS", [](DoorHarness& h) { h.call([&] { h.door.read_drop_file(); }); },
        "EXITINFO.BBS file not found, Aborting....",
        "; the door reads it and writes the caller's level and flags back",
        "EXITINFO.BBS, DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, DORINFOn.DEF or CHAIN.TXT"},
       {"USERS.BBS", [](DoorHarness& h) { h.call([&] { h.door.dup_check(); }); },
        "USERS.BBS file not found, Aborting....", ""},
-      {"LOCAL.LST", [](DoorHarness& h) { h.call([&] { h.door.auth_check(); }); },
+      {"LOCAL.LST", [](DoorHarness& h) { h.call([&] { h.door.judge_local_numbers(); }); },
        "LOCAL.LST file not found, Aborting....", ""},
   };
   return all;
@@ -80,7 +80,7 @@ TEST(OpenReport, UnreadableFileSaysPermissionDenied) {
 TEST(OpenReport, DropFileThatIsADirectoryIsNamedWithTheReason) {
   DoorHarness h;
   std::filesystem::create_directory(h.dir / "EXITINFO.BBS");
-  h.call([&] { h.door.extract(); });
+  h.call([&] { h.door.read_drop_file(); });
   EXPECT_EQ(h.out.text, "\n\nEXITINFO.BBS file not found, Aborting....\n");
   EXPECT_EQ(h.out.reports, "rellavox: cannot open " + dir_of(h) +
                                "/EXITINFO.BBS: Is a directory; the door reads it and writes the "

@@ -10,9 +10,9 @@ namespace {
 
 struct Remote : RemoteCaller {
   std::optional<int> send(const char* text, const char* prefix = "") {
-    set_text(door.eline, text);
-    set_text(door.aline, prefix);
-    return call([&] { door.eline_out(); });
+    set_text(door.scratch_text, text);
+    set_text(door.pending_colour, prefix);
+    return call([&] { door.send_scratch_text(); });
   }
 };
 
@@ -22,8 +22,8 @@ TEST(ElineOut, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
   EXPECT_EQ(h.line->sent(), "Hello\r\n");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 6), "Hello ");
   EXPECT_EQ(h.screen.attribute(), 0x07);  // prefix dropped: colours unchanged
-  EXPECT_EQ(text_of(h.door.aline), "");
-  EXPECT_EQ(text_of(h.door.eline), "Hello\r\n");
+  EXPECT_EQ(text_of(h.door.pending_colour), "");
+  EXPECT_EQ(text_of(h.door.scratch_text), "Hello\r\n");
 }
 
 TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
@@ -33,7 +33,7 @@ TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
   EXPECT_EQ(h.line->sent(), "\033[1m\033[34m\033[40mHi");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 3), "Hi ");
   EXPECT_EQ(h.screen.cell(1, 1).attr, 0x09);  // light blue on black
-  EXPECT_EQ(text_of(h.door.aline), "");
+  EXPECT_EQ(text_of(h.door.pending_colour), "");
 }
 
 TEST(ElineOut, EmptyLineSendsNothing) {
@@ -155,14 +155,14 @@ TEST_P(AnsiMirror, SetsTheLocalColours) {
   const MirrorCase& c = GetParam();
   Remote h;
   h.door.ansi_mode = true;
-  h.door.fore = c.fore_before;
-  h.door.back = c.back_before;
+  h.door.foreground_colour = c.fore_before;
+  h.door.background_colour = c.back_before;
   h.screen.textcolor(c.fore_before);
   h.screen.textbackground(c.back_before);
-  set_text(h.door.aline, c.prefix);
-  h.door.ansi();
-  EXPECT_EQ(h.door.fore, c.fore);
-  EXPECT_EQ(h.door.back, c.back);
+  set_text(h.door.pending_colour, c.prefix);
+  h.door.mirror_colour_on_screen();
+  EXPECT_EQ(h.door.foreground_colour, c.fore);
+  EXPECT_EQ(h.door.background_colour, c.back);
   EXPECT_EQ(h.screen.foreground(), c.screen_fg);
   EXPECT_EQ(h.screen.background(), c.screen_bg);
 }

@@ -30,13 +30,13 @@ struct PcpFixture {
   explicit PcpFixture(const std::string& list) {
     h.dir.write("PCP.DAT", list);
     set_text(h.door.config.pcp_account, "ACCT123");
-    h.door.tm = tuesday(20, 0);
-    h.door.local = {NumberClass::long_distance, NumberClass::long_distance};
+    h.door.start_time = tuesday(20, 0);
+    h.door.number_class = {NumberClass::long_distance, NumberClass::long_distance};
   }
   void number(std::size_t n, const char* area, const char* exchange) {
-    set_text(h.door.u_phone[n].area_code, area);
-    set_text(h.door.u_phone[n].prefix, exchange);
-    h.door.u_phone[n].good = true;
+    set_text(h.door.numbers[n].area_code, area);
+    set_text(h.door.numbers[n].prefix, exchange);
+    h.door.numbers[n].good = true;
   }
   void search() {
     EXPECT_EQ(h.call([&] { h.door.pcp_search(); }), std::nullopt);
@@ -65,8 +65,8 @@ TEST(PcpSearch, FoundNumbersGetTheirGroupsNodeAndPrefix) {
   EXPECT_EQ(f.prefix(0), "ATDT9,");
   EXPECT_EQ(f.node(1), "C NYNYC/24,ACCT123");
   EXPECT_EQ(f.prefix(1), "ATDT8");
-  EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
-  EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.number_class[1], NumberClass::pc_pursuit);
   EXPECT_TRUE(f.h.door.pcp_window);
 }
 
@@ -85,7 +85,7 @@ TEST(PcpSearch, TheListIsReadOnceForBothNumbers) {
   EXPECT_EQ(f.node(0), "C CASFA/24,ACCT123");
   EXPECT_EQ(f.node(1), "C NYNYC/24,ACCT123");
   EXPECT_EQ(f.prefix(1), "ATDT8");
-  EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.number_class[1], NumberClass::pc_pursuit);
 }
 
 // A node list that is there but cannot be read, or not to its end, takes the safe side: no
@@ -132,10 +132,10 @@ TEST(PcpSearch, AListThatCannotBeReadGivesNoPcPursuitAndSaysSo) {
     c.setup(f, ops);
     f.number(0, "415", "556");
     f.number(1, "212", "444");
-    f.h.door.local = {NumberClass::long_distance, NumberClass::home_area_toll};
+    f.h.door.number_class = {NumberClass::long_distance, NumberClass::home_area_toll};
     f.search();
-    EXPECT_EQ(f.h.door.local[0], NumberClass::long_distance);
-    EXPECT_EQ(f.h.door.local[1], NumberClass::home_area_toll);
+    EXPECT_EQ(f.h.door.number_class[0], NumberClass::long_distance);
+    EXPECT_EQ(f.h.door.number_class[1], NumberClass::home_area_toll);
     EXPECT_FALSE(f.h.door.pcp_window);
     const std::string said = std::string("PCP.DAT cannot be read: ") + c.reason;
     std::string screen;
@@ -149,11 +149,11 @@ TEST(PcpSearch, NumberNotFoundKeepsItsClassAndTheLastGroupOfTheFile) {
   PcpFixture f(kList);
   f.number(0, "415", "999");
   f.number(1, "212", "333");
-  f.h.door.local = {NumberClass::home_area_toll, NumberClass::long_distance};
+  f.h.door.number_class = {NumberClass::home_area_toll, NumberClass::long_distance};
   f.search();
-  EXPECT_EQ(f.h.door.local[0], NumberClass::home_area_toll);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::home_area_toll);
   EXPECT_EQ(f.node(0), "C NYNYC/24,ACCT123");
-  EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.number_class[1], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, NumberWithoutAreaCodeIsNeverFound) {
@@ -161,8 +161,8 @@ TEST(PcpSearch, NumberWithoutAreaCodeIsNeverFound) {
   f.number(0, "", "555");
   f.number(1, "", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], NumberClass::long_distance);
-  EXPECT_EQ(f.h.door.local[1], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door.number_class[1], NumberClass::long_distance);
   EXPECT_FALSE(f.h.door.pcp_window);
 }
 
@@ -170,9 +170,9 @@ TEST(PcpSearch, LocalNumberStaysLocalButIsStillFound) {
   PcpFixture f(kList);
   f.number(0, "415", "555");
   f.number(1, "", "");
-  f.h.door.local = {NumberClass::local, NumberClass::long_distance};
+  f.h.door.number_class = {NumberClass::local, NumberClass::long_distance};
   f.search();
-  EXPECT_EQ(f.h.door.local[0], NumberClass::local);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::local);
   EXPECT_TRUE(f.h.door.pcp_window);
 }
 
@@ -181,7 +181,7 @@ TEST(PcpSearch, WindowIsSetByAFoundNumberEvenWhenTheLastIsNotFound) {
   f.number(0, "415", "555");
   f.number(1, "999", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::pc_pursuit);
   EXPECT_TRUE(f.h.door.pcp_window);  // set when number 1 was found
 }
 
@@ -234,8 +234,8 @@ TEST(PcpSearch, AreaCodeIsComparedAsTheLinesFirstWordExactly) {
   f.number(0, "415", "555");
   f.number(1, "041", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], NumberClass::long_distance);
-  EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door.number_class[1], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, NodeLinesAfterTheMatchDoNotChangeTheNode) {
@@ -250,7 +250,7 @@ TEST(PcpSearch, LastLineWithoutLineEndIsNotUsed) {
   PcpFixture f("NODE A\n415 555");
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::long_distance);
 }
 
 TEST(PcpSearch, LongLinesAreReadInPiecesOf79) {
@@ -259,7 +259,7 @@ TEST(PcpSearch, LongLinesAreReadInPiecesOf79) {
   PcpFixture f("NODE A" + std::string(73, 'x') + "415 555\n");
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, TooLongNodeAccountAndPrefixAreCutToTheirBuffers) {
@@ -279,22 +279,22 @@ TEST(PcpSearch, TooLongNodeAccountAndPrefixAreCutToTheirBuffers) {
 
 TEST(PcpSearch, PeakHoursFoundNumberClosesTheWindow) {
   PcpFixture f(kList);
-  f.h.door.tm = tuesday(12, 0);
+  f.h.door.start_time = tuesday(12, 0);
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.local[0], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door.number_class[0], NumberClass::pc_pursuit);
   EXPECT_FALSE(f.h.door.pcp_window);
 }
 
 TEST(PcpSearch, MissingListMarksNothingAndTellsTheSysopOnce) {
   DoorHarness h;
-  h.door.local = {NumberClass::home_area_toll, NumberClass::long_distance};
-  set_text(h.door.u_phone[0].area_code, "415");
-  set_text(h.door.u_phone[0].prefix, "555");
+  h.door.number_class = {NumberClass::home_area_toll, NumberClass::long_distance};
+  set_text(h.door.numbers[0].area_code, "415");
+  set_text(h.door.numbers[0].prefix, "555");
   h.door.pcp_window = true;
   EXPECT_EQ(h.call([&] { h.door.pcp_search(); }), std::nullopt);
-  EXPECT_EQ(h.door.local[0], NumberClass::home_area_toll);
-  EXPECT_EQ(h.door.local[1], NumberClass::long_distance);
+  EXPECT_EQ(h.door.number_class[0], NumberClass::home_area_toll);
+  EXPECT_EQ(h.door.number_class[1], NumberClass::long_distance);
   EXPECT_FALSE(h.door.pcp_window);
   std::string all = h.screen.text(1, 1, 80, 25);
   std::size_t at = all.find("PCP.DAT file not found");

@@ -33,8 +33,8 @@ struct Selection {
     d.log_hour = 20;
     d.limit_hour = 1;
     set_text(d.config.log_file, "door.log");
-    d.u_phone[0] = split_number("(703) 555-0100");
-    d.u_phone[1] = split_number("555-01");
+    d.numbers[0] = split_number("(703) 555-0100");
+    d.numbers[1] = split_number("555-01");
   }
   // Runs the selection with the caller's keys; returns the exit code if the run ended.
   std::optional<int> choose(const std::string& keys) {
@@ -49,13 +49,13 @@ struct Row {
   const char* name;
   bool good;
   NumberClass cls;
-  bool dupe;
+  bool taken;
   std::int16_t cfg_dupe, ld, pcp;
   bool window;
   // Number 1's texts after its header (colour, text); an empty list means no verdict.
   std::vector<std::pair<int, std::string>> verdict;
   bool header;  // the "<1>  number as typed" header opens the line
-  bool go4it;
+  bool may_choose;
 };
 void PrintTo(const Row& r, std::ostream* os) {
   *os << r.name;
@@ -109,9 +109,9 @@ TEST_P(VerdictTable, LineColourAndChoice) {
   const auto& [row, ansi] = GetParam();
   Selection s(ansi);
   Door& d = s.h.door;
-  d.u_phone[0].good = row.good;
-  d.local = {row.cls, kLongDistance};
-  d.dupe = {row.dupe, false};
+  d.numbers[0].good = row.good;
+  d.number_class = {row.cls, kLongDistance};
+  d.taken_by_other = {row.taken, false};
   d.config.dupe = row.cfg_dupe;
   d.config.ld = row.ld;
   d.config.pcp = row.pcp;
@@ -123,15 +123,15 @@ TEST_P(VerdictTable, LineColourAndChoice) {
   for (const auto& [fg, text] : row.verdict) expected += c(fg) + text;
   expected += c(37) + "<2>  555-01" + c(31) + kNeatTrick;
   expected +=
-      c(37) + "\r\n\rSelect number for callback? (" + (row.go4it ? "1, " : "") + "Q to Quit)";
+      c(37) + "\r\n\rSelect number for callback? (" + (row.may_choose ? "1, " : "") + "Q to Quit)";
 
   auto ended = s.choose("1");
   EXPECT_EQ(s.sent(), expected);
-  EXPECT_EQ(d.go4it[0], row.go4it);
-  EXPECT_FALSE(d.go4it[1]);
-  if (row.go4it) {
+  EXPECT_EQ(d.may_choose[0], row.may_choose);
+  EXPECT_FALSE(d.may_choose[1]);
+  if (row.may_choose) {
     EXPECT_EQ(ended, std::nullopt);
-    EXPECT_EQ(d.sel, 0);
+    EXPECT_EQ(d.chosen_number, 0);
   } else {
     EXPECT_EQ(ended, 0);
   }
@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, VerdictTable,
 struct TwoLocal : Selection {
   TwoLocal() : Selection(false) {
     Door& d = h.door;
-    d.u_phone[1] = split_number("555-0199");
-    d.local = {kLocal, kLocal};
+    d.numbers[1] = split_number("555-0199");
+    d.number_class = {kLocal, kLocal};
   }
   static std::string screen_text() {
     return "<1>  555-0100\n\r\n\r<2>  555-0199\n\r\n\r\r\n\rSelect number for callback? (1, 2, Q "
@@ -166,7 +166,7 @@ TEST(Selection, OtherKeysAreIgnoredWithoutReply) {
   EXPECT_EQ(s.choose("\r3xAz 0\x7f"
                      "2"),
             std::nullopt);
-  EXPECT_EQ(s.h.door.sel, 1);
+  EXPECT_EQ(s.h.door.chosen_number, 1);
   EXPECT_EQ(s.sent(), TwoLocal::screen_text());
 }
 
@@ -182,9 +182,9 @@ TEST(Selection, QuitEndsWithCodeZeroAndNoLogLine) {
 
 TEST(Selection, NumberNotOfferedEndsLikeQuit) {
   TwoLocal s;
-  s.h.door.local[1] = kLongDistance;  // number 2 refused
+  s.h.door.number_class[1] = kLongDistance;  // number 2 refused
   EXPECT_EQ(s.choose("2"), 0);
-  EXPECT_FALSE(s.h.door.go4it[1]);
+  EXPECT_FALSE(s.h.door.may_choose[1]);
   EXPECT_NE(s.sent().find("(1, Q to Quit)"), std::string::npos);
   EXPECT_FALSE(s.h.dir.exists("door.log"));
 }
@@ -192,8 +192,8 @@ TEST(Selection, NumberNotOfferedEndsLikeQuit) {
 TEST(Selection, NoUsableNumberOffersOnlyQuitAndEveryChoiceEnds) {
   for (const char* key : {"1", "2", "Q", "q"}) {
     Selection s(false);
-    s.h.door.u_phone[0].good = false;
-    s.h.door.u_phone[1].good = false;
+    s.h.door.numbers[0].good = false;
+    s.h.door.numbers[1].good = false;
     EXPECT_EQ(s.choose(key), 0) << key;
     EXPECT_EQ(s.sent(), "<1>  (703) 555-0100" + kNeatTrick + "<2>  555-01" + kNeatTrick +
                             "\r\n\rSelect number for callback? (Q to Quit)");
@@ -207,7 +207,7 @@ TEST(Selection, EscapeOnTheLocalKeyboardEndsThroughTheFarewell) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::local_esc);
   EXPECT_LT(s.h.clock.now_ms(), 1000);  // at the key, not at a time-out
-  EXPECT_EQ(s.h.door.sel, 0);
+  EXPECT_EQ(s.h.door.chosen_number, 0);
   EXPECT_EQ(s.sent(), TwoLocal::screen_text() + "\n\rReturning you to the BBS......\n\r");
   EXPECT_TRUE(s.h.line->control_changes().empty()) << "a local caller stays on line";
 }
@@ -226,7 +226,7 @@ TEST(Selection, EscapeBeforeTheCallbackLeavesTheCallerWithTheBbs) {
         Case{"ld_first_outdial", 1, kPcp}, Case{"ld_switch_2", 2, kLongDistance}}) {
     TwoLocal s;
     s.h.door.config.ld = c.ld;
-    s.h.door.local = {c.first, kLocal};
+    s.h.door.number_class = {c.first, kLocal};
     s.h.keyboard.type("\x1b", 500);
     auto end = end_of(s.h.door, [&] { s.h.door.select_number(); });
     ASSERT_TRUE(end) << c.name;
@@ -243,7 +243,7 @@ TEST(Selection, LocalCallerChoosesAtTheKeyboard) {
   s.h.door.baud = 0;
   s.h.keyboard.type("x2");
   EXPECT_EQ(s.h.call([&] { s.h.door.select_number(); }), std::nullopt);
-  EXPECT_EQ(s.h.door.sel, 1);
+  EXPECT_EQ(s.h.door.chosen_number, 1);
   EXPECT_EQ(s.sent(), "");
   EXPECT_NE(s.h.screen.text(1, 1, 80, 25).find("Select number for callback? (1, 2, Q to Quit)"),
             std::string::npos);

@@ -67,7 +67,7 @@ TEST(WaitCountdown, TheDialsAnswerIsCountedDownAndGoneBeforeTheAnswerIsShown) {
   r.counted.line = std::move(r.sim_line);
   r.line->deliver("\r\nNO CARRIER\r\n", 4500);
   r.counted.waiting_for = "Calling 555-1234, answer due in";
-  r.counted.string_in();
+  r.counted.read_modem_answer();
   ASSERT_GE(r.peeking.rows.size(), 5u);
   EXPECT_NE(r.peeking.rows[0].find("Calling 555-1234, answer due in: 60 s "), std::string::npos)
       << r.peeking.rows[0];

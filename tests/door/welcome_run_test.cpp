@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "sim/modem_world.h"
 #include "door/sim/scripted_caller.h"
-#include "support/bbs_files.h"
 #include "harness/door_harness.h"
+#include "sim/modem_world.h"
+#include "support/bbs_files.h"
 
 namespace rv::test {
 namespace {
@@ -99,8 +99,8 @@ TEST(WelcomeRun, LocalOnlyPolicyOffersTheLocalNumber) {
             line1_local() +
                 line2(31, " is Long Distance and the BBS will not place the call.\n\r\n\r") +
                 prompt("1, "));
-  EXPECT_EQ(r.h.door.sel, 0);
-  EXPECT_EQ(r.h.door.go4it, (std::array<bool, 2>{true, false}));
+  EXPECT_EQ(r.h.door.chosen_number, 0);
+  EXPECT_EQ(r.h.door.may_choose, (std::array<bool, 2>{true, false}));
   EXPECT_EQ(r.log(), "");
   // The callback follows and meets nobody at the number.
   ASSERT_TRUE(r.h.door.ended);
@@ -111,7 +111,7 @@ TEST(WelcomeRun, LocalOnlyPolicyOffersTheLocalNumber) {
 TEST(WelcomeRun, PickingTheRefusedNumberEndsTheRunWithoutCallback) {
   WelcomeRun r({0, 0, 0}, kTuesdayEvening);
   EXPECT_EQ(r.run("2"), 0);
-  EXPECT_FALSE(r.h.door.go4it[1]);
+  EXPECT_FALSE(r.h.door.may_choose[1]);
   EXPECT_TRUE(r.after_banner().ends_with(prompt("1, ")));
 }
 
@@ -125,7 +125,7 @@ TEST(WelcomeRun, LongDistanceAllowedAndHomeNumberLockedOut) {
                 line2(33, " is Long Distance & the BBS will hangup after validation.\n\r\n\r") +
                 prompt("2, "));
   EXPECT_EQ(r.log(), "Same phone number as Alan Turing and locked out\r\n");
-  EXPECT_EQ(r.h.door.sel, 1);
+  EXPECT_EQ(r.h.door.chosen_number, 1);
 }
 
 TEST(WelcomeRun, DuplicatesAllowedOffersTheLockedOutNumber) {
@@ -141,8 +141,8 @@ TEST(WelcomeRun, DuplicatesAllowedOffersTheLockedOutNumber) {
   EXPECT_EQ(r.log(),
             "Same phone number as Alan Turing and locked out\r\n"
             "Same phone number as Later Low but allowed for callback\r\n");
-  EXPECT_EQ(r.h.door.dupe, (std::array<bool, 2>{true, false}));
-  EXPECT_EQ(r.h.door.sel, 0);
+  EXPECT_EQ(r.h.door.taken_by_other, (std::array<bool, 2>{true, false}));
+  EXPECT_EQ(r.h.door.chosen_number, 0);
 }
 
 TEST(WelcomeRun, PcPursuitInTheEveningWindow) {
@@ -152,17 +152,17 @@ TEST(WelcomeRun, PcPursuitInTheEveningWindow) {
             line1_local() +
                 line2(33, " is PC Pursuitable & the BBS will hangup after validation.\n\r\n\r") +
                 prompt("1, 2, "));
-  EXPECT_EQ(r.h.door.local[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(r.h.door.number_class[1], NumberClass::pc_pursuit);
   EXPECT_EQ(text_of(r.h.door.pcp_node[1]), "C NYNYC/24,ACCT");
   EXPECT_EQ(text_of(r.h.door.pcp_prefix[1]), "ATDT9");
-  EXPECT_EQ(r.h.door.sel, 1);
+  EXPECT_EQ(r.h.door.chosen_number, 1);
 }
 
 TEST(WelcomeRun, PcPursuitAtSaturdayNoon) {
   WelcomeRun r({0, 1, 0}, kSaturdayNoon, "12:00");
   EXPECT_EQ(r.run("2"), 0);
   EXPECT_TRUE(r.h.door.pcp_window);
-  EXPECT_EQ(r.h.door.sel, 1);
+  EXPECT_EQ(r.h.door.chosen_number, 1);
 }
 
 TEST(WelcomeRun, PcPursuitInPeakHoursIsRefusedEvenWithLongDistance) {
@@ -174,7 +174,7 @@ TEST(WelcomeRun, PcPursuitInPeakHoursIsRefusedEvenWithLongDistance) {
                       " is PC Pursuitable but during peak hrs.\n\r   -= Call back btwn 1815-0645 "
                       "weekdays or anytime Sat. or Sun. (my time) =-\n\r") +
                 prompt("1, "));
-  EXPECT_FALSE(r.h.door.go4it[1]);
+  EXPECT_FALSE(r.h.door.may_choose[1]);
 }
 
 TEST(WelcomeRun, PcPursuitPeakHoursWithoutLongDistance) {
@@ -185,7 +185,7 @@ TEST(WelcomeRun, PcPursuitPeakHoursWithoutLongDistance) {
                 "   -= Call back btwn 1815-0645 weekdays or anytime Sat. or Sun. (my time) "
                 "=-\n\r\n\r" +
                 prompt("1, "));
-  EXPECT_EQ(r.h.door.sel, 0);
+  EXPECT_EQ(r.h.door.chosen_number, 0);
 }
 
 TEST(WelcomeRun, MissingNodeListLeavesTheNumberLongDistance) {
@@ -198,15 +198,15 @@ TEST(WelcomeRun, MissingNodeListLeavesTheNumberLongDistance) {
             line1_local() +
                 line2(33, " is Long Distance & the BBS will hangup after validation.\n\r\n\r") +
                 prompt("1, 2, "));
-  EXPECT_EQ(r.h.door.local[1], NumberClass::long_distance);
-  EXPECT_EQ(r.h.door.sel, 1);
+  EXPECT_EQ(r.h.door.number_class[1], NumberClass::long_distance);
+  EXPECT_EQ(r.h.door.chosen_number, 1);
   EXPECT_NE(at_the_prompt.find("PCP.DAT file not found"), std::string::npos);
 }
 
 TEST(WelcomeRun, NodeListIsNotReadWhenPcPursuitIsOff) {
   WelcomeRun r({1, 0, 0}, kTuesdayEvening);
   EXPECT_EQ(r.run("2"), 0);
-  EXPECT_EQ(r.h.door.local[1], NumberClass::long_distance);
+  EXPECT_EQ(r.h.door.number_class[1], NumberClass::long_distance);
   EXPECT_TRUE(r.after_banner().starts_with(
       line1_local() +
       line2(33, " is Long Distance & the BBS will hangup after validation.\n\r\n\r")));
@@ -243,7 +243,7 @@ TEST(WelcomeRun, PlainCallerGetsTheSameTextsWithoutColours) {
   EXPECT_EQ(r.after_banner(),
             "<1>  555-0100\n\r\n\r<2>  212-555-0199 is Long Distance and the BBS will not place "
             "the call.\n\r\n\r\r\n\rSelect number for callback? (1, Q to Quit)");
-  EXPECT_EQ(r.h.door.sel, 0);
+  EXPECT_EQ(r.h.door.chosen_number, 0);
 }
 
 }  // namespace

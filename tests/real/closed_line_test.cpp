@@ -67,8 +67,8 @@ TEST(ClosedLine, CallerHangingUpMidTextIsCarrierDroppedAtOnce) {
   h.door.line = std::make_unique<WatchedLine>(std::move(opened.line), [&] { pty.close(); });
   h.door.baud = 2400;
   set_text(h.door.config.log_file, "door.log");
-  set_text(h.door.eline, "Hello");
-  EXPECT_EQ(h.call([&] { h.door.eline_out(); }), 0);
+  set_text(h.door.scratch_text, "Hello");
+  EXPECT_EQ(h.call([&] { h.door.send_scratch_text(); }), 0);
   EXPECT_EQ(h.dir.read("door.log"), "Carrier dropped during transmit cycle.\r\n");
   EXPECT_LT(h.clock.now_ms(), 1000);
 }

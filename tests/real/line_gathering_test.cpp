@@ -84,9 +84,9 @@ struct PtyCaller : RemoteCaller {
     door.line = std::move(r.line);
   }
   void send_text(const std::string& text) {
-    set_text(door.eline, text.c_str());
+    set_text(door.scratch_text, text.c_str());
     door.no_display = true;
-    door.eline_out();
+    door.send_scratch_text();
   }
   PtyMaster pty;  // declared after the harness: the line closes before the pty goes
 };
@@ -97,10 +97,10 @@ TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
     std::function<void(PtyCaller&)> act;
   };
   const Case cases[] = {
-      {"a pause", [](PtyCaller& c) { c.door.p.clock.delay_ms(1); }},
+      {"a pause", [](PtyCaller& c) { c.door.platform.clock.delay_ms(1); }},
       {"a wait for input",
        [](PtyCaller& c) {
-         c.door.p.clock.wait_until(c.door.p.clock.now_ms() + 5, {c.door.line.get()});
+         c.door.platform.clock.wait_until(c.door.platform.clock.now_ms() + 5, {c.door.line.get()});
        }},
       {"a look for received data", [](PtyCaller& c) { c.door.line->data_waiting(); }},
       {"a purge of input", [](PtyCaller& c) { c.door.line->purge_input(); }},
@@ -141,7 +141,7 @@ TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
   caller.send_text("+++");
   std::string seen_during_pause;
   caller.clock.schedule_in(1000, [&] { seen_during_pause = caller.pty.read_at_least(3); });
-  caller.door.p.clock.delay_ms(3000);
+  caller.door.platform.clock.delay_ms(3000);
   EXPECT_EQ(seen_during_pause, "+++");
 }
 
@@ -173,7 +173,7 @@ TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
     }
   });
   for (char c : sent) {
-    door.o_module(static_cast<std::uint8_t>(c));
+    door.send_byte(static_cast<std::uint8_t>(c));
   }
   real_clock.delay_ms(1);  // the door's next wait
   far_end.join();
@@ -192,7 +192,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
   std::optional<EndReason> why;
   try {
     for (char c : sent) {
-      caller.door.o_module(static_cast<std::uint8_t>(c));
+      caller.door.send_byte(static_cast<std::uint8_t>(c));
     }
   } catch (const RunEnd& end) {
     why = end.why;
@@ -211,7 +211,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
 TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
   PtyCaller caller;
   caller.send_text("Welcome");
-  caller.door.p.clock.delay_ms(1);
+  caller.door.platform.clock.delay_ms(1);
   EXPECT_EQ(caller.pty.read_at_least(7), "Welcome");
   caller.pty.hang_up();
   std::optional<EndReason> why;
@@ -232,9 +232,9 @@ TEST(LineGathering, DroppedTextNeverGoesOut) {
   caller.door.callback_mode = true;
   caller.send_text("at the number above.\n\r");
   caller.door.line->discard_output();
-  caller.door.p.clock.delay_ms(1);
+  caller.door.platform.clock.delay_ms(1);
   caller.send_text("ATH0\r\n");
-  caller.door.p.clock.delay_ms(1);
+  caller.door.platform.clock.delay_ms(1);
   EXPECT_EQ(caller.pty.sent_before_marker(*caller.door.line), "ATH0\r\n");
 }
 
