@@ -2,12 +2,14 @@
 // understands. Every entry read is written back as exactly the line it came from (a CR
 // before the line feed aside), so nothing half-read, merged or made up is ever counted;
 // the counts and the report over them stay in bounds.
+#include <limits>
 #include <set>
 #include <string>
 
 #include "door/history/history_count.h"
 #include "door/history/history_line.h"
 #include "door/history/history_report.h"
+#include "door/history/history_window.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
 
@@ -38,12 +40,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::int64_t now = read.empty() ? 0 : read.back().when;
+
+  // Read from the end back over the whole window, the limits' reader finds the very lines
+  // the forward reader finds, in the same order; none counts later than now.
+  rv::WindowRules all;
+  all.now = now;
+  all.since = std::numeric_limits<std::int64_t>::min();
+  const rv::CountingWindow window = rv::counting_window_of(bytes, all);
+  FUZZ_CHECK(window.lines.size() == read.size());
+  for (std::size_t i = 0; i < read.size() && i < window.lines.size(); ++i) {
+    FUZZ_CHECK(rv::format_history_line(window.lines[i].entry) == rv::format_history_line(read[i]));
+    FUZZ_CHECK(window.lines[i].at <= now && window.lines[i].at <= read[i].when);
+  }
+
+  rv::WindowRules day;
+  day.now = now;
+  day.since = now - 86400;
+  const rv::CountingWindow counted = rv::counting_window_of(bytes, day);
   std::optional<rv::PhoneKey> key = rv::phone_key(number);
   if (key) {
-    const int calls = rv::count_number_calls(read, *key, now - 86400);
+    const int calls = rv::count_number_calls(counted, *key, now);
     FUZZ_CHECK(calls >= 0 && static_cast<std::size_t>(calls) <= read.size());
   }
-  const int by_caller = rv::count_account_calls(read, caller, now - 86400);
+  const int by_caller = rv::count_account_calls(counted, caller, now);
   FUZZ_CHECK(by_caller >= 0 && static_cast<std::size_t>(by_caller) <= read.size());
 
   rv::HistoryFilter filter;

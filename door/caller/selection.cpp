@@ -35,77 +35,107 @@ void send_header(Door& d, std::size_t l) {
   d.eline_out();
 }
 
-// One number's line and whether it may be chosen, by the sysop's policy.
-void judge_number(Door& d, std::size_t l) {
+// What the sysop's policy says of a number, and so its row on the selection screen.
+enum class Verdict {
+  not_a_number,             // fewer than seven digits
+  no_dial,                  // on the no-dial list
+  over_limit,               // called too often today
+  local,                    // offered: a local number
+  in_use,                   // locked out: another account has it
+  no_long_distance,         // long distance, and the BBS calls none
+  long_distance_hangup,     // offered: long distance, hung up after validation
+  pursuit_hangup,           // offered: through the outdial network, hung up after validation
+  pursuit_peak_only,        // through the outdial network, but not in peak hours (ld 0)
+  pursuit_peak_and_ld,      // the same, said on one line (ld 1)
+  offered_without_verdict,  // a policy switch holding neither 0 nor 1 matches no verdict
+};
+
+bool offered(Verdict v) {
+  return v == Verdict::local || v == Verdict::long_distance_hangup ||
+         v == Verdict::pursuit_hangup || v == Verdict::offered_without_verdict;
+}
+
+// The verdict on number l; with_limits: the callback limits' marks count too.
+Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
   const Number& number = d.u_phone[l];
+  if (!number.good) return Verdict::not_a_number;
+  if (d.no_dial[l][0] != '\0') return Verdict::no_dial;  // whatever its class
   const bool locked_out = d.dupe[l] && d.config.dupe == 0;
   const int ld = d.config.ld, pcp = d.config.pcp;
   const NumberClass cls = d.local[l];
-
-  if (!number.good) {
-    send_header(d, l);
-    send(d, kRed, kNeatTrick);
-    d.go4it[l] = false;
-    return;
-  }
-  if (d.no_dial[l][0] != '\0') {  // on the no-dial list, whatever its class
-    send_header(d, l);
-    send(d, kRed, kNoDial);
-    d.go4it[l] = false;
-    return;
-  }
-  if (d.history_run.limit[l] != LimitHit::none) {  // called too often today
-    send_header(d, l);
-    send(d, kRed, limit_verdict_text(d.history_run.limit[l]));
-    d.go4it[l] = false;
-    return;
-  }
-  if (cls == NumberClass::local) {
-    if (locked_out) {
-      send_header(d, l);
-      send(d, kRed, kInUse);
-      d.go4it[l] = false;
-    } else {
-      d.colour_prefix(kWhite);
-      format_text(d.eline, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), number.prefix.data(),
-                  number.suffix.data());
-      d.eline_out();
-      d.go4it[l] = true;
-    }
-    return;
-  }
-
-  send_header(d, l);
-  if (locked_out) {
-    send(d, kRed, kInUse);
-    d.go4it[l] = false;
-    return;
-  }
-  // A policy switch holding neither 0 nor 1 matches no verdict: the number is shown
-  // without one and stays selectable.
-  d.go4it[l] = true;
   const bool toll = cls == NumberClass::long_distance || cls == NumberClass::home_area_toll;
   const bool pursuit = cls == NumberClass::pc_pursuit;
-  if (toll && ld == 0 && (pcp == 0 || pcp == 1)) {
-    send(d, kRed, kNoLongDistance);
-    d.go4it[l] = false;
+
+  Verdict v = Verdict::offered_without_verdict;
+  if (locked_out) {
+    v = Verdict::in_use;
+  } else if (cls == NumberClass::local) {
+    v = Verdict::local;
+  } else if (toll && ld == 0 && (pcp == 0 || pcp == 1)) {
+    v = Verdict::no_long_distance;
   } else if (toll && ld == 1 && (pcp == 0 || pcp == 1)) {
-    send(d, kYellow, kLongDistanceHangup);
+    v = Verdict::long_distance_hangup;
   } else if (pursuit && pcp == 1 && (ld == 0 || ld == 1)) {
-    if (d.pcp_window) {
+    v = d.pcp_window ? Verdict::pursuit_hangup
+        : ld == 0    ? Verdict::pursuit_peak_only
+                     : Verdict::pursuit_peak_and_ld;
+  }
+  // Only a number the caller could otherwise choose is over a limit: the limits count
+  // those alone.
+  if (with_limits && offered(v) && d.history_run.limit[l] != LimitHit::none)
+    return Verdict::over_limit;
+  return v;
+}
+
+// Number l's row, and whether it may be chosen.
+void judge_number(Door& d, std::size_t l) {
+  const Number& number = d.u_phone[l];
+  const Verdict v = verdict_of(d, l, true);
+  d.go4it[l] = offered(v);
+  if (v == Verdict::local) {
+    d.colour_prefix(kWhite);
+    format_text(d.eline, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), number.prefix.data(),
+                number.suffix.data());
+    d.eline_out();
+    return;
+  }
+  send_header(d, l);
+  switch (v) {
+    case Verdict::not_a_number:
+      send(d, kRed, kNeatTrick);
+      break;
+    case Verdict::no_dial:
+      send(d, kRed, kNoDial);
+      break;
+    case Verdict::over_limit:
+      send(d, kRed, limit_verdict_text(d.history_run.limit[l]));
+      break;
+    case Verdict::in_use:
+      send(d, kRed, kInUse);
+      break;
+    case Verdict::no_long_distance:
+      send(d, kRed, kNoLongDistance);
+      break;
+    case Verdict::long_distance_hangup:
+      send(d, kYellow, kLongDistanceHangup);
+      break;
+    case Verdict::pursuit_hangup:
       send(d, kYellow, kPursuitHangup);
-    } else if (ld == 0) {
+      break;
+    case Verdict::pursuit_peak_only:
       send(d, kYellow, kPursuitPeak);
       d.colour_prefix(kMagenta);
       format_text(d.eline, "%s\n\r", kPursuitHours);
       d.eline_out();
-      d.go4it[l] = false;
-    } else {
+      break;
+    case Verdict::pursuit_peak_and_ld:
       d.colour_prefix(kYellow);
       format_text(d.eline, "%s%s", kPursuitPeak, kPursuitHours);
       d.eline_out();
-      d.go4it[l] = false;
-    }
+      break;
+    case Verdict::local:
+    case Verdict::offered_without_verdict:
+      break;  // shown without a verdict
   }
 }
 
@@ -115,7 +145,8 @@ void judge_number(Door& d, std::size_t l) {
 // caller's choice into sel. Q, or a number that may not be called, ends the run and leaves
 // the caller with the BBS.
 void Door::select_number() {
-  apply_callback_limits();
+  apply_callback_limits(
+      {offered(verdict_of(*this, 0, false)), offered(verdict_of(*this, 1, false))});
   for (std::size_t l = 0; l < 2; ++l) judge_number(*this, l);
 
   send(*this, kWhite, "\r\n\rSelect number for callback? (");

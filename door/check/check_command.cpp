@@ -9,8 +9,11 @@
 
 #include "common/platform/no_keyboard.h"
 #include "common/platform/posix/port_map.h"
+#include "common/platform/posix/stop_signals.h"
 #include "common/platform/screen.h"
+#include "common/platform/signal_name.h"
 #include "common/platform/std_out.h"
+#include "door/check/check_context.h"
 #include "door/check/modem_check.h"
 #include "door/check/node_check.h"
 
@@ -39,6 +42,7 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
   setup.port_device = real_port_device;
   setup.door_parent = static_cast<long>(::getppid());
   bool dir_given = false, modem = false;
+  int stop_signal = 0;
   for (const std::string& a : args) {
     if (a == "--modem") {
       modem = true;
@@ -73,8 +77,11 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
       Screen screen;
       NoKeyboard keyboard;
       StringStdOut out;
-      ModemCheckSetup m{Platform{screen, keyboard, clock, out, open_port, setup.dir},
-                        *report.config, report.caller_speed,
+      // Ctrl-C in a wait ends the check in order: the port gets its settings back.
+      StopSignals stop;
+      ModemCheckSetup m{Platform{screen, keyboard, clock, out, open_port, setup.dir, &stop},
+                        *report.config,
+                        report.caller_speed,
                         [](const std::string& s) {
                           print(s);
                           std::fflush(stdout);
@@ -82,9 +89,16 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
                         [](const CheckLine& l) {
                           print(check_line_text(l));
                           std::fflush(stdout);
-                        }};
+                        },
+                        &stop_signal};
       for (CheckLine& l : check_modem(m)) report.lines.push_back(std::move(l));
     }
+  }
+  if (stop_signal != 0) {
+    print("rellavox --check " + check::shown_path(setup.dir) + ": stopped by " +
+          signal_name(stop_signal) + " before the modem check ended");
+    std::fflush(stdout);
+    return 128 + stop_signal;
   }
   print(check_summary(setup.dir, report.lines));
   std::fflush(stdout);

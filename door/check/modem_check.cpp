@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/platform/signal_name.h"
+#include "common/platform/stoppable_clock.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
 
@@ -69,9 +71,11 @@ class ModemCheck {
 
     const bool reports = door_.line->reports_carrier();
     if (door_.line->carrier() && reports) {
-      problem(port +
-              ": carrier is present, so a caller may be on line: nothing was sent to the "
-              "modem; try again when the line is free");
+      // The node may be fine: only this test could not be made.
+      warning(port +
+              ": carrier is present, so a caller may be on line: the modem test was skipped "
+              "and nothing was sent; try again when the line is free (a modem that reports "
+              "carrier at all times, set with &C0, needs &C1)");
       return findings_;
     }
     s_.show(
@@ -87,18 +91,32 @@ class ModemCheck {
     steps.push_back({"Off Hook String", str(c.off_string)});
     steps.push_back({"Hangup String", str(c.hang_string)});
 
-    bool stopped = false, off_hook_sent = false;
+    bool stopped = false, off_hook_sent = false, line_lost = false;
     for (const Step& step : steps) {
       const bool hang_up = std::string_view(step.label) == "Hangup String";
-      // After a modem that did not answer, only the hang-up still matters, and only when
-      // the off-hook string went out.
-      if (stopped && !(hang_up && off_hook_sent)) {
+      // After a modem that did not answer, or a stop signal, only the hang-up still
+      // matters, and only when the off-hook string went out; a line that went away takes
+      // nothing more.
+      if (line_lost || (stopped && !(hang_up && off_hook_sent))) {
         s_.show("modem: " + std::string(step.label) + ": not sent");
         continue;
       }
       if (std::string_view(step.label) == "Off Hook String") off_hook_sent = true;
-      if (!exchange(step)) stopped = true;
+      switch (exchange(step)) {
+        case Sent::answered:
+          break;
+        case Sent::no_answer:
+          stopped = true;
+          break;
+        case Sent::line_lost:
+          line_lost = stopped = true;
+          break;
+        case Sent::stop_signal:
+          stopped = true;
+          break;
+      }
     }
+    if (signal_ != 0 && s_.stop_signal) *s_.stop_signal = signal_;
     bool all_ok = !stopped;
     for (const CheckLine& l : findings_) all_ok = all_ok && l.level == CheckLevel::note;
     if (all_ok) note("every string was answered OK; no dial string was sent");
@@ -106,14 +124,15 @@ class ModemCheck {
   }
 
  private:
-  // False when the modem did not answer at all.
-  bool exchange(const Step& step) {
+  enum class Sent { answered, no_answer, line_lost, stop_signal };
+
+  Sent exchange(const Step& step) {
     const std::string label = step.label;
     if (step.text.empty()) {
       s_.show("modem: " + label +
               ": not sent, it is empty (a run sends a bare CR LF, which no "
               "modem answers)");
-      return true;
+      return Sent::answered;
     }
     s_.show("modem: " + label + ": sent " + visible_text(step.text));
     format_text(door_.eline, "%s\r\n", step.text.c_str());
@@ -125,12 +144,23 @@ class ModemCheck {
         s_.show("modem:   answer " + visible_text(trimmed(a)));
       });
     } catch (const RunEnd& end) {
-      if (end.why != EndReason::command_timeout) throw;
+      if (end.why != EndReason::command_timeout) {
+        line_ended(label + " " + quoted(step.text), end.why);
+        return Sent::line_lost;
+      }
       s_.show("modem:   no answer in 60 s");
       problem(label + " " + quoted(step.text) +
               " got no answer within 60 s: a run would end with \"Command time out, waiting "
               "for input\"; is the modem on and on this port, with results on (Q0)?");
-      return false;
+      return Sent::no_answer;
+    } catch (const StopRequested& stop) {
+      // Ctrl-C in a long wait: the modem goes back on hook when the check took it off,
+      // and the port gets its settings back as the line closes. A second signal ends the
+      // program at once.
+      door_.stoppable_clock.disarm();
+      signal_ = stop.signal_number;
+      s_.show("modem: stopped by " + signal_name(signal_));
+      return Sent::stop_signal;
     }
     const std::string_view last = answers.empty() ? std::string_view{} : trimmed(answers.back());
     if (is_final(last)) {
@@ -138,7 +168,7 @@ class ModemCheck {
         warning(label + " " + quoted(step.text) + " was answered ERROR " +
                 std::to_string(refusals) + " time" + (refusals == 1 ? "" : "s") + " before " +
                 std::string(last) + ": a run resends it the same way");
-      return true;
+      return Sent::answered;
     }
     if (refusals >= kRefused) {
       problem(label + " " + quoted(step.text) +
@@ -156,7 +186,23 @@ class ModemCheck {
       problem(label + " " + quoted(step.text) + " was answered " + quoted(std::string(last)) +
               ", which is no result the door knows: " + kVerboseHint);
     }
-    return true;
+    return Sent::answered;
+  }
+
+  // The command exchange ended because the line can no longer carry it.
+  void line_ended(const std::string& what, EndReason why) {
+    const std::string port = "COM Port " + std::to_string(s_.config.port);
+    if (why == EndReason::transmit_timeout) {
+      problem(port + " took no byte of the " + what +
+              " for 60 s: the port holds its output back, as hardware flow control does "
+              "while the modem's CTS is off (is the modem on, and the cable wired for "
+              "RTS/CTS?); a run would end with \"Transmit TIMEOUT\"");
+    } else {
+      problem(port + " went away during the " + what +
+              ": its far end closed (a network serial server that closed or reset the "
+              "connection, a device unplugged, the other side of a pty closed); nothing "
+              "more could be sent, and a run on this line would end at once");
+    }
   }
 
   static std::string quoted(const std::string& s) { return "\"" + visible_text(s) + "\""; }
@@ -173,6 +219,7 @@ class ModemCheck {
   const ModemCheckSetup& s_;
   Door door_;
   std::vector<CheckLine> findings_;
+  int signal_ = 0;  // the stop signal that ended the check, 0 for none
 };
 
 }  // namespace

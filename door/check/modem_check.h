@@ -2,7 +2,9 @@
 // the initialisation, the 2400-baud string (when a run would), the off-hook and the
 // hang-up strings through the very command exchange a run uses (same waits, same resends),
 // showing each command with the modem's answers. It never sends a dial string and never
-// switches DTR or RTS; nothing is logged.
+// switches DTR or RTS; nothing is logged. A line that goes away and a stop signal end the
+// check with what it found so far (after a stop, the hang-up string still goes out when
+// the off-hook string did).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,8 @@ struct ModemCheckSetup {
   std::optional<std::uint16_t> caller_speed;     // from EXITINFO.BBS when it is there
   std::function<void(const std::string&)> show;  // each command and answer as it happens
   std::function<void(const CheckLine&)> report;  // each finding as it is made
+  // Set to the signal's number when a stop signal (the platform's stop) ended the check.
+  int* stop_signal = nullptr;
 };
 
 // The findings, also handed to report() one by one.

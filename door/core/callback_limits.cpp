@@ -3,6 +3,7 @@
 // stops a validation: the local screen and the activity log say so and the run goes on.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,22 +13,33 @@
 #include "door/history/history_count.h"
 #include "door/history/history_file.h"
 #include "door/history/history_line.h"
+#include "door/history/history_window.h"
+#include "door/history/run_process.h"
 
 namespace rv {
 
 namespace {
 
-// More than a day of any BBS's callbacks: the count reads no further back than this.
-constexpr std::size_t kCountedTail = 4u << 20;
-
 std::string times(int n) {
   return std::to_string(n) + (n == 1 ? " time" : " times");
 }
 
-std::string new_run_id(std::int64_t start) {
+ProcessTable& process_table(Door& d) {
+  return d.processes ? *d.processes : system_process_table();
+}
+
+std::string new_run_id(Door& d, std::int64_t start) {
   static int runs_in_process = 0;
-  return std::to_string(start) + "-" + std::to_string(::getpid()) + "-" +
-         std::to_string(++runs_in_process);
+  const std::optional<ProcessIdentity> me = process_table(d).self();
+  return format_run_id(start, me ? me->pid : ::getpid(), ++runs_in_process, me);
+}
+
+// Calendar time t as the history writes it: local time with its offset.
+std::string history_time(Door& d, std::int64_t t) {
+  std::tm local = d.p.clock.local_time(t);
+  std::tm copy = local;
+  const long offset = static_cast<long>(::timegm(&copy) - t);
+  return iso_local_time(local, offset);
 }
 
 }  // namespace
@@ -43,14 +55,11 @@ namespace {
 HistoryEntry run_entry(Door& d, HistoryKind kind) {
   HistoryEntry e;
   const std::int64_t now = d.p.clock.time();
-  std::tm local = d.p.clock.local_time(now);
-  std::tm copy = local;
-  const long offset = static_cast<long>(::timegm(&copy) - now);
-  e.time = iso_local_time(local, offset);
+  e.time = history_time(d, now);
   e.when = now;
   e.port = "COM" + std::to_string(d.config.port);
   e.node = d.history_node.empty() ? history_node_name(d.p.node_dir) : d.history_node;
-  if (d.history_run.id.empty()) d.history_run.id = new_run_id(d.history_run.started);
+  if (d.history_run.id.empty()) d.history_run.id = new_run_id(d, d.history_run.started);
   e.run = d.history_run.id;
   e.kind = kind;
   e.caller = std::string(text_of(d.name));
@@ -67,13 +76,11 @@ void history_failed(Door& d, const std::filesystem::path& path, const char* what
 
 }  // namespace
 
-void Door::apply_callback_limits() {
+void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   history_run.limit = {LimitHit::none, LimitHit::none};
   const bool number_on = options.number_limit > 0, account_on = options.account_limit > 0;
   if (!number_on && !account_on) return;
-  std::array<bool, 2> candidate{};
-  for (std::size_t l = 0; l < 2; ++l) candidate[l] = u_phone[l].good && no_dial[l][0] == '\0';
-  if (!candidate[0] && !candidate[1]) return;
+  if (!offered[0] && !offered[1]) return;
 
   const std::filesystem::path path = history_path();
   auto not_available = [&](int error) {
@@ -88,15 +95,44 @@ void Door::apply_callback_limits() {
   if (!file.lock(HistoryFile::Lock::exclusive, lock_clock, options.history_lock_wait_ms))
     return not_available(errno);
 
-  const std::int64_t since = p.clock.time() - kLimitWindowS;
-  const std::vector<HistoryEntry> lines = read_history_lines(file.read_tail(kCountedTail), since);
-  const std::int64_t holds_since = p.clock.time() - kHoldLifetimeS;
-  const int account_calls = count_account_calls(lines, text_of(name), since, holds_since);
+  std::array<std::optional<PhoneKey>, 2> keys;
+  for (std::size_t l = 0; l < 2; ++l)
+    if (offered[l]) keys[l] = PhoneKey{u_phone[l].area, u_phone[l].pref, u_phone[l].suff};
+  ProcessTable& table = process_table(*this);
+  const std::optional<ProcessIdentity> me = table.self();
+  const std::int64_t now = p.clock.time();
+  WindowRules rules;
+  rules.now = now;
+  rules.since = now - kLimitWindowS;
+  rules.this_boot = me ? me->boot : "";
+  // Only this caller's lines and these numbers'.
+  rules.wanted = [&](std::string_view caller, std::string_view typed) {
+    if (same_caller(caller, text_of(name))) return true;
+    const std::optional<PhoneKey> key = phone_key(typed);
+    for (const auto& k : keys)
+      if (key && k && same_phone(*key, *k)) return true;
+    return false;
+  };
+  const CountingWindow window = read_counting_window(
+      [&](std::uint64_t at, char* into, std::size_t n) { return file.read_at(at, into, n); },
+      file.size(), rules);
+  const RunOver over = [&](const std::string& run) {
+    const std::optional<ProcessIdentity> process = run_process(run);
+    return process && table.state(*process) == ProcessState::over;
+  };
+
+  // A run's holds stand for its possible call until the latest it can end: the caller's
+  // time left (every wait for a key ends with it), then the door's own waits. A caller at
+  // the local keyboard is never dialed: that run holds nothing.
+  const bool may_dial = baud != 0;
+  timer();
+  const std::int64_t run_ends_by =
+      now + (std::max<std::int64_t>(0, time_left) + 1) * 60 + kLongestRunWaitsS;
+  const int account_calls = count_account_calls(window, text_of(name), now, over);
   std::string out;
   for (std::size_t l = 0; l < 2; ++l) {
-    if (!candidate[l]) continue;
-    const PhoneKey key{u_phone[l].area, u_phone[l].pref, u_phone[l].suff};
-    const int number_calls = count_number_calls(lines, key, since, holds_since);
+    if (!offered[l]) continue;
+    const int number_calls = count_number_calls(window, *keys[l], now, over);
     HistoryEntry e = run_entry(*this, HistoryKind::hold);
     e.typed = std::string(text_of(u_phone[l].typed));
     e.route = std::string(route_name(local[l]));
@@ -112,6 +148,10 @@ void Door::apply_callback_limits() {
       e.kind = HistoryKind::limit;
       e.outcome = "limit reached";
       e.end = "account called back " + times(account_calls) + " in 24 hours";
+    } else if (may_dial) {
+      e.end = hold_end_field(history_time(*this, run_ends_by));
+    } else {
+      continue;
     }
     out += format_history_line(e);
   }

@@ -33,7 +33,8 @@
 
 namespace rv {
 
-class NoDialList;  // door/caller/no_dial_list.h
+class NoDialList;    // door/caller/no_dial_list.h
+class ProcessTable;  // door/history/run_process.h
 
 class Door {
  public:
@@ -76,6 +77,9 @@ class Door {
   std::string waiting_for;
   void long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
+  // The run ends on the caller's time limit: the local screen and standard error say why
+  // (core/time_used_up.cpp).
+  void report_time_used_up();
 
   // --- the local keyboard as DOS read it: one byte per call, an extended key as 0 and then
   //     its scan code on the next call (core/local_keyboard.cpp)
@@ -154,10 +158,10 @@ class Door {
 
   // --- the callback history and the callback limits (core/callback_limits.cpp)
   std::filesystem::path history_path();  // the option's path, or RELLAVOX.HIS of the node
-  // Before the verdicts: counts the calls of the last 24 hours to each number that could be
-  // offered and by this account, marks the numbers over a limit, and writes their lines and
-  // the run's hold lines, all in one step under the history's lock.
-  void apply_callback_limits();
+  // Before the verdicts: counts the calls of the last 24 hours to each number the policy
+  // offers (`offered`) and by this account, marks the numbers over a limit, and writes
+  // their lines and the run's hold lines, all in one step under the history's lock.
+  void apply_callback_limits(const std::array<bool, 2>& offered);
   void note_dial_line(std::string_view dialed);  // the dial line is about to go out
   void note_dial_answer();                       // eline holds the modem's answer to it
   void record_run_end(const RunEnd& end);        // the run's line, once it has ended
@@ -247,6 +251,8 @@ class Door {
   // The clock the history's lock is waited for on; null: the door's own. A run on the
   // simulated clock that shares its history with real processes waits on a real one.
   Clock* history_lock_clock = nullptr;
+  // The processes a hold's run is looked up in; null: this machine's.
+  ProcessTable* processes = nullptr;
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random

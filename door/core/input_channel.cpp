@@ -103,6 +103,7 @@ std::uint8_t Door::i_module() {
       why = EndReason::carrier_lost;
       if (line) line->discard_output();  // nothing unsent may reach the modem in command mode
     }
+    if (why == EndReason::time_limit) report_time_used_up();
     end_run(0, why);
   };
 

@@ -69,6 +69,8 @@ RunEnd Door::stopped(int signal_number) {
 
 void Door::way_out(EndReason why) {
   if (why == EndReason::stopped_by_signal) {
+    // The history's line first: a second signal during the on-hook cannot lose it.
+    record_run_end(RunEnd{0, why});
     if (modem_off_hook && !modem_put_on_hook) {
       modem_put_on_hook = true;
       put_modem_on_hook();

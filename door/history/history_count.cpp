@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/fixed_text.h"
+#include "door/history/history_window.h"
 
 namespace rv {
 
@@ -19,38 +20,29 @@ int value_of(std::string_view digits) {
   return v;
 }
 
-// Runs that have their `call` line: their `hold` lines no longer stand for anything.
-std::set<std::string> finished_runs(const std::vector<HistoryEntry>& history) {
-  std::set<std::string> runs;
-  for (const HistoryEntry& e : history)
-    if (e.kind == HistoryKind::call && !e.run.empty()) runs.insert(e.run);
-  return runs;
-}
-
-bool placed(const HistoryEntry& e, const std::set<std::string>& finished,
-            std::int64_t holds_since) {
+bool placed(const CountedLine& c, const CountingWindow& w, std::int64_t now, const RunOver& over) {
+  const HistoryEntry& e = c.entry;
   if (e.kind == HistoryKind::call) return !e.dialed.empty();
-  if (e.kind == HistoryKind::hold)
-    return e.when >= holds_since && !e.run.empty() && finished.count(e.run) == 0;
-  return false;
+  if (e.kind != HistoryKind::hold || e.run.empty()) return false;
+  if (w.ended_runs.count(e.run) != 0 || now >= c.hold_until) return false;
+  return !over || !over(e.run);
 }
 
 template <typename Match>
-int count_runs(const std::vector<HistoryEntry>& history, std::int64_t since,
-               std::optional<std::int64_t> holds_since, Match match) {
-  const std::int64_t hold_from = std::max(since, holds_since.value_or(since));
-  const std::set<std::string> finished = finished_runs(history);
+int count_runs(const CountingWindow& w, std::int64_t now, const RunOver& over, Match match) {
   std::set<std::string> runs;
   int without_run = 0;  // lines without a run identifier count one each
-  for (const HistoryEntry& e : history) {
-    if (e.when < since || !placed(e, finished, hold_from) || !match(e)) continue;
-    if (e.run.empty())
+  for (const CountedLine& c : w.lines) {
+    if (!match(c.entry) || !placed(c, w, now, over)) continue;
+    if (c.entry.run.empty())
       ++without_run;
     else
-      runs.insert(e.run);
+      runs.insert(c.entry.run);
   }
   return static_cast<int>(runs.size()) + without_run;
 }
+
+constexpr std::string_view kUntil = "until ";
 
 }  // namespace
 
@@ -76,17 +68,26 @@ bool same_caller(std::string_view a, std::string_view b) {
   return equal_ignore_case(a, b);
 }
 
-int count_number_calls(const std::vector<HistoryEntry>& history, const PhoneKey& number,
-                       std::int64_t since, std::optional<std::int64_t> holds_since) {
-  return count_runs(history, since, holds_since, [&](const HistoryEntry& e) {
+std::string hold_end_field(std::string_view until_iso) {
+  return std::string(kUntil) + std::string(until_iso);
+}
+
+std::optional<std::int64_t> hold_until(const HistoryEntry& hold) {
+  if (!hold.end.starts_with(kUntil)) return std::nullopt;
+  return parse_iso_time(std::string_view(hold.end).substr(kUntil.size()));
+}
+
+int count_number_calls(const CountingWindow& window, const PhoneKey& number, std::int64_t now,
+                       const RunOver& over) {
+  return count_runs(window, now, over, [&](const HistoryEntry& e) {
     std::optional<PhoneKey> key = phone_key(e.typed);
     return key && same_phone(*key, number);
   });
 }
 
-int count_account_calls(const std::vector<HistoryEntry>& history, std::string_view caller,
-                        std::int64_t since, std::optional<std::int64_t> holds_since) {
-  return count_runs(history, since, holds_since,
+int count_account_calls(const CountingWindow& window, std::string_view caller, std::int64_t now,
+                        const RunOver& over) {
+  return count_runs(window, now, over,
                     [&](const HistoryEntry& e) { return same_caller(e.caller, caller); });
 }
 

@@ -101,6 +101,26 @@ std::string HistoryFile::read_tail(std::size_t max_bytes) {
   return bytes;
 }
 
+std::uint64_t HistoryFile::size() {
+  struct stat st {};
+  if (fd_ < 0 || !readable_ || ops_->fstat(fd_, &st) != 0 || st.st_size <= 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::size_t HistoryFile::read_at(std::uint64_t at, char* into, std::size_t count) {
+  if (fd_ < 0 || !readable_ ||
+      ops_->seek(fd_, static_cast<off_t>(at), SEEK_SET) != static_cast<off_t>(at))
+    return 0;
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ops_->read(fd_, into + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 bool HistoryFile::append(std::string_view bytes) {
   if (fd_ < 0) {
     errno = EBADF;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ class HistoryFile {
   // The last max_bytes of the file at most, from the start of a line (a line cut by the
   // limit is left out).
   std::string read_tail(std::size_t max_bytes);
+  // The file's size in bytes; 0 when it cannot be read.
+  std::uint64_t size();
+  // Up to `count` bytes at offset `at` into `into`; how many were read (fewer: the end of
+  // the file or a read error).
+  std::size_t read_at(std::uint64_t at, char* into, std::size_t count);
   // The bytes in one write; false (errno set, ENOSPC for a short write) when they did not
   // all go out.
   bool append(std::string_view bytes);

@@ -63,14 +63,17 @@ struct DropFile {
   std::string login_time = "20:00";  // HH:MM at offset 421
   std::uint16_t time_limit = 60;     // minutes, word at offset 435
   std::size_t size = 702;
+  // The other bytes: a recognisable filler for tests, or zeros (a sample for a sysop).
+  bool filler = true;
 };
 
 // Drop file: baud word at 0, the caller's user record at 241, login time text at 421,
-// time limit word at 435. Every other byte gets a recognisable filler so that tests can
-// see that the door leaves it alone.
+// time limit word at 435. Every other byte gets a recognisable filler (unless `filler` is
+// off) so that tests can see that the door leaves it alone.
 inline std::vector<std::uint8_t> drop_file_bytes(const DropFile& d) {
   std::vector<std::uint8_t> b(std::max<std::size_t>(d.size, 702), 0);
-  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(0xA5 ^ (i & 0x3F));
+  for (std::size_t i = 0; i < b.size() && d.filler; ++i)
+    b[i] = static_cast<std::uint8_t>(0xA5 ^ (i & 0x3F));
   put_word(b, 0, d.baud);
   auto rec = user_record_bytes(d.user);
   std::copy(rec.begin(), rec.end(), b.begin() + 241);

@@ -15,6 +15,7 @@
 
 #include "common/help_version.h"
 #include "common/node_dir.h"
+#include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "common/platform/screen.h"
 #include "common/platform/std_out.h"
@@ -23,6 +24,7 @@
 #include "door/core/door.h"
 #include "door/sim/demo_scenario.h"
 #include "door/sim/rehearsal.h"
+#include "door/sim/sample_node.h"
 #include "sim/paced_clock.h"
 #include "sim/sim_line.h"
 #include "sim/virtual_clock.h"
@@ -38,6 +40,7 @@ void usage(std::FILE* to) {
   std::fprintf(to,
                "usage: rellavox-demo [SCENARIO] [--plain] [--fast] [--keep]\n"
                "       rellavox-demo --node DIR [--pick 1|2] [--outcome OUTCOME] [--fast]\n"
+               "       rellavox-demo --sample-node DIR\n"
                "Runs the door against an emulated modem and phone network.\n"
                "  --plain  a caller without ANSI colours\n"
                "  --fast   no pacing: the run takes milliseconds\n"
@@ -46,6 +49,9 @@ void usage(std::FILE* to) {
                "           EXITINFO.BBS, USERS.BBS, LOCAL.LST, PCP.DAT, NODIAL.LST): the\n"
                "           caller of the drop file is at number --pick (default 1) and does\n"
                "           what --outcome says; DIR is never written\n"
+               "  --sample-node DIR  writes a ready sample node into DIR (made when missing):\n"
+               "           RELLAVOX.CFG, EXITINFO.BBS with the login time of now, USERS.BBS,\n"
+               "           LOCAL.LST; never over a file that is there, and runs nothing\n"
                "  --number-limit N, --account-limit N, --history-file PATH\n"
                "           the door's options: its callback limits, and (for a rehearsal)\n"
                "           the history they count in, copied like the node's files\n"
@@ -55,8 +61,9 @@ void usage(std::FILE* to) {
   for (const auto& o : rv::sim::rehearsal_outcomes())
     std::fprintf(to, "  %-15s %s\n", o.name, o.what);
   std::fprintf(to,
-               "Exit status: 0 after a run (the door's own code is printed), 2 for bad "
-               "arguments or a node directory that cannot be copied.\n");
+               "Exit status: 0 after a run (the door's own code is printed) or a sample "
+               "written, 1 when a sample cannot be written, 2 for bad arguments or a node "
+               "directory that cannot be copied.\n");
 }
 
 void print_screen(const rv::Screen& screen) {
@@ -187,12 +194,25 @@ void print_summary(const RunView& v, const std::filesystem::path& dir,
   if (!changed) std::printf("unchanged\n");
 }
 
+// rellavox-demo --sample-node DIR, with the login time of now.
+int write_sample(const std::string& dir) {
+  rv::SystemClock clock;
+  const std::tm now = clock.local_time(clock.time());
+  const rv::sim::SampleNodeResult result = rv::sim::write_sample_node(dir, now.tm_hour, now.tm_min);
+  if (!result.error.empty()) {
+    std::fprintf(stderr, "rellavox-demo: %s\n", result.error.c_str());
+    return 1;
+  }
+  std::fputs(rv::sim::sample_node_summary(dir, result, now.tm_hour, now.tm_min).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool plain = false, fast = false, keep = false;
   std::string scenario_name = rv::sim::scenarios().front().name;
-  std::string node_dir, outcome = rv::sim::rehearsal_outcomes().front().name;
+  std::string node_dir, sample_dir, outcome = rv::sim::rehearsal_outcomes().front().name;
   int pick = 1;
   std::vector<const char*> door_args = {"rellavox"};  // the door's own options
   for (int i = 1; i < argc; ++i) {
@@ -209,6 +229,8 @@ int main(int argc, char** argv) {
       return *status;
     } else if (a == "--node" && has_value) {
       node_dir = argv[++i];
+    } else if (a == "--sample-node" && has_value) {
+      sample_dir = argv[++i];
     } else if (a == "--outcome" && has_value) {
       outcome = argv[++i];
     } else if ((a == "--number-limit" || a == "--account-limit" || a == "--history-file") &&
@@ -225,6 +247,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  if (!sample_dir.empty()) return write_sample(sample_dir);
 
   std::string option_problems;
   rv::DoorOptions door_options = rv::parse_door_options(static_cast<int>(door_args.size()),

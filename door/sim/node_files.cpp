@@ -15,21 +15,25 @@ void write(const std::filesystem::path& p, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-void write(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
-  write(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 }  // namespace
 
-void NodeFiles::write_to(const std::filesystem::path& dir) const {
-  auto cfg = encode_config(config);
-  write(dir / "RELLAVOX.CFG", std::vector<std::uint8_t>(cfg.begin(), cfg.end()));
-  write(dir / "EXITINFO.BBS", drop_file_bytes(drop));
+std::vector<std::pair<std::string, std::string>> NodeFiles::files() const {
+  auto text = [](const auto& bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
   std::vector<UserRecord> all = users;
   all.push_back(drop.user);
-  write(dir / "USERS.BBS", users_bbs(all));
-  write(dir / "LOCAL.LST", local_list);
-  if (pcp_dat) write(dir / "PCP.DAT", *pcp_dat);
+  std::vector<std::pair<std::string, std::string>> out = {
+      {"RELLAVOX.CFG", text(encode_config(config))},
+      {"EXITINFO.BBS", text(drop_file_bytes(drop))},
+      {"USERS.BBS", text(users_bbs(all))},
+      {"LOCAL.LST", local_list}};
+  if (pcp_dat) out.emplace_back("PCP.DAT", *pcp_dat);
+  return out;
+}
+
+void NodeFiles::write_to(const std::filesystem::path& dir) const {
+  for (const auto& [name, bytes] : files()) write(dir / name, bytes);
 }
 
 NodeFiles NodeFiles::sample() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/config_record.h"
@@ -21,6 +22,8 @@ struct NodeFiles {
   std::optional<std::string> pcp_dat;  // PCP.DAT, when the node has one
 
   void write_to(const std::filesystem::path& dir) const;
+  // Each file's name and bytes, in the order write_to writes them.
+  std::vector<std::pair<std::string, std::string>> files() const;
 
   // A Hayes-compatible modem (AT&FE0V1X4&C1&D2: factory settings, no echo, verbose results,
   // carrier detect follows the call, DTR drop hangs up; ATM0H1 off hook, ATH0, ATDT), callbacks in

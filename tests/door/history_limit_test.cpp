@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+
+#include "door/history/history_count.h"
+#include "door/history/run_process.h"
 #include "support/history_world.h"
 
 namespace rv::test {
@@ -35,6 +39,22 @@ struct LimitWorld : CallbackWorld {
   bool offered_both() const {
     return caller.received().find("Select number for callback? (1, 2, Q to Quit)") !=
            std::string::npos;
+  }
+};
+
+// This machine's processes as a test lays them out: this one, and others by number.
+struct Processes : ProcessTable {
+  ProcessIdentity me{"6f1c2b3e-8c1d-4c55-9d1e-0b7a44d6e1f2", 4026531836, 4242, 1000};
+  std::map<std::int64_t, ProcessState> others;
+  std::optional<ProcessIdentity> self() override { return me; }
+  ProcessState state(const ProcessIdentity& p) override {
+    if (p.boot != me.boot || p.pid_ns != me.pid_ns) return ProcessState::unknown;
+    const auto found = others.find(p.pid);
+    return found == others.end() ? ProcessState::unknown : found->second;
+  }
+  // The identifier of a run of process `pid` on this machine.
+  std::string run(std::int64_t pid) const {
+    return format_run_id(kStart - 3600, pid, 1, ProcessIdentity{me.boot, me.pid_ns, pid, 77});
   }
 };
 
@@ -291,6 +311,158 @@ TEST(HistoryLimit, AHistoryThatCannotBeWrittenNeverStopsAValidation) {
             : "Callback history not available, limits not applied: " + shown.string() + ": " +
                   c.reason;
     EXPECT_EQ(log.substr(0, told.size()), told) << c.name << "\n" << log;
+  }
+}
+
+}  // namespace
+}  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+std::string at_time(std::int64_t t) {
+  const auto tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  ::gmtime_r(&tt, &tm);
+  return iso_local_time(tm, 0);
+}
+
+// Another node's run on this machine held her home number 2.5 hours ago, until well after
+// now, and never wrote its call line: killed, or stopped twice, or its disk full.
+std::string a_hold_of_process(std::int64_t pid, const Processes& processes) {
+  HistoryEntry hold;
+  hold.when = kStart - 9000;
+  hold.time = at_time(hold.when);
+  hold.port = "COM2";
+  hold.node = "node2";
+  hold.run = processes.run(pid);
+  hold.kind = HistoryKind::hold;
+  hold.caller = "Bob";
+  hold.typed = "217-555-1234";
+  hold.route = "local";
+  hold.end = hold_end_field(at_time(kStart + 3600));
+  return format_history_line(hold);
+}
+
+// Two calls to her home number and such a hold: with a limit of three the number is
+// refused only while the hold's run may still be under way.
+TEST(HistoryLimit, AHoldStopsCountingOnceItsProcessIsOver) {
+  struct Case {
+    const char* name;
+    ProcessState state;
+    bool refused;
+  };
+  for (const Case& c : std::vector<Case>{{"its process is gone", ProcessState::over, false},
+                                         {"its process still runs", ProcessState::running, true},
+                                         {"cannot be told", ProcessState::unknown, true}}) {
+    Processes processes;
+    processes.others[777] = c.state;
+    LimitWorld w(earlier_call(kStart, 2, "Carol", "555-1234", "r1") +
+                 earlier_call(kStart, 1, "Dave", "217-555-1234", "r2") +
+                 a_hold_of_process(777, processes));
+    w.door.processes = &processes;
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_EQ(w.offered_only_the_second(), c.refused) << c.name << "\n" << w.caller.received();
+    EXPECT_EQ(w.offered_both(), !c.refused) << c.name;
+  }
+}
+
+// The run's holds name its process and the latest it can end: the caller's time left, then
+// an hour of the door's own waits.
+TEST(HistoryLimit, AHoldNamesItsProcessAndTheLatestItsRunEnds) {
+  Processes processes;
+  LimitWorld w;
+  w.door.processes = &processes;
+  w.caller_calls_in("Q");
+  w.run();
+  const auto holds = lines_of_kind(history_of(w.dir), HistoryKind::hold);
+  ASSERT_EQ(holds.size(), 2u);
+  for (const HistoryEntry& h : holds) {
+    const std::optional<ProcessIdentity> p = run_process(h.run);
+    ASSERT_TRUE(p) << h.run;
+    EXPECT_EQ(p->boot, processes.me.boot);
+    EXPECT_EQ(p->pid, processes.me.pid);
+    EXPECT_EQ(p->started, processes.me.started);
+    // She logged in at 20:01 with 60 minutes: at 20:MM she has 61 - MM left.
+    const int minute = std::stoi(h.time.substr(14, 2));
+    const std::optional<std::int64_t> until = hold_until(h);
+    ASSERT_TRUE(until) << h.end;
+    EXPECT_EQ(*until - h.when, (61 - minute + 1) * 60 + 3600) << h.end;
+  }
+}
+
+// Holds and limits only for numbers the run offers: her data number is long distance and
+// the BBS calls none, so it gets no hold and no limit line, however often it was called; a
+// caller at the local keyboard is dialed by no run, and holds nothing.
+TEST(HistoryLimit, OnlyANumberTheRunMayDialIsHeld) {
+  const std::string data_number_called =
+      earlier_call(kStart, 3, "Bob", "312-555-9876", "r1", "1-312-555-9876") +
+      earlier_call(kStart, 2, "Bob", "312-555-9876", "r2", "1-312-555-9876") +
+      earlier_call(kStart, 1, "Bob", "312-555-9876", "r3", "1-312-555-9876");
+  {
+    LimitWorld w(data_number_called);
+    w.node.config.ld = 0;
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_NE(w.caller.received().find("Select number for callback? (1, Q to Quit)"),
+              std::string::npos);
+    const auto all = history_of(w.dir);
+    const auto holds = lines_of_kind(all, HistoryKind::hold);
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_EQ(holds[0].typed, "217-555-1234");
+    EXPECT_TRUE(lines_of_kind(all, HistoryKind::limit).empty());
+    EXPECT_EQ(w.log(), "");
+  }
+  {
+    LimitWorld w;
+    w.node.drop.baud = 0;
+    w.keyboard.type("Q");
+    w.run();
+    EXPECT_TRUE(lines_of_kind(history_of(w.dir), HistoryKind::hold).empty());
+    EXPECT_EQ(lines_of_kind(history_of(w.dir), HistoryKind::call).size(), 1u);
+  }
+}
+
+// Calls dated in the future (a node whose clock was wrong) count as calls of now; once this
+// machine has written after them, they are older than that line.
+TEST(HistoryLimit, CallsDatedInTheFutureCountNoLaterThanThisMachinesNextLine) {
+  Processes processes;
+  auto ahead = [](double days, const char* run) {
+    return earlier_call(kStart, -24 * days, "Bob", "217-555-1234", run);
+  };
+  HistoryEntry mine;
+  mine.when = kStart - 25 * 3600;
+  mine.time = at_time(mine.when);
+  mine.port = "COM1";
+  mine.node = "node1";
+  mine.run = processes.run(processes.me.pid + 1);
+  mine.caller = "Eve";
+  mine.typed = "555-7777";
+  mine.dialed = "555-7777";
+  mine.outcome = "validated";
+  const std::string future = ahead(1.0 / 12, "f1") + ahead(30, "f2") + ahead(400, "f3");
+  for (const bool written_after : {false, true}) {
+    LimitWorld w(future + (written_after ? format_history_line(mine) : ""));
+    w.door.processes = &processes;
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_EQ(w.offered_both(), written_after) << w.caller.received();
+    EXPECT_EQ(w.offered_only_the_second(), !written_after);
+  }
+}
+
+// The limits read back to every line of the last 24 hours: three calls, then 5 MB appended
+// after them by a node with a slow clock, or bytes without a line end.
+TEST(HistoryLimit, CallsBeforeMegabytesOfOtherLinesStillCount) {
+  std::string slow_clock;
+  while (slow_clock.size() < (5u << 20))
+    slow_clock += earlier_call(kStart, 72, "Zed", "555-0000", "slow");
+  for (const std::string& after : {slow_clock, std::string(5u << 20, 'z') + "\n"}) {
+    LimitWorld w(three_calls_to_her_home_number() + after);
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_TRUE(w.offered_only_the_second()) << after.substr(0, 40);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <functional>
 
 #include "support/history_world.h"
@@ -235,6 +236,51 @@ TEST(HistoryRun, TheHistoryIsFoundInAnyLetterCase) {
   w.run();
   EXPECT_FALSE(w.dir.exists("RELLAVOX.HIS"));
   EXPECT_EQ(lines_of_kind(history_of(w.dir, "Rellavox.His"), HistoryKind::call).size(), 1u);
+}
+
+}  // namespace
+}  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+// What the history holds at the moment the on-hook after a stop begins.
+struct HistoryAtOnHook : ScreenObserver {
+  HistoryAtOnHook(CallbackWorld& world) : w(world) { w.screen.set_observer(this); }
+  ~HistoryAtOnHook() override { w.screen.set_observer(nullptr); }
+  void screen_changed() override {
+    if (!seen &&
+        w.screen.text(1, 1, 80, 25).find("Putting the modem back on hook") != std::string::npos) {
+      seen = true;
+      calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+    }
+  }
+  CallbackWorld& w;
+  bool seen = false;
+  std::vector<HistoryEntry> calls;
+};
+
+// Stopped in the wait before the dial, off hook: the run's line is written before the
+// modem is put back on hook, so a second signal then (which ends the door at once) cannot
+// lose it.
+TEST(HistoryRun, AStoppedRunWritesItsLineBeforeTheOnHook) {
+  CallbackWorld w;
+  w.caller_calls_in("1");
+  w.caller_answers_at("555-1234");
+  std::function<void()> look = [&] {
+    for (const std::string& l : w.modem_lines())
+      if (l == "ATM0H1") return w.stop.request(SIGTERM);
+    w.clock.schedule_in(100, look);
+  };
+  w.clock.schedule_in(100, look);
+  HistoryAtOnHook at_on_hook(w);
+  EXPECT_EQ(w.run(), 128 + SIGTERM);
+  ASSERT_TRUE(at_on_hook.seen);
+  ASSERT_EQ(at_on_hook.calls.size(), 1u);
+  EXPECT_EQ(at_on_hook.calls[0].outcome, "stopped by a signal");
+  EXPECT_EQ(at_on_hook.calls[0].typed, "217-555-1234");
+  // And only that one line, after the run too.
+  EXPECT_EQ(lines_of_kind(history_of(w.dir), HistoryKind::call).size(), 1u);
 }
 
 }  // namespace

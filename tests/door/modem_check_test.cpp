@@ -5,17 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/platform/no_keyboard.h"
 #include "common/platform/screen.h"
-#include "sim/modem_world.h"
-#include "sim/sim_line.h"
-#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/sim/node_files.h"
+#include "sim/modem_world.h"
+#include "sim/sim_line.h"
+#include "sim/sim_stop.h"
+#include "sim/virtual_clock.h"
 
 namespace rv {
 namespace {
@@ -32,7 +35,7 @@ HayesCore::Options quiet_modem() {
 
 struct ModemCheckRun {
   explicit ModemCheckRun(HayesCore::Options options = quiet_modem())
-      : world(clock, options), line(std::make_unique<SimLine>(clock)) {
+      : world(clock, options), line(std::make_unique<SimLine>(clock)), sim_line(line.get()) {
     world.attach(*line);
     config = sim::NodeFiles::sample().config;
     set_text(config.special_string, "AT&M0");
@@ -44,8 +47,15 @@ struct ModemCheckRun {
                                  opened = port;
                                  return LineOpenResult{std::move(line), ""};
                                },
-                               "."},
-                      config, speed, [this](const std::string& l) { shown.push_back(l); }, nullptr};
+                               ".", &stop},
+                      config,
+                      speed,
+                      [this](const std::string& l) {
+                        shown.push_back(l);
+                        if (on_show) on_show(l);
+                      },
+                      nullptr,
+                      &stop_signal};
     return check_modem(s);
   }
   const std::vector<std::string>& lines_received() const {
@@ -55,11 +65,15 @@ struct ModemCheckRun {
   VirtualClock clock;
   ModemWorld world;
   std::unique_ptr<SimLine> line;
+  SimLine* sim_line;  // the line, also once the check holds it
   Screen screen;
   NoKeyboard keyboard;
   StringStdOut out;
   DoorConfig config;
   std::vector<std::string> shown;
+  std::function<void(const std::string&)> on_show;  // as each line is shown
+  SimStop stop;
+  int stop_signal = 0;
   int opened = 0;
 };
 
@@ -155,17 +169,114 @@ TEST(ModemCheck, AnInitialisationThatTurnsEchoOffIsTheOnlyOneEchoed) {
             std::string::npos);
 }
 
-TEST(ModemCheck, RefusesWhenCarrierIsPresent) {
+// Only the modem test is skipped: a warning, not a node where a run would not go through.
+TEST(ModemCheck, IsSkippedWhenCarrierIsPresent) {
   ModemCheckRun r;
   Nobody caller;
   r.world.modem().start_connected(caller, 2400);
   const auto found = r.run();
-  EXPECT_EQ(texts(found), (std::vector<std::string>{
-                              "problem: modem: COM Port 1: carrier is present, so a caller may "
-                              "be on line: nothing was sent to the modem; try again when the "
-                              "line is free"}));
+  EXPECT_EQ(texts(found),
+            (std::vector<std::string>{
+                "warning: modem: COM Port 1: carrier is present, so a caller may be on line: the "
+                "modem test was skipped and nothing was sent; try again when the line is free (a "
+                "modem that reports carrier at all times, set with &C0, needs &C1)"}));
+  EXPECT_EQ(check_exit_status(found), 0);
   EXPECT_TRUE(r.lines_received().empty());
   EXPECT_TRUE(r.world.modem().call_up()) << "the caller is not hung up";
+}
+
+// The line can go away in the middle of a command (a network serial server that closes the
+// connection, a pty whose far end closes, a port whose output is held back for good): the
+// check says so and ends with its findings instead of aborting.
+TEST(ModemCheck, ALineThatGoesAwayDuringACommandIsNamedAndEndsTheCheck) {
+  struct Case {
+    const char* name;
+    std::function<void(ModemCheckRun&)> fault;
+    std::vector<std::string> received;
+    std::string finding;
+  };
+  const std::string gone =
+      "went away during the %s: its far end closed (a network serial server that closed or "
+      "reset the connection, a device unplugged, the other side of a pty closed); nothing "
+      "more could be sent, and a run on this line would end at once";
+  auto with = [](std::string text, const std::string& what) {
+    return text.replace(text.find("%s"), 2, what);
+  };
+  for (const Case& c : std::vector<Case>{
+           {"closed while the modem is silent",
+            [](ModemCheckRun& r) {
+              r.world.modem().set_silent();
+              r.line->close_at(5000);
+            },
+            {"AT&FE0V1X4&C1&D2"},
+            "problem: modem: COM Port 1 " +
+                with(gone, "Initialization String \"AT&FE0V1X4&C1&D2\"")},
+           {"closed after the off-hook string",
+            [](ModemCheckRun& r) {
+              r.on_show = [&r](const std::string& l) {
+                if (l == "modem: Off Hook String: sent ATM0H1") r.sim_line->close_at(0);
+              };
+            },
+            {"AT&FE0V1X4&C1&D2", "AT&M0"},
+            "problem: modem: COM Port 1 " + with(gone, "Off Hook String \"ATM0H1\"")},
+           {"output held back",
+            [](ModemCheckRun& r) { r.line->stall_transmit(std::nullopt); },
+            {},
+            "problem: modem: COM Port 1 took no byte of the Initialization String "
+            "\"AT&FE0V1X4&C1&D2\" for 60 s: the port holds its output back, as hardware flow "
+            "control does while the modem's CTS is off (is the modem on, and the cable wired "
+            "for RTS/CTS?); a run would end with \"Transmit TIMEOUT\""},
+       }) {
+    ModemCheckRun r;
+    c.fault(r);
+    std::vector<CheckLine> found;
+    ASSERT_NO_THROW(found = r.run()) << c.name;
+    EXPECT_EQ(texts(found), (std::vector<std::string>{c.finding})) << c.name;
+    EXPECT_EQ(r.lines_received(), c.received) << c.name;
+    EXPECT_EQ(r.shown.back(), "modem: Hangup String: not sent") << c.name;
+    EXPECT_EQ(r.stop_signal, 0);
+  }
+}
+
+// A stop signal (Ctrl-C in the 60 s wait for a silent modem) ends the check in order: the
+// modem goes back on hook when the check took it off, nothing else is sent, and the signal
+// is handed back for the exit status.
+TEST(ModemCheck, AStopSignalEndsTheCheckAndPutsTheModemBackOnHook) {
+  struct Case {
+    const char* name;
+    const char* stop_at;  // the line shown when the stop comes
+    bool silent;
+    std::vector<std::string> received;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"in the wait for a silent modem",
+            "modem: Initialization String: sent "
+            "AT&FE0V1X4&C1&D2",
+            true,
+            {"AT&FE0V1X4&C1&D2"}},
+           {"after the off-hook string",
+            "modem: Off Hook String: sent ATM0H1",
+            false,
+            {"AT&FE0V1X4&C1&D2", "AT&M0", "ATM0H1", "ATH0"}},
+       }) {
+    ModemCheckRun r;
+    if (c.silent) r.world.modem().set_silent();
+    r.on_show = [&r, &c](const std::string& l) {
+      if (l != c.stop_at) return;
+      if (c.silent) {
+        r.clock.schedule_in(10000, [&r] { r.stop.request(2); });  // well into the 60 s
+      } else {
+        r.stop.request(2);  // before its answer: the modem answers at once
+      }
+    };
+    const auto found = r.run();
+    EXPECT_EQ(r.stop_signal, 2) << c.name;
+    EXPECT_EQ(r.lines_received(), c.received) << c.name;
+    EXPECT_TRUE(found.empty()) << c.name << testing::PrintToString(texts(found));
+    EXPECT_NE(std::find(r.shown.begin(), r.shown.end(), "modem: stopped by SIGINT"), r.shown.end())
+        << c.name;
+    EXPECT_FALSE(r.world.modem().core().off_hook()) << c.name;
+  }
 }
 
 TEST(ModemCheck, AnEmptyStringIsNotSent) {

@@ -10,6 +10,8 @@ business with gets a recognisable filler so that a test can see it is left alone
 import os
 import struct
 import subprocess
+import termios
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -151,3 +153,37 @@ def show_run(d, out):
         path = os.path.join(d, name)
         text = open(path, "rb").read() if os.path.exists(path) else b"(none)"
         print("%s: %r" % (name, text[-800:]))
+
+
+class PtyPort:
+    """A pseudo-terminal as COM1: the test keeps both ends and reads what the door sends."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.path = os.ttyname(self.slave)
+        self.before = termios.tcgetattr(self.slave)
+        self.seen = bytearray()
+        self.lock = threading.Lock()
+        self.reading = True
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while self.reading:
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.seen += data
+
+    def received(self):
+        with self.lock:
+            return bytes(self.seen)
+
+    def close(self):
+        self.reading = False
+        os.close(self.slave)
+        os.close(self.master)

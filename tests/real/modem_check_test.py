@@ -5,16 +5,25 @@ server with its modem stand-in (modem_standin.py).
 
 All strings answered OK; one string answered ERROR four times; a silent modem (through the
 door's 60 s wait, in the ten-times-faster test build rellavox_time_lapse); a modem that
-echoes; carrier present (nothing sent). In every case: no dial string, no DTR switch, the
-node's files untouched. Every run is bounded.
+echoes; carrier present (nothing sent, the test said to be skipped). In every case: no dial
+string, no DTR switch, the node's files untouched. A line that goes away during a command
+(a server that closes or resets the connection, a pty whose far end closes) is named and
+the check ends with status 1; SIGINT, SIGTERM or SIGHUP in the wait for a silent modem end
+it with 128 + the signal's number and the port's settings back as they were. Every run is
+bounded.
 
     modem_check_test.py BIN_DIR
 """
 import os
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_run  # noqa: E402
@@ -66,6 +75,135 @@ def with_pty_modem(work, args, init=STRINGS[0], program="rellavox"):
     check(not any(l.upper().startswith("ATD") for l in received),
           "%s: no dial string reached the modem" % args)
     return code, lines, received
+
+
+class PtyFarEnd:
+    """A pty whose far end this process plays: it reads what the check sends and, in
+    "close" mode, closes the master at the first CR (the line goes away during a command);
+    in "silent" mode it never answers. The slave stays open here, so its settings can be
+    read after the check has closed it."""
+
+    def __init__(self, mode):
+        self.master, self.slave = os.openpty()
+        self.device = os.ttyname(self.slave)
+        self.settings = termios.tcgetattr(self.slave)
+        self.received = b""
+        self.mode = mode
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while not self.done.is_set():
+            ready, _, _ = select.select([self.master], [], [], 0.1)
+            if not ready:
+                continue
+            try:
+                self.received += os.read(self.master, 1024)
+            except OSError:
+                continue
+            if self.mode == "close" and b"\r" in self.received:
+                os.close(self.master)
+                self.master = None
+                return
+
+    def stop(self):
+        self.done.set()
+        self.thread.join(timeout=5)
+        for fd in (self.master, self.slave):
+            if fd is not None:
+                os.close(fd)
+
+
+def settings_without_hupcl(attrs):
+    """The port's settings as the door puts them back: hang-up on close is never restored."""
+    attrs = list(attrs)
+    attrs[2] &= ~termios.HUPCL
+    return attrs[:6]
+
+
+def read_until(proc, wanted, seconds):
+    """Lines of proc's stdout up to the one starting with wanted (or the end, or the time)."""
+    lines, deadline = [], time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([proc.stdout], [], [], 0.5)
+        if not ready:
+            continue
+        line = proc.stdout.readline()
+        if not line:
+            break
+        lines.append(line.rstrip("\n"))
+        if line.startswith(wanted):
+            break
+    return lines
+
+
+def lost_line_cases(work):
+    gone = "went away during the %s: its far end closed"
+    for how in ("close", "reset"):
+        stand_in = door_run.StandIn(tempfile.mkdtemp(dir=work), "--carrier", "0", "--drop-at",
+                                    "2", "--drop-how", how, timeout=20)
+        try:
+            d = make_node(work)
+            env = dict(os.environ, RELLAVOX_COM1="rfc2217://127.0.0.1:%d" % stand_in.port)
+            p = subprocess.run([os.path.join(BIN, "rellavox"), "--check", "--modem"], cwd=d,
+                               env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=40)
+        finally:
+            stand_in.stop()
+        lines = p.stdout.splitlines()
+        print("\n".join(lines))
+        check(p.returncode == 1, "a server that %ss the connection during a command: status 1, "
+              "not an abort (got %d; %r)" % (how, p.returncode, p.stderr[-300:]))
+        check(any(l.startswith("problem: modem: COM Port 1 " + gone % ("2400 Baud String \"%s\""
+                                                                      % STRINGS[1]))
+                  for l in lines), "... the lost line is named with the string it was sent")
+        check("terminate called" not in p.stderr, "... and nothing aborted: %r" % p.stderr[-300:])
+        check(lines and lines[-1].endswith(": a run would not go through"), "... the summary last")
+
+    far = PtyFarEnd("close")
+    try:
+        d = make_node(work)
+        code, lines = run_check(d, far.device)
+    finally:
+        far.stop()
+    print("\n".join(lines))
+    check(code == 1, "a pty whose far end closes during a command: status 1 (got %d)" % code)
+    check(any(l.startswith("problem: modem: COM Port 1 " + gone % ("Initialization String "
+                                                                  "\"%s\"" % STRINGS[0]))
+              for l in lines), "... the lost line is named")
+
+
+def stop_signal_cases(work):
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        far = PtyFarEnd("silent")
+        d = make_node(work)
+        env = dict(os.environ, RELLAVOX_COM1=far.device)
+        proc = subprocess.Popen([os.path.join(BIN, "rellavox"), "--check", "--modem"], cwd=d,
+                                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        try:
+            lines = read_until(proc, "modem: Initialization String: sent", 20)
+            raw = termios.tcgetattr(far.slave)
+            check(raw[3] & termios.ICANON == 0, "%s: the check has the port raw while it waits"
+                  % sig.name)
+            proc.send_signal(sig)  # by its own pid
+            out, err = proc.communicate(timeout=20)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            after = termios.tcgetattr(far.slave)
+            far.stop()
+        lines += out.splitlines()
+        print("\n".join(lines))
+        check(proc.returncode == 128 + sig, "%s in the 60 s wait: status %d (got %d; %r)"
+              % (sig.name, 128 + sig, proc.returncode, err[-300:]))
+        check(settings_without_hupcl(after) == settings_without_hupcl(far.settings),
+              "... the port's settings are back as they were (ICANON %s, ECHO %s)"
+              % (bool(after[3] & termios.ICANON), bool(after[3] & termios.ECHO)))
+        check(lines and lines[-1].endswith(": stopped by %s before the modem check ended"
+                                           % sig.name), "... and the last line says so")
 
 
 def main():
@@ -124,10 +262,14 @@ def main():
                       "RFC 2217 server, no carrier: every string answered OK (%d, %r)"
                       % (code, at))
             else:
-                check(code == 1 and not any(l.startswith("rx ") for l in log),
-                      "RFC 2217 server, carrier present: refused, nothing sent (%d)" % code)
-                check(any("carrier is present, so a caller may be on line" in l for l in lines),
-                      "... with the reason")
+                check(code == 0 and not any(l.startswith("rx ") for l in log),
+                      "RFC 2217 server, carrier present: skipped, nothing sent, status 0 (%d)"
+                      % code)
+                check(any(l.startswith("warning: modem: COM Port 1: carrier is present, so a "
+                                       "caller may be on line: the modem test was skipped")
+                          for l in lines), "... said to be skipped, as a warning")
+        lost_line_cases(work)
+        stop_signal_cases(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

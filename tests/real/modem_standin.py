@@ -18,12 +18,15 @@ answers each "Please enter the PASSWORD? " with the password and CR.
 Control lines on stdin:  send <hex>   carrier 0|1   close   quit
 Every event is appended to the --log file as one line ("dtr 0", "purge in", "rx <hex>",
 "password ABCD", "answer <hex>").
+With --drop-at N the N-th AT command is not answered: the server closes the connection
+(--drop-how close) or resets it (--drop-how reset) instead.
 The process ends when stdin closes, on "quit", or after --timeout seconds.
 """
 import argparse
 import os
 import re
 import socket
+import struct
 import sys
 import threading
 import time
@@ -87,8 +90,11 @@ class Caller:
 class ModemPort:
     """The serial port the server sees: settings, modem lines and the modem behind it."""
 
-    def __init__(self, log, carrier, mode, record, caller=None, connect_delay=0.0):
+    def __init__(self, log, carrier, mode, record, caller=None, connect_delay=0.0, drop_at=0):
         self.log = log
+        self.drop_at = drop_at  # the AT command that gets the connection dropped, 0: none
+        self.commands = 0
+        self.drop = None  # set per connection
         self.mode = mode
         self.caller = caller
         self.connect_delay = connect_delay
@@ -203,6 +209,11 @@ class ModemPort:
 
     def at_command(self, text):
         self.log("at " + text.decode("latin-1"))
+        self.commands += 1
+        if self.commands == self.drop_at and self.drop:
+            self.log("drop")
+            self.drop()
+            return
         if text.startswith(b"ATD") and self.caller:
             threading.Timer(self.connect_delay, self.called_back).start()
         elif text.startswith(b"ATD"):
@@ -256,12 +267,14 @@ def main():
     ap.add_argument("--connect-delay", type=float, default=1.0,
                     help="callback: seconds from the dial command to carrier and CONNECT")
     ap.add_argument("--timeout", type=float, default=60)
+    ap.add_argument("--drop-at", type=int, default=0)
+    ap.add_argument("--drop-how", choices=["close", "reset"], default="close")
     args = ap.parse_args()
 
     log = Log(args.log)
     caller = Caller(log, args.choice) if args.mode == "callback" else None
     port = ModemPort(log, bool(args.carrier), args.mode, args.record, caller,
-                     args.connect_delay)
+                     args.connect_delay, args.drop_at)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", args.port))
@@ -302,6 +315,15 @@ def main():
             port.send_to_client = lambda data: conn.write(b"".join(manager.escape(data)))
             manager = rfc2217.PortManager(port, conn)
             port.report_lines = manager.check_modem_lines
+
+            def drop(sock=sock):
+                if args.drop_how == "reset":  # closing with a zero linger sends RST
+                    sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    sock.close()
+                else:
+                    sock.shutdown(socket.SHUT_RDWR)
+
+            port.drop = drop
             state["manager"], state["conn"] = manager, conn
             while not done.is_set():
                 try:

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/platform/posix/port_map.h"
+#include "common/platform/posix/system_clock.h"
 #include "real/support/modem_standin.h"
 #include "real/support/raw_com_server.h"
 
@@ -252,6 +253,11 @@ TEST(Rfc2217Line, AClosedConnectionIsCarrierLostForGood) {
   line->send('x');
   EXPECT_FALSE(line->carrier());
   EXPECT_EQ(line->poll_fd(), -1);
+  // A wait set up after the close has no descriptor to wake it: it still ends, to look
+  // again, long before its far deadline (the door's 60 s answer wait ended only then).
+  SystemClock clock;
+  clock.wait_until(clock.now_ms() + 10 * 60 * 1000, {line.get()});
+  EXPECT_TRUE(line->gone());
 }
 
 // The door's last words reach the caller even though the server is still echoing them

@@ -19,6 +19,7 @@
 #include "door/history/history_count.h"
 #include "door/history/history_file.h"
 #include "door/history/history_line.h"
+#include "door/history/history_window.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -59,8 +60,15 @@ int main(int argc, char** argv) {
       // its limits unapplied; the line is still written, as a run's line is.
       if (ok && file.lock(rv::HistoryFile::Lock::exclusive, clock, 3000)) {
         if (n % 4 == 0) {  // the count now and then
-          const auto lines = rv::read_history_lines(file.read_tail(4u << 20), e.when - 1);
-          (void)rv::count_number_calls(lines, *rv::phone_key("555-1234"), e.when - 1);
+          rv::WindowRules rules;
+          rules.now = e.when;
+          rules.since = e.when - 1;
+          const rv::CountingWindow window = rv::read_counting_window(
+              [&](std::uint64_t at, char* into, std::size_t size) {
+                return file.read_at(at, into, size);
+              },
+              file.size(), rules);
+          (void)rv::count_number_calls(window, *rv::phone_key("555-1234"), e.when);
         }
       } else if (ok) {
         ++lock_not_had;

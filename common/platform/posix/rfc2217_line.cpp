@@ -23,6 +23,10 @@ namespace {
 
 // A data byte FFh goes out doubled.
 constexpr std::size_t kRoomForOneByte = 2;
+// A connection found closed while a wait was being set up has no descriptor left to wake
+// that wait: it looks again this often, so the door sees the close without waiting out
+// its deadline.
+constexpr int kClosedCheckMs = 250;
 
 std::int64_t steady_ms() {
   using namespace std::chrono;
@@ -157,6 +161,7 @@ class Rfc2217Line : public SerialLine {
   WaitSource& transmit_ready() override { return tx_; }
 
   int poll_fd() const override { return closed_ ? -1 : fd_; }
+  int max_block_ms() const override { return closed_ ? kClosedCheckMs : -1; }
 
  private:
   struct TransmitSource : WaitSource {
