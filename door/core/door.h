@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,8 @@ class Door {
   // On standard error: why the node file could not be opened (error_number from the open):
   // not there in any letter case, or there but refused, with the reason.
   void report_not_opened(const char* file_name, int error_number, std::string_view advice = {});
+  // On standard error: the node file was opened but a read of it failed, with the reason.
+  void report_not_read(const char* file_name, int error_number);
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
@@ -75,7 +78,9 @@ class Door {
   // What string_in's wait is for, counted down on the local screen (the dial's answer);
   // empty for the other answers.
   std::string waiting_for;
-  void long_line_in();
+  // The network's reply, collected into eline: the view holds all of it, NUL bytes
+  // included (eline's text stops at the first NUL).
+  std::string_view long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
   // The run ends on the caller's time limit: the local screen and standard error say why
   // (core/time_used_up.cpp).
@@ -170,8 +175,9 @@ class Door {
   StoppableClock stoppable_clock;
   Platform p;
   DoorOptions options;
-  // The file calls of the drop file's write-back, the activity log and the callback
-  // history; tests put a stand-in here that fails chosen steps.
+  // The file calls of every file the run reads or writes (the configuration, the drop file
+  // and its write-back, the user file, the lists, the activity log and the callback
+  // history); tests put a stand-in here that fails chosen steps.
   FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
 
@@ -221,7 +227,7 @@ class Door {
   bool pcp_window = false;  // the start time lies in the outdial network's off-peak window
 
   // numbers the door never dials: the list, and per number the entry it matched (empty
-  // when none)
+  // when none; NODIAL.LST when the list cannot be read, so no number can be checked)
   using NoDialEntry = Text<16>;  // NoDialList::Entry: a prefix of at most 15 digits
   std::unique_ptr<NoDialList> no_dial_list_;
   std::array<NoDialEntry, 2> no_dial{};
@@ -231,6 +237,9 @@ class Door {
   std::int16_t sel = 0;
 
   // dialing
+  // The door has begun to drop the caller's own call to call back: until then the call is
+  // the BBS's, and every end leaves it up.
+  bool caller_call_dropped = false;
   bool modem_off_hook = false;     // the door has taken the modem off hook (or dialed) this run
   bool modem_put_on_hook = false;  // a stop's way out has put it back on hook
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason

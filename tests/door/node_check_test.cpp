@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +23,45 @@ namespace {
 
 // A node on disk: the sample files, changed by a case before and after they are written.
 // Lines are compared with the node's directory as {DIR} and the lock folder as {LOCKS}.
+// The system it runs on is a fixture too: a /proc and a /sys in which the port's device
+// (/dev/null, a character device every machine has) is of the kernel's tty class, as a
+// serial port is, and no process holds it.
 struct Node {
+  Node() {
+    struct stat st {};
+    ::stat("/dev/null", &st);
+    numbers = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    tty_nr = std::to_string((major(st.st_rdev) << 8) | minor(st.st_rdev));
+    set_device_class("tty");
+    std::filesystem::create_directories(system / "proc");
+  }
+  // The kernel's class of the device: sys/dev/char/MAJ:MIN/subsystem links to it.
+  void set_device_class(const std::string& kind) {
+    const std::filesystem::path entry = system / "sys/dev/char" / numbers;
+    std::filesystem::create_directories(system / "sys/class" / kind);
+    std::filesystem::create_directories(entry);
+    std::filesystem::remove(entry / "subsystem");
+    std::filesystem::create_directory_symlink(system / "sys/class" / kind, entry / "subsystem");
+  }
+  // A process of the fixture /proc: its name, its parent, its controlling terminal (0:
+  // none, or the device's) and the paths its descriptors name.
+  void add_process(long pid, const std::string& name, long parent, bool has_device_as_terminal,
+                   const std::vector<std::string>& open = {}) {
+    const std::filesystem::path p = system / "proc" / std::to_string(pid);
+    std::filesystem::create_directories(p / "fd");
+    system.write("proc/" + std::to_string(pid) + "/comm", name + "\n");
+    system.write("proc/" + std::to_string(pid) + "/stat",
+                 std::to_string(pid) + " (" + name + ") S " + std::to_string(parent) + " " +
+                     std::to_string(pid) + " " + std::to_string(pid) + " " +
+                     (has_device_as_terminal ? tty_nr : "0") + " -1 4194560 100 0 0 0\n");
+    for (std::size_t i = 0; i < open.size(); ++i)
+      std::filesystem::create_symlink(open[i], p / "fd" / std::to_string(i + 3));
+  }
+
   test::TempDir dir;
   test::TempDir locks;
+  test::TempDir system;
+  std::string numbers, tty_nr;
   sim::NodeFiles files = sim::NodeFiles::sample();
   PortDevice device{"/dev/null", "RELLAVOX_COM1", true};
   long door_parent = 1;
@@ -36,6 +73,8 @@ struct Node {
     setup.port_device = [this](int) { return device; };
     setup.lock_dir = locks.path();
     setup.door_parent = door_parent;
+    setup.proc_root = system / "proc";
+    setup.sys_root = system / "sys";
     raw = check_node(setup).lines;
     std::vector<std::string> out;
     for (const CheckLine& l : raw) out.push_back(placeholders(check_line_text(l)));
@@ -65,8 +104,21 @@ const std::string kNoAnswer =
     ": the modem answers no line without AT, so a run would hang the caller up and end 60 s "
     "later with \"Command time out, waiting for input\"";
 
+constexpr const char* kConsole =
+    "COM Port 1: /dev/null is the system console: the kernel writes its messages there (and a "
+    "login prompt may be on it), which would reach the modem as commands; give the door another "
+    "port, or move the console off this one (the console= setting on the kernel's command line)";
+
 std::string cfg(const std::string& text) {
   return "problem: {DIR}/RELLAVOX.CFG: " + text;
+}
+
+// The node's file becomes a FIFO that nobody writes to: a check that read it would wait
+// for ever.
+void make_fifo(Node& n, const char* name, bool in_lock_folder = false) {
+  const std::filesystem::path p = (in_lock_folder ? n.locks.path() : n.dir.path()) / name;
+  std::filesystem::remove(p);
+  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
 }
 
 const CheckCase kCases[] = {
@@ -108,6 +160,71 @@ const CheckCase kCases[] = {
      "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a stale lock {LOCKS}/LCK..null of "
      "process 2147483000, which is gone: programs that honour UUCP locks refuse the device until "
      "it is removed"},
+    // The port as the run will judge it, and what else is on it.
+    {"device_no_serial_device", [](Node& n) { n.set_device_class("mem"); }, nullptr,
+     cfg("COM Port 1 is /dev/null (from RELLAVOX_COM1), which is no serial device (the kernel's "
+         "class of it is mem): a run ends at once with exit status 5, \"not a serial device\"")},
+    {"device_no_serial_device_default",
+     [](Node& n) {
+       n.set_device_class("mem");
+       n.device.from_environment = false;
+     },
+     nullptr,
+     cfg("COM Port 1 is /dev/null (the default: RELLAVOX_COM1 is not set), which is no serial "
+         "device (the kernel's class of it is mem): a run ends at once with exit status 5, \"not "
+         "a serial device\"; set RELLAVOX_COM1 to the modem's device in the BBS's environment, "
+         "for example RELLAVOX_COM1=/dev/ttyUSB0")},
+    {"device_console_listed", nullptr,
+     [](Node& n) {
+       n.system.write("proc/consoles", "null                 -W- (EC p a)    " + n.numbers + "\n");
+     },
+     cfg(std::string(kConsole))},
+    {"device_console_active", nullptr,
+     [](Node& n) {
+       std::filesystem::create_directories(n.system / "sys/class/tty/console");
+       n.system.write("sys/class/tty/console/active", "tty0 null\n");
+     },
+     cfg(std::string(kConsole))},
+    {"device_getty", nullptr, [](Node& n) { n.add_process(812, "agetty", 1, true); },
+     cfg("COM Port 1: /dev/null is held open by process 812 (agetty): a getty answers calls on "
+         "this port with a login prompt and would take the caller from the door; stop it on this "
+         "port (on systemd: sudo systemctl disable --now serial-getty@null.service)")},
+    {"device_held_open", nullptr,
+     [](Node& n) {
+       n.add_process(900, "minicom", 1, false, {"/dev/pts/0", "/dev/null"});
+       n.add_process(901, "bash", 1, false, {n.path("LOCAL.LST")});
+     },
+     cfg("COM Port 1: /dev/null is held open by process 900 (minicom): another program is using "
+         "the port, and the door would talk to the modem at the same time; end it before a run")},
+    {"device_held_by_many", nullptr,
+     [](Node& n) {
+       for (long pid = 905; pid >= 901; --pid) n.add_process(pid, "cu", 1, false, {"/dev/null"});
+     },
+     cfg("COM Port 1: /dev/null is held open by processes 901 (cu), 902 (cu), 903 (cu) and 2 "
+         "more: another program is using the port, and the door would talk to the modem at the "
+         "same time; end it before a run")},
+    // The BBS that started the door (through a shell) holds its modem: as it should be.
+    {"device_held_by_the_bbs", [](Node& n) { n.door_parent = 701; },
+     [](Node& n) {
+       n.add_process(700, "mbbs", 1, false, {"/dev/null"});
+       n.add_process(701, "sh", 700, false);
+     },
+     "note: {DIR}/RELLAVOX.CFG: COM Port 1 is /dev/null (from RELLAVOX_COM1): there, and this "
+     "account may open it for reading and writing"},
+    // Process numbers no process can have: 4294967295 would be -1 for kill(), 2^32 would be 0.
+    {"device_lock_of_an_impossible_process", nullptr,
+     [](Node& n) { n.locks.write("LCK..null", "4294967295\n"); },
+     "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a stale lock {LOCKS}/LCK..null of "
+     "process 4294967295, which is gone: programs that honour UUCP locks refuse the device until "
+     "it is removed"},
+    {"device_lock_of_process_zero", nullptr,
+     [](Node& n) { n.locks.write("LCK..null", "4294967296\n"); },
+     "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a stale lock {LOCKS}/LCK..null of "
+     "process 4294967296, which is gone: programs that honour UUCP locks refuse the device until "
+     "it is removed"},
+    {"device_lock_a_fifo", nullptr, [](Node& n) { make_fifo(n, "LCK..null", true); },
+     "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a lock {LOCKS}/LCK..null that "
+     "cannot be read: Is a FIFO, not a regular file"},
     {"init_empty", [](Node& n) { set_text(n.files.config.init_string, ""); }, nullptr,
      cfg("Initialization String is empty" + kNoAnswer)},
     {"init_without_at", [](Node& n) { set_text(n.files.config.init_string, "&FE0"); }, nullptr,
@@ -198,6 +315,9 @@ const CheckCase kCases[] = {
      [](Node& n) { std::filesystem::resize_file(n.dir / "RELLAVOX.CFG", 600); },
      "warning: {DIR}/RELLAVOX.CFG: holds 600 bytes, not 652: the settings past its end read as "
      "zero or empty"},
+    {"config_a_fifo", nullptr, [](Node& n) { make_fifo(n, "RELLAVOX.CFG"); },
+     cfg("cannot be read: Is a FIFO, not a regular file: a run prints NO CONFIGURATION FILE and "
+         "ends")},
     {"drop_file_short", nullptr,
      [](Node& n) { std::filesystem::resize_file(n.dir / "EXITINFO.BBS", 400); },
      "problem: {DIR}/EXITINFO.BBS: holds 400 bytes, fewer than the 437 a run reads: the fields "
@@ -205,6 +325,9 @@ const CheckCase kCases[] = {
     {"drop_file_absent", nullptr, [](Node& n) { std::filesystem::remove(n.dir / "EXITINFO.BBS"); },
      "note: {DIR}/EXITINFO.BBS: not here, as is normal before a caller: the BBS writes it before "
      "it starts the door"},
+    {"drop_file_a_fifo", nullptr, [](Node& n) { make_fifo(n, "EXITINFO.BBS"); },
+     "problem: {DIR}/EXITINFO.BBS: cannot be read: Is a FIFO, not a regular file: a run ends at "
+     "once with \"EXITINFO.BBS file not found\""},
     {"special_empty_for_2400", nullptr, nullptr,
      "note: {DIR}/RELLAVOX.CFG: 2400 Baud String is empty: nothing more is sent for this drop "
      "file's 2400 bps caller"},
@@ -215,6 +338,9 @@ const CheckCase kCases[] = {
      [](Node& n) { std::filesystem::resize_file(n.dir / "USERS.BBS", 158 * 3 - 8); },
      "warning: {DIR}/USERS.BBS: ends in 150 bytes that are no whole 158-byte record: they are not "
      "read"},
+    {"user_file_a_fifo", nullptr, [](Node& n) { make_fifo(n, "USERS.BBS"); },
+     "problem: {DIR}/USERS.BBS: cannot be read: Is a FIFO, not a regular file: a run stops with "
+     "exit code 2 before it judges the caller's numbers"},
     {"local_list_missing", nullptr, [](Node& n) { std::filesystem::remove(n.dir / "LOCAL.LST"); },
      "problem: {DIR}/LOCAL.LST: not here (in any letter case): a run stops after the welcome with "
      "\"LOCAL.LST file not found\""},
@@ -238,13 +364,33 @@ const CheckCase kCases[] = {
      nullptr,
      "warning: {DIR}/LOCAL.LST: its last line \"556\" has no line end, so a run does not count "
      "that exchange"},
+    {"local_list_a_fifo", nullptr, [](Node& n) { make_fifo(n, "LOCAL.LST"); },
+     "problem: {DIR}/LOCAL.LST: cannot be read: Is a FIFO, not a regular file: a run stops after "
+     "the welcome with \"LOCAL.LST file not found\""},
+    {"pcp_list_a_fifo",
+     [](Node& n) {
+       n.files.config.pcp = 1;
+       set_text(n.files.config.in_dial, "555-0000");
+       set_text(n.files.config.pcp_account, "ACC");
+       set_text(n.files.config.pcp_pass, "PW");
+       n.files.pcp_dat = "NODE ILCHI\r\n312 555\r\n";
+     },
+     [](Node& n) { make_fifo(n, "PCP.DAT"); },
+     "problem: {DIR}/PCP.DAT: cannot be read: Is a FIFO, not a regular file: Allow PC Pursuit? is "
+     "YES, but no number is reachable through PC Pursuit"},
     {"no_dial_list_bad_line", nullptr, [](Node& n) { n.dir.write("NODIAL.LST", "911\n9x1\n"); },
      "warning: {DIR}/NODIAL.LST: line 2 ignored: an entry holds digits only (and spaces or "
      "dashes)"},
+    {"no_dial_list_a_fifo", nullptr, [](Node& n) { make_fifo(n, "NODIAL.LST"); },
+     "problem: {DIR}/NODIAL.LST: cannot be read: Is a FIFO, not a regular file: a run calls no "
+     "number back, since none can be checked against it"},
     {"history_is_a_folder", nullptr,
      [](Node& n) { std::filesystem::create_directory(n.dir.path() / "RELLAVOX.HIS"); },
      "warning: {DIR}/RELLAVOX.HIS: the callback history is a folder, not a file: runs would not "
      "be recorded and the callback limits not applied"},
+    {"history_a_fifo", nullptr, [](Node& n) { make_fifo(n, "RELLAVOX.HIS"); },
+     "warning: {DIR}/RELLAVOX.HIS: the callback history cannot be used: Is a FIFO, not a regular "
+     "file: runs would not be recorded and the callback limits not applied"},
     {"history_linked_into_a_missing_folder", nullptr,
      [](Node& n) {
        std::filesystem::create_symlink(n.dir.path() / "gone" / "RELLAVOX.HIS",
