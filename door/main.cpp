@@ -38,6 +38,8 @@ constexpr const char* kAbout =
     "Environment:\n"
     "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
     "                                   /dev/ttyS3), or rfc2217://HOST:PORT\n"
+    "  NO_COLOR                         when set, --check colours no problem: and warning:\n"
+    "                                   labels (they are coloured only on a terminal)\n"
     "\n";
 
 constexpr const char* kExitStatus =
