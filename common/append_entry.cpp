@@ -27,21 +27,27 @@ bool ends_inside_a_line(FileOps& ops, int fd, off_t size) {
 }  // namespace
 
 AppendResult append_entry(const std::filesystem::path& path, std::string_view entry,
-                          std::string_view line_end, FileOps& ops, mode_t new_file_mode) {
+                          std::string_view line_end, FileOps& ops, Clock& clock,
+                          mode_t new_file_mode, AppendTo to) {
   AppendResult result;
+  auto open = [&](int flags) {
+    return to == AppendTo::regular_file
+               ? open_regular(ops, path.c_str(), flags, new_file_mode)
+               : open_without_blocking(ops, path.c_str(), flags, new_file_mode);
+  };
   // Read access only serves the look at the file's last byte; a log the door may only
   // write to is still written.
   bool readable = true;
-  int fd = ops.open(path.c_str(), O_RDWR | O_APPEND | O_CREAT, new_file_mode);
+  int fd = open(O_RDWR | O_APPEND | O_CREAT);
   if (fd < 0 && errno == EACCES) {
     readable = false;
-    fd = ops.open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, new_file_mode);
+    fd = open(O_WRONLY | O_APPEND | O_CREAT);
   }
   if (fd < 0) {
     result.error = errno;
     return result;
   }
-  const bool locked = lock_briefly(ops, fd, FileLock::exclusive);
+  const bool locked = lock_within(ops, fd, FileLock::exclusive, clock);
   // A lock still held by another writer means that writer may be in the middle of its own
   // entry, whose last byte is not on disk yet: the file's end then says nothing about a
   // partial line, and ending it would add an empty line once that entry is complete.

@@ -22,10 +22,15 @@ struct AppendResult {
   bool ok() const { return error == 0; }
 };
 
-// `line_end` is how the file ends its lines ("\r\n" for DOS text).
-// A missing file is created with `new_file_mode` less the umask.
+// What the file may be: a regular file only (the callback history), or any file (the
+// activity log, which a sysop may point at a device). Neither the open nor the write ever
+// blocks on a FIFO or a device: the entry is then not written, and the error says why.
+enum class AppendTo { any_file, regular_file };
+
+// `line_end` is how the file ends its lines ("\r\n" for DOS text). The lock is waited
+// for on `clock`. A missing file is created with `new_file_mode` less the umask.
 AppendResult append_entry(const std::filesystem::path& path, std::string_view entry,
-                          std::string_view line_end, FileOps& ops = system_file_ops(),
-                          mode_t new_file_mode = 0666);
+                          std::string_view line_end, FileOps& ops, Clock& clock,
+                          mode_t new_file_mode = 0666, AppendTo to = AppendTo::any_file);
 
 }  // namespace rv

@@ -3,7 +3,6 @@
 #include "common/config_record.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -84,30 +83,25 @@ std::array<std::uint8_t, kConfigSize> encode_config(const DoorConfig& c) {
 }
 
 // A read that fails (a directory of that name, an I/O error) is a file that cannot be read,
-// not a short one: its settings must not be taken as zeros. errno tells why on failure.
-bool read_config_file(const std::filesystem::path& path, DoorConfig& out, std::string* why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// not a short one: its settings must not be taken as zeros. A FIFO or a device is never
+// waited on. errno tells why on failure.
+bool read_config_file(const std::filesystem::path& path, DoorConfig& out, std::string* why,
+                      FileOps& ops) {
+  const int fd = open_regular(ops, path.c_str(), O_RDONLY);
   if (fd < 0) {
-    if (why) *why = std::strerror(errno);
+    if (why) *why = error_text(errno);
     return false;
   }
   std::vector<std::uint8_t> buf(kConfigSize);
-  std::size_t have = 0;
-  while (have < buf.size()) {
-    const ssize_t got = ::read(fd, buf.data() + have, buf.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error_number = errno;
-      ::close(fd);
-      if (why) *why = std::strerror(error_number);
-      errno = error_number;
-      return false;
-    }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+  const ssize_t got = read_fully(ops, fd, buf.data(), buf.size());
+  const int error_number = errno;
+  ops.close(fd);
+  if (got < 0) {
+    if (why) *why = error_text(error_number);
+    errno = error_number;
+    return false;
   }
-  ::close(fd);
-  buf.resize(have);
+  buf.resize(static_cast<std::size_t>(got));
   out = decode_config(buf);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "common/file_ops.h"
 #include "common/fixed_text.h"
 
 namespace rv {
@@ -50,7 +51,9 @@ inline constexpr std::size_t val_flag = 0, val_sec = 40, dupe = 42, init_string 
 DoorConfig decode_config(std::span<const std::uint8_t> bytes);
 std::array<std::uint8_t, kConfigSize> encode_config(const DoorConfig& config);
 
-// Reads up to 652 bytes of a file. Returns false (and the reason) when it cannot be opened.
-bool read_config_file(const std::filesystem::path& path, DoorConfig& out, std::string* why);
+// Reads up to 652 bytes of a file through `ops`. Returns false (errno and the reason set)
+// when it cannot be opened or read, or is not a regular file.
+bool read_config_file(const std::filesystem::path& path, DoorConfig& out, std::string* why,
+                      FileOps& ops = system_file_ops());
 
 }  // namespace rv

@@ -2,19 +2,21 @@
 // sentence that tells the sysop.
 #include "common/uucp_lock.h"
 
+#include <fcntl.h>
 #include <signal.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace rv {
 
 namespace {
 
 constexpr std::size_t kMaxLockBytes = 64;
+// No Linux process number is higher (the kernel's ceiling for pid_max, 2^22).
+constexpr long kHighestPid = 4L * 1024 * 1024;
 
 std::optional<long> parse_pid(const std::string& bytes) {
   std::size_t i = 0;
@@ -30,7 +32,7 @@ std::optional<long> parse_pid(const std::string& bytes) {
   if (bytes.size() == 4) {
     std::int32_t binary = 0;
     std::memcpy(&binary, bytes.data(), 4);
-    if (binary > 0) return binary;
+    return binary;
   }
   return std::nullopt;
 }
@@ -48,27 +50,44 @@ std::string uucp_lock_name(const std::string& device) {
   return "LCK.." + std::filesystem::path(device).filename().string();
 }
 
-UucpLock read_uucp_lock(const std::filesystem::path& lock_dir, const std::string& device) {
+UucpLock read_uucp_lock(const std::filesystem::path& lock_dir, const std::string& device,
+                        FileOps& ops) {
   UucpLock lock;
   lock.file = lock_dir / uucp_lock_name(device);
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(lock.file, ec))) return lock;
-  std::ifstream in(lock.file, std::ios::binary);
-  if (!in) {
+  // Any account may put a file in the shared lock folder: one that is no regular file (a
+  // FIFO, which would block the read for ever) is not read.
+  const int fd = open_regular(ops, lock.file.c_str(), O_RDONLY);
+  if (fd < 0) {
     lock.state = UucpLock::State::unreadable;
-    lock.why = std::strerror(errno);
+    lock.why = error_text(errno);
     return lock;
   }
   std::string bytes(kMaxLockBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const ssize_t got = read_fully(ops, fd, bytes.data(), bytes.size());
+  const int error_number = errno;
+  ops.close(fd);
+  if (got < 0) {
+    lock.state = UucpLock::State::unreadable;
+    lock.why = error_text(error_number);
+    return lock;
+  }
+  bytes.resize(static_cast<std::size_t>(got));
   const std::optional<long> pid = parse_pid(bytes);
-  if (!pid || *pid <= 0) {
+  if (!pid) {
     lock.state = UucpLock::State::unreadable;
     lock.why = "it holds no process number";
     return lock;
   }
   lock.pid = *pid;
+  // A number no process can have is never passed to kill(): 0, or 4294967296 cut to 0,
+  // asks about the door's own process group, and -1, or 4294967295 cut to it, about every
+  // process the door may signal; both would answer as if the process were there.
+  if (*pid <= 0 || *pid > kHighestPid) {
+    lock.state = UucpLock::State::stale;
+    return lock;
+  }
   // A process of another user answers EPERM: it is there all the same.
   const bool alive = ::kill(static_cast<pid_t>(*pid), 0) == 0 || errno == EPERM;
   lock.state = alive ? UucpLock::State::held : UucpLock::State::stale;

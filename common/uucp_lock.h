@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "common/file_ops.h"
+
 namespace rv {
 
 // Where Linux programs keep them (the Filesystem Hierarchy Standard's /var/lock, a link to
@@ -17,7 +19,7 @@ struct UucpLock {
   enum class State {
     none,   // no lock file for the device
     held,   // a running process holds it
-    stale,  // the process it names is gone
+    stale,  // the process it names is gone, or could never be there
     unreadable,
   };
   State state = State::none;
@@ -34,7 +36,10 @@ std::string uucp_lock_name(const std::string& device);
 // Reads the lock of `device` in `lock_dir`. The process number is stored as ten ASCII
 // characters and a line feed (HDB UUCP, as most Linux programs write it) or as a 4-byte
 // binary number (older programs).
-UucpLock read_uucp_lock(const std::filesystem::path& lock_dir, const std::string& device);
+// A lock file that is no regular file, or names a process number no process can have
+// (0, a negative one, one past the system's highest), is never taken as held.
+UucpLock read_uucp_lock(const std::filesystem::path& lock_dir, const std::string& device,
+                        FileOps& ops = system_file_ops());
 
 // One sentence for the sysop about a lock held by someone other than `door_parent` (the
 // process that started the door), or a stale or unreadable one; empty when there is no lock

@@ -72,16 +72,21 @@ void Door::extract() {
     if (error_number == ENOENT) {  // gone since it was found, or a link to nothing
       p.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
       p.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " +
-                       std::strerror(error_number) + (exitinfo ? kExitInfoAdvice : ""));
+                       error_text(error_number) + (exitinfo ? kExitInfoAdvice : ""));
       end_run(exit_code::ran, EndReason::no_drop_file);
     }
-    const std::string reason =
-        error_number != 0 ? std::strerror(error_number) : "it is not a regular file";
+    // A read that fails is not the end of the file: the caller would be read as zeros.
+    const std::string reason = error_text(error_number);
     p.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
-    p.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " + reason +
-                     (exitinfo ? kExitInfoAdvice : ""));
-    log_text(exitinfo ? "Door could not start: %s cannot be opened for reading and writing: %s"
-                      : "Door could not start: %s cannot be read: %s",
+    if (got.opened) {
+      p.std_out.report("rellavox: cannot read " + shown(choice.path) + ": " + reason);
+    } else {
+      p.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " + reason +
+                       (exitinfo ? kExitInfoAdvice : ""));
+    }
+    log_text(exitinfo && !got.opened
+                 ? "Door could not start: %s cannot be opened for reading and writing: %s"
+                 : "Door could not start: %s cannot be read: %s",
              file_name.c_str(), reason.c_str());
     end_run(exit_code::drop_file_unusable, EndReason::drop_file_unusable);
   }
@@ -140,13 +145,13 @@ bool Door::update_external(std::string* why) {
     return false;
   };
   auto failed = [](const char* step) {
-    return std::string(step) + " failed: " + std::strerror(errno);
+    return std::string(step) + " failed: " + error_text(errno);
   };
   if (drop && drop->choice.kind != DropFileKind::exitinfo_bbs)
     return fail(std::string(drop_file_kind_name(drop->choice.kind)) + " is not written back");
 
   const std::filesystem::path path = drop ? drop->choice.path : node_file(kExitInfoName);
-  const int fd = io.open(path.c_str(), O_RDWR);
+  const int fd = open_regular(io, path.c_str(), O_RDWR);
   if (fd < 0) return fail(failed("open"));
   std::string reason;
   struct stat st {};

@@ -69,13 +69,18 @@ void check_record(Door& d, std::span<const std::uint8_t> record) {
 // Scans USERS.BBS for other accounts with the exchange and last four digits of one of the
 // caller's numbers (area codes are not compared) and lets name_check judge each one.
 void Door::dup_check() {
-  UserFileScan users(node_file("USERS.BBS"));
-  if (!users.is_open()) {
-    const int error_number = errno;
+  UserFileScan users(node_file("USERS.BBS"), *files);
+  // A user file that cannot be read to its end would hide the accounts past the failure:
+  // the run ends as without the file.
+  auto unreadable = [&](int error_number, bool opened) {
     p.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
-    report_not_opened("USERS.BBS", error_number);
-    end_run(2, EndReason::no_user_file);
-  }
+    if (opened)
+      report_not_read("USERS.BBS", error_number);
+    else
+      report_not_opened("USERS.BBS", error_number);
+    end_run(exit_code::no_user_file, EndReason::no_user_file);
+  };
+  if (!users.is_open()) unreadable(errno, false);
   dupe = {false, false};
 
   // Records that cannot match are skipped unread, which is nearly all of them.
@@ -88,6 +93,7 @@ void Door::dup_check() {
     if (dupe[0] && dupe[1]) return;
     check_all = !open_numbers(*this, matcher);
   }
+  if (users.read_error() != 0) unreadable(users.read_error(), true);
 }
 
 // Judges one other account that uses the caller's number r1: the caller's own record

@@ -2,7 +2,6 @@
 // BBS's own area code (the first line that starts with a digit) and the local exchanges
 // (every later such line): long distance, a toll call inside the home area, or local.
 #include <cerrno>
-#include <cstring>
 
 #include "door/caller/list_value.h"
 #include "door/caller/text_pieces.h"
@@ -11,16 +10,21 @@
 namespace rv {
 
 void Door::auth_check() {
-  TextPieceReader list(node_file("LOCAL.LST"));
-  if (!list.is_open()) {
-    const int error_number = errno;
+  TextPieceReader list(node_file("LOCAL.LST"), *files);
+  // A list that is there but cannot be read (or not to its end) would make local numbers
+  // toll calls: the numbers are not judged at all.
+  auto unreadable = [&](int error_number, bool opened) {
     p.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
-    report_not_opened("LOCAL.LST", error_number);
-    if (error_number == ENOENT) end_run(exit_code::ran, EndReason::no_local_list);
+    if (opened)
+      report_not_read("LOCAL.LST", error_number);
+    else
+      report_not_opened("LOCAL.LST", error_number);
+    if (!opened && error_number == ENOENT) end_run(exit_code::ran, EndReason::no_local_list);
     log_text("Door could not judge the numbers: LOCAL.LST cannot be read: %s",
-             std::strerror(error_number));
+             error_text(error_number).c_str());
     end_run(exit_code::local_list_unreadable, EndReason::local_list_unreadable);
-  }
+  };
+  if (!list.is_open()) unreadable(errno, false);
   local = {NumberClass::long_distance, NumberClass::long_distance};
 
   // Headings before the area-code line are skipped; the area-code line counts even when
@@ -34,6 +38,8 @@ void Door::auth_check() {
     }
     if (!more) break;
   }
+
+  if (list.read_error() != 0) unreadable(list.read_error(), true);
 
   for (std::size_t n = 0; n < 2; ++n)
     if (u_phone[n].area == 0 || u_phone[n].area == local_area)
@@ -50,6 +56,7 @@ void Door::auth_check() {
       if (local[n] == NumberClass::home_area_toll && local_pref == u_phone[n].pref)
         local[n] = NumberClass::local;
   }
+  if (list.read_error() != 0) unreadable(list.read_error(), true);
 }
 
 }  // namespace rv

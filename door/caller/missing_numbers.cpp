@@ -18,9 +18,13 @@ bool no_number(const Door& d) {
 }
 
 // The numbers of the first USERS.BBS record with the caller's name, in any letter case.
-bool numbers_from_users_bbs(Door& d) {
-  UserFileScan users(d.node_file("USERS.BBS"));
-  if (!users.is_open()) return false;
+// `unreadable`: the file is there but could not be read to that record.
+bool numbers_from_users_bbs(Door& d, bool& unreadable) {
+  UserFileScan users(d.node_file("USERS.BBS"), *d.files);
+  if (!users.is_open()) {
+    unreadable = errno != ENOENT;
+    return false;
+  }
   for (ScannedRecord record; users.next(record);) {
     Text<40> record_name{};
     copy_counted_text(record.bytes, user_offset::name, user_field_chars::name, record_name);
@@ -32,6 +36,7 @@ bool numbers_from_users_bbs(Door& d) {
     d.u_phone[1] = split_number(text_of(typed));
     return true;
   }
+  unreadable = users.read_error() != 0;
   return false;
 }
 
@@ -40,8 +45,11 @@ bool numbers_from_users_bbs(Door& d) {
 void Door::numbers_from_user_base() {
   // EXITINFO.BBS carries the caller's record, numbers included, as it always has.
   if (!drop || drop->choice.kind == DropFileKind::exitinfo_bbs || !no_number(*this)) return;
-  numbers_from_users_bbs(*this);
-  if (!no_number(*this)) return;
+  bool unreadable = false;
+  numbers_from_users_bbs(*this, unreadable);
+  // A user base that cannot be read says nothing of the caller's numbers: the duplicate
+  // check, which reads it next, ends the run as for a user file that cannot be read.
+  if (unreadable || !no_number(*this)) return;
   send_text(
       "\n\rThe BBS has no telephone number for you, so there is no number to call back."
       "\n\rPlease ask the sysop to add yours.\n\r");

@@ -11,12 +11,18 @@
 
 namespace rv {
 
+namespace {
+// What no_dial holds for a number when the list cannot be read: not an entry, but the file
+// that could not be checked.
+constexpr std::string_view kUnreadableNoDialList = "NODIAL.LST";
+}  // namespace
+
 static_assert(std::is_same_v<Door::NoDialEntry, NoDialList::Entry>,
               "the door keeps a matched entry as the list gives it");
 
 const NoDialList& Door::no_dial_list() {
   if (!no_dial_list_) {
-    no_dial_list_ = std::make_unique<NoDialList>(NoDialList::load(node_file("NODIAL.LST")));
+    no_dial_list_ = std::make_unique<NoDialList>(NoDialList::load(node_file("NODIAL.LST"), *files));
     for (const std::string& note : no_dial_list_->notes()) p.screen.put("\r\n" + note + "\r\n");
   }
   return *no_dial_list_;
@@ -31,6 +37,13 @@ void Door::no_dial_check() {
     clear_text(no_dial[n]);
     const Number& number = u_phone[n];
     if (!number.good) continue;
+    if (!list.unreadable().empty()) {
+      // No number can be checked: each is refused as a listed one is.
+      set_text(no_dial[n], kUnreadableNoDialList);
+      write_log_entry("Will not call " + visible_text(text_of(number.typed)) +
+                      ": NODIAL.LST cannot be read: " + list.unreadable());
+      continue;
+    }
     const std::string_view exchange = text_of(number.prefix), last_four = text_of(number.suffix);
     std::optional<std::string_view> hit =
         list.match(text_of(dial_number(DialForm::local, 0, exchange, last_four)));
@@ -47,6 +60,11 @@ void Door::no_dial_check() {
 }
 
 bool Door::no_dial_refuses(std::string_view number) {
+  if (!no_dial_list().unreadable().empty()) {
+    write_log_entry("Dial line not sent: " + visible_text(number) +
+                    ": NODIAL.LST cannot be read: " + no_dial_list().unreadable());
+    return true;
+  }
   std::optional<std::string_view> hit = no_dial_list().match(number);
   if (!hit) return false;
   write_log_entry("Dial line not sent: " + visible_text(number) + " matches no-dial entry " +

@@ -2,10 +2,9 @@
 // against a dial line's number.
 #include "door/caller/no_dial_list.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <system_error>
 
 namespace rv {
 
@@ -117,37 +116,38 @@ NoDialList NoDialList::parse(std::string_view text) {
   return list;
 }
 
-NoDialList NoDialList::load(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    NoDialList list = built_in();
-    list.from_file_ = false;
+NoDialList NoDialList::load(const std::filesystem::path& path, FileOps& ops) {
+  // Denying nothing, or denying only the built-in list's numbers, would be the unsafe way
+  // to fail: a list that cannot be read lets no number through.
+  auto unreadable = [&](int error_number) {
+    NoDialList list;
+    list.unreadable_ = error_text(error_number);
+    list.notes_.push_back("NODIAL.LST cannot be read: " + list.unreadable_ +
+                          "; no number is called back this run");
     return list;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    // Denying nothing would be the unsafe way to fail: the built-in list stays in force.
+  };
+  const int fd = open_regular(ops, path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    if (errno != ENOENT) return unreadable(errno);
     NoDialList list = built_in();
     list.from_file_ = false;
-    list.notes_.push_back("Cannot read " + path.string() + ": " + std::strerror(errno) +
-                          "; the built-in no-dial list applies");
     return list;
   }
   NoDialList list;
   list.from_file_ = true;
   NoDialParser parser(list);
-  for (int c; (c = std::getc(file)) != EOF;)
-    if (!parser.feed(static_cast<char>(c))) break;
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  parser.finish();
-  if (failed) {
-    NoDialList fallback = built_in();
-    fallback.from_file_ = false;
-    fallback.notes_.push_back("Cannot read " + path.string() +
-                              " to its end; the built-in no-dial list applies");
-    return fallback;
+  char block[4096];
+  int error_number = 0;
+  for (bool more = true; more;) {
+    const ssize_t got = ops.read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error_number = errno;
+    if (got <= 0) break;
+    for (ssize_t i = 0; i < got && more; ++i) more = parser.feed(block[i]);
   }
+  ops.close(fd);
+  if (error_number != 0) return unreadable(error_number);
+  parser.finish();
   return list;
 }
 

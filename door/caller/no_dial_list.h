@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_ops.h"
 #include "common/fixed_text.h"
 
 namespace rv {
@@ -34,8 +35,9 @@ class NoDialList {
   // The list a NODIAL.LST of this text gives.
   static NoDialList parse(std::string_view text);
   // NODIAL.LST at `path` or, when there is no such file, the built-in list. A file that
-  // exists but cannot be read leaves the built-in list in force and says so in notes().
-  static NoDialList load(const std::filesystem::path& path);
+  // is there but cannot be read, or not to its end (or is no regular file), gives a list
+  // that is unreadable(): no number can be checked against it, and notes() says why.
+  static NoDialList load(const std::filesystem::path& path, FileOps& ops = system_file_ops());
 
   // The longest entry that the digits of `dialed` begin with (every other character is
   // dropped); nothing when none does.
@@ -43,6 +45,9 @@ class NoDialList {
 
   const std::vector<Entry>& entries() const { return entries_; }
   bool from_file() const { return from_file_; }
+  // Why the file could not be read ("" when it could, or there was none): then no number
+  // may be dialed, since none can be checked against the sysop's list.
+  const std::string& unreadable() const { return unreadable_; }
   // What the sysop should hear about the file: lines not taken, a file not readable (the
   // first kMaxNotes of them, then one line with the count of the rest).
   const std::vector<std::string>& notes() const { return notes_; }
@@ -53,6 +58,7 @@ class NoDialList {
 
   std::vector<Entry> entries_;
   std::vector<std::string> notes_;
+  std::string unreadable_;
   std::size_t notes_left_out_ = 0;
   bool from_file_ = false;
 };

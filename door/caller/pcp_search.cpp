@@ -2,8 +2,10 @@
 // PCP.DAT reaches, with that node's connect command and dial prefix, and whether the door's
 // start time lies in the network's off-peak window.
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "door/caller/list_value.h"
@@ -65,6 +67,14 @@ bool to_upper(std::span<char> text) {
   return (seen & 0x4040404040404040u) != 0;
 }
 
+// A PCP.DAT that is there but cannot be read: no PC Pursuit this run, said on the local
+// screen and in the log.
+void no_pcp_list(Door& d, int error_number) {
+  const std::string reason = "PCP.DAT cannot be read: " + error_text(error_number);
+  d.p.screen.put("\r\n" + reason + ", no PC Pursuit callbacks.\r\n");
+  d.write_log_entry("No PC Pursuit callbacks: " + reason);
+}
+
 }  // namespace
 
 // Looks both numbers up in PCP.DAT, a list of node groups (a node line, its prefix line,
@@ -72,12 +82,18 @@ bool to_upper(std::span<char> text) {
 // node's connect command and its modem's dial prefix.
 void Door::pcp_search() {
   pcp_window = false;
-  TextPieceReader pcp(node_file("PCP.DAT"));
+  TextPieceReader pcp(node_file("PCP.DAT"), *files);
   if (!pcp.is_open()) {
     // Without the node list no number is reachable through PC Pursuit; the sysop is told.
-    p.screen.put("\r\nPCP.DAT file not found, no PC Pursuit callbacks.\r\n");
+    if (errno == ENOENT) {
+      p.screen.put("\r\nPCP.DAT file not found, no PC Pursuit callbacks.\r\n");
+    } else {
+      no_pcp_list(*this, errno);
+    }
     return;
   }
+  // The classes as the local list gave them, for a list that cannot be read to its end.
+  const std::array<NumberClass, 2> classes = local;
 
   // One pass for both numbers: each takes the node and prefix lines above the first line
   // that reaches it (or the last ones of the file), as a pass of its own would. The group
@@ -133,6 +149,12 @@ void Door::pcp_search() {
   }
   for (std::size_t n = 0; n < 2; ++n)
     if (!pcp_found[n]) settle(n);
+  // Part of the node list says nothing of the rest: no number goes through PC Pursuit.
+  if (pcp.read_error() != 0) {
+    local = classes;
+    pcp_window = false;
+    no_pcp_list(*this, pcp.read_error());
+  }
 }
 
 }  // namespace rv

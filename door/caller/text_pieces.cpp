@@ -3,7 +3,6 @@
 #include "door/caller/text_pieces.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -38,26 +37,27 @@ std::size_t find_lf(const char* p, std::size_t n) {
 
 }  // namespace
 
-TextPieceReader::TextPieceReader(const std::filesystem::path& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+TextPieceReader::TextPieceReader(const std::filesystem::path& path, FileOps& ops)
+    : ops_(ops), fd_(open_regular(ops, path.c_str(), O_RDONLY)) {
   if (fd_ >= 0) block_ = std::make_unique<char[]>(kBlock + kSlack);
 }
 
 TextPieceReader::~TextPieceReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ops_.close(fd_);
 }
 
 void TextPieceReader::rewind() {
-  if (fd_ >= 0) ::lseek(fd_, 0, SEEK_SET);
+  if (fd_ >= 0 && ops_.seek(fd_, 0, SEEK_SET) != 0 && read_error_ == 0) read_error_ = errno;
   pos_ = len_ = 0;
   at_end_ = false;
 }
 
 bool TextPieceReader::fill() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || read_error_ != 0) return false;
   for (;;) {
-    const ssize_t n = ::read(fd_, block_.get(), kBlock);
+    const ssize_t n = ops_.read(fd_, block_.get(), kBlock);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read_error_ = errno;
     pos_ = 0;
     len_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     ctrl_z_ = find_in_block(kCtrlZ, 0);

@@ -11,19 +11,25 @@
 #include <memory>
 #include <span>
 
+#include "common/file_ops.h"
+
 namespace rv {
 
 class TextPieceReader {
  public:
   static constexpr std::size_t kPieceChars = 79;
 
-  explicit TextPieceReader(const std::filesystem::path& path);
+  // Opens the file, which must be a regular file, through `ops`.
+  explicit TextPieceReader(const std::filesystem::path& path, FileOps& ops = system_file_ops());
   ~TextPieceReader();
   TextPieceReader(const TextPieceReader&) = delete;
   TextPieceReader& operator=(const TextPieceReader&) = delete;
 
   // False when the file could not be opened; errno then tells why.
   bool is_open() const { return fd_ >= 0; }
+  // The errno of a read that failed (0 while none has): the text then ended there, and
+  // it is not the whole file.
+  int read_error() const { return read_error_; }
   void rewind();
 
   // Reads the next piece into dst (at most kPieceChars characters and never more than
@@ -38,10 +44,12 @@ class TextPieceReader {
   static constexpr std::size_t kBlock = 64 * 1024;
   static constexpr std::size_t kSlack = 8;  // past the block, for the line-end search
 
-  bool fill();  // the next block; false at the end of the file (or a read error)
+  bool fill();  // the next block; false at the end of the file or a read error
   std::size_t find_in_block(char c, std::size_t from) const;  // len_ when it is not there
 
+  FileOps& ops_;
   int fd_ = -1;
+  int read_error_ = 0;
   std::unique_ptr<char[]> block_;
   std::size_t pos_ = 0, len_ = 0;
   std::size_t ctrl_z_ = 0;  // where the block's first Ctrl-Z is (len_ when it has none)

@@ -39,8 +39,9 @@ UserScanLayout user_scan_layout() {
 // buffer (the kernel copies into one several times faster than to an odd address).
 class UserFileScan::Blocks {
  public:
-  explicit Blocks(int fd)
-      : fd_(fd),
+  Blocks(FileOps& ops, int fd)
+      : ops_(ops),
+        fd_(fd),
         buffer_(static_cast<std::uint8_t*>(::operator new[](kBytes, std::align_val_t{kPage}))) {}
   ~Blocks() { ::operator delete[](buffer_, std::align_val_t{kPage}); }
   Blocks(const Blocks&) = delete;
@@ -51,6 +52,7 @@ class UserFileScan::Blocks {
     to_ = to;
     pos_ = filled_ = 0;
     cut_ = false;
+    error_ = 0;
   }
 
   bool next(ScannedRecord& record) {
@@ -60,8 +62,10 @@ class UserFileScan::Blocks {
     return true;
   }
 
-  // Whether the file ended before `to`: then nothing lies beyond end().
+  // Whether the file ended before `to`, or a read failed (error() then says why): then
+  // nothing lies beyond end().
   bool cut() const { return cut_; }
+  int error() const { return error_; }
   std::uint64_t end() const { return to_; }
 
  private:
@@ -78,13 +82,16 @@ class UserFileScan::Blocks {
     const std::size_t bytes = want * kUserRecordSize;
     std::size_t got = 0;
     while (got < bytes) {
-      const ssize_t n = ::pread(fd_, buffer_ + got, bytes - got,
-                                static_cast<off_t>(base_ * kUserRecordSize + got));
+      const ssize_t n = ops_.pread(fd_, buffer_ + got, bytes - got,
+                                   static_cast<off_t>(base_ * kUserRecordSize + got));
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno;
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
-    filled_ = got / kUserRecordSize;
+    // Records that a failed read left whole are not handed out: what follows them is
+    // unknown, and the pass ends with the error.
+    filled_ = error_ != 0 ? 0 : got / kUserRecordSize;
     if (filled_ < want) {
       cut_ = true;
       to_ = base_ + filled_;
@@ -92,11 +99,13 @@ class UserFileScan::Blocks {
     return filled_ > 0;
   }
 
+  FileOps& ops_;
   int fd_;
   std::uint8_t* buffer_;
   std::uint64_t base_ = 0, to_ = 0;
   std::size_t pos_ = 0, filled_ = 0;
   bool cut_ = false;
+  int error_ = 0;
 };
 
 // One slice's outcome: the records kept (bytes and indexes), or `dense` when more than
@@ -107,25 +116,30 @@ struct UserFileScan::Slot {
   std::vector<std::uint64_t> index;
   std::size_t kept = 0;
   bool dense = false;
+  int error = 0;          // errno of a read of the slice that failed
   std::uint64_t end = 0;  // the first record past what was read (the slice's end unless cut)
   std::uint64_t slice = 0;
   bool ready = false;
 };
 
-UserFileScan::UserFileScan(const std::filesystem::path& path) : layout_(user_scan_layout()) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+UserFileScan::UserFileScan(const std::filesystem::path& path, FileOps& ops)
+    : layout_(user_scan_layout()), ops_(ops) {
+  fd_ = open_regular(ops_, path.c_str(), O_RDONLY);
   if (fd_ < 0) return;
   // The whole records present now; the pass reads no further even if the file grows.
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && st.st_size > 0)
+  if (ops_.fstat(fd_, &st) != 0) {
+    read_error_ = errno;
+  } else if (st.st_size > 0) {
     records_ = static_cast<std::uint64_t>(st.st_size) / kUserRecordSize;
-  own_ = std::make_unique<Blocks>(fd_);
+  }
+  own_ = std::make_unique<Blocks>(ops_, fd_);
   own_->reset(0, records_);
 }
 
 UserFileScan::~UserFileScan() {
   stop_workers();
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ops_.close(fd_);
 }
 
 void UserFileScan::narrow(const SevenDigitMatcher& matcher) {
@@ -171,7 +185,7 @@ void UserFileScan::stop_workers() {
 }
 
 void UserFileScan::work(const SevenDigitMatcher& matcher) {
-  Blocks blocks(fd_);
+  Blocks blocks(ops_, fd_);
   for (;;) {
     std::uint64_t slice;
     {
@@ -200,6 +214,7 @@ void UserFileScan::fill(Slot& slot, std::uint64_t slice, const SevenDigitMatcher
   const std::size_t capacity = slot.index.size();
   slot.kept = 0;
   slot.dense = false;
+  slot.error = 0;
   blocks.reset(from, to);
   for (ScannedRecord record; blocks.next(record);) {
     if (!matcher.matches_either(record.bytes)) continue;
@@ -211,12 +226,17 @@ void UserFileScan::fill(Slot& slot, std::uint64_t slice, const SevenDigitMatcher
                 kUserRecordSize);
     slot.index[slot.kept++] = record.index;
   }
+  slot.error = blocks.error();
   slot.end = slot.dense ? to : blocks.end();
 }
 
 bool UserFileScan::next(ScannedRecord& record) {
-  if (!is_open()) return false;
-  if (slices_ == 0) return own_->next(record);
+  if (!is_open() || read_error_ != 0) return false;
+  if (slices_ == 0) {
+    if (own_->next(record)) return true;
+    read_error_ = own_->error();
+    return false;
+  }
   return next_threaded(record);
 }
 
@@ -234,11 +254,15 @@ bool UserFileScan::next_threaded(ScannedRecord& record) {
                     std::min(records_, (current_ + 1) * layout_.slice_records));
     }
     bool cut;
+    int error;
     if (slot.dense) {
       if (own_->next(record)) return true;
       cut = own_->cut();
+      error = own_->error();
     } else {
-      if (at_ < slot.kept) {
+      // A slice whose reading failed hands out nothing: its records may not all be known.
+      error = slot.error;
+      if (error == 0 && at_ < slot.kept) {
         record = {slot.index[at_], {slot.bytes.data() + at_ * kUserRecordSize, kUserRecordSize}};
         ++at_;
         return true;
@@ -254,7 +278,8 @@ bool UserFileScan::next_threaded(ScannedRecord& record) {
     changed_.notify_all();
     in_slice_ = false;
     ++current_;
-    if (cut) current_ = slices_;  // the file ended there
+    if (error != 0) read_error_ = error;
+    if (cut || error != 0) current_ = slices_;  // the file ended there, or its reading did
   }
   return false;
 }

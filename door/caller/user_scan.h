@@ -1,7 +1,8 @@
 // The duplicate check's pass over USERS.BBS: every whole record present when the file was
 // opened, one after the other in file order, each valid until the next is asked for. A
 // piece shorter than a record at the end is never read; a file cut short while it is read
-// ends the pass at its last whole record read.
+// ends the pass at its last whole record read. A read that fails ends the pass too, but
+// is not the end of the file: read_error() tells it apart.
 //
 // Nearly every record of a large user file cannot match the caller's numbers, and telling
 // so costs little more than reading the record. Once narrowed to a matcher, a large file is
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/file_ops.h"
 #include "door/caller/user_file.h"
 
 namespace rv {
@@ -46,7 +48,9 @@ UserScanLayout user_scan_layout();
 
 class UserFileScan {
  public:
-  explicit UserFileScan(const std::filesystem::path& path);
+  // Opens the file, which must be a regular file, through `ops` (which the workers call
+  // too, from their own threads).
+  explicit UserFileScan(const std::filesystem::path& path, FileOps& ops = system_file_ops());
   ~UserFileScan();
   UserFileScan(const UserFileScan&) = delete;
   UserFileScan& operator=(const UserFileScan&) = delete;
@@ -62,6 +66,8 @@ class UserFileScan {
 
   // The next record in file order; false at the end of the pass.
   bool next(ScannedRecord& record);
+  // The errno of a read that failed and ended the pass (0 while none has).
+  int read_error() const { return read_error_; }
 
  private:
   struct Slot;
@@ -74,7 +80,9 @@ class UserFileScan {
   void stop_workers();
 
   UserScanLayout layout_;
+  FileOps& ops_;
   int fd_ = -1;
+  int read_error_ = 0;
   std::uint64_t records_ = 0;
   std::unique_ptr<Blocks> own_;  // the pass's own reading: the whole file, or a dense slice
 

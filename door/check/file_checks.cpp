@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
+#include "common/file_ops.h"
 #include "common/fixed_text.h"
 #include "common/node_dir.h"
 #include "door/caller/list_value.h"
@@ -34,11 +34,13 @@ bool is_there(const std::filesystem::path& p) {
   return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
 }
 
-// Opens for reading only, to learn whether a run could; the descriptor is closed at once.
+// Opens for reading only, as a run does (a regular file only, never waited on), to learn
+// whether a run could; the descriptor is closed at once.
 int readable(const std::filesystem::path& p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  FileOps& ops = system_file_ops();
+  const int fd = open_regular(ops, p.c_str(), O_RDONLY);
   if (fd < 0) return errno;
-  ::close(fd);
+  ops.close(fd);
   return 0;
 }
 
@@ -97,14 +99,20 @@ std::optional<std::uint16_t> check_drop_file(Context& c, const DoorConfig* confi
                         "writes the caller's level and flags back into it)");
   }
   std::uint8_t speed_bytes[2] = {0, 0};
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  FileOps& ops = system_file_ops();
   off_t size = 0;
-  if (f) {
-    const std::size_t got = std::fread(speed_bytes, 1, 2, f);
+  if (const int fd = open_regular(ops, path.c_str(), O_RDONLY); fd >= 0) {
+    struct stat st {};
+    const ssize_t got = read_fully(ops, fd, speed_bytes, 2);
+    const int error_number = errno;
     if (got < 2) speed_bytes[0] = speed_bytes[1] = 0;
-    std::fseek(f, 0, SEEK_END);
-    size = static_cast<off_t>(std::ftell(f));
-    std::fclose(f);
+    if (ops.fstat(fd, &st) == 0) size = st.st_size;
+    ops.close(fd);
+    if (got < 0) {
+      c.problem(path, "cannot be read: " + reason(error_number) +
+                          ": a run ends at once with \"EXITINFO.BBS file not found\"");
+      return std::nullopt;
+    }
   }
   if (size < kDropFileNeeds)
     c.problem(path, "holds " + std::to_string(size) + " bytes, fewer than the " +
@@ -171,6 +179,11 @@ void check_local_list(Context& c, const DoorConfig* config) {
     else
       uncounted = std::string(text_of(piece));
   }
+  if (list.read_error() != 0) {
+    c.problem(path, "cannot be read to its end: " + reason(list.read_error()) +
+                        ": a run stops after the welcome with exit code 7");
+    return;
+  }
   if (!uncounted.empty())
     c.warning(path, "its last line \"" + uncounted +
                         "\" has no line end, so a run does not count that exchange");
@@ -206,18 +219,25 @@ void check_pcp_list(Context& c) {
     for (char& ch : piece) ch = ascii_upper(ch);
     node = text_of(piece).find("NODE") != std::string_view::npos;
   }
-  if (!node) c.problem(path, std::string("holds no NODE line") + ends);
+  if (list.read_error() != 0)
+    c.problem(path, "cannot be read to its end: " + reason(list.read_error()) + ends);
+  else if (!node)
+    c.problem(path, std::string("holds no NODE line") + ends);
 }
 
 void check_no_dial_list(Context& c) {
   const std::filesystem::path path = c.file(kNoDialName);
   if (!is_there(path)) return;  // the built-in list applies, as the README says
   const NoDialList list = NoDialList::load(path);
+  if (!list.unreadable().empty()) {
+    c.problem(path, "cannot be read: " + list.unreadable() +
+                        ": a run calls no number back, since none can be checked against it");
+    return;
+  }
   for (std::string note : list.notes()) {
-    for (const std::string& lead : {std::string("NODIAL.LST "), std::string("NODIAL.LST: "),
-                                    "Cannot read " + path.string() + ": "}) {
+    for (const std::string& lead : {std::string("NODIAL.LST "), std::string("NODIAL.LST: ")}) {
       if (note.rfind(lead, 0) == 0) {
-        note = (lead.starts_with("Cannot") ? "cannot be read: " : "") + note.substr(lead.size());
+        note = note.substr(lead.size());
         break;
       }
     }

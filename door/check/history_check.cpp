@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "common/file_ops.h"
 #include "door/check/check_context.h"
 #include "door/core/door_options.h"
 
@@ -20,6 +21,8 @@ void check_history(Context& c) {
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       c.warning(path, std::string("the callback history is a folder, not a file") + kEffect);
+    } else if (const int e = not_regular_error(st.st_mode); e != 0) {
+      c.warning(path, "the callback history cannot be used: " + reason(e) + kEffect);
     } else if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
       c.warning(path,
                 "the callback history cannot be read and written: " + reason(errno) + kEffect);

@@ -2,9 +2,9 @@
 // one line per problem.
 #include "door/check/node_check.h"
 
-#include <cstring>
 #include <system_error>
 
+#include "common/file_ops.h"
 #include "common/node_dir.h"
 #include "door/check/check_context.h"
 
@@ -23,7 +23,7 @@ std::string shown_path(const std::filesystem::path& path) {
 }
 
 std::string reason(int error_number) {
-  return error_number != 0 ? std::strerror(error_number) : "unknown error";
+  return error_text(error_number);
 }
 
 std::filesystem::path Context::file(const char* name) const {

@@ -1,6 +1,4 @@
 // The activity log: one line per entry, appended whole or not at all.
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "common/append_entry.h"
@@ -43,11 +41,12 @@ void Door::write_log_entry(std::string_view text) {
   put('\n');
 
   std::filesystem::path path = p.node_dir / std::filesystem::path(std::string(path_text));
-  const AppendResult result = append_entry(path, entry, "\r\n", *files);
+  // The lock's short wait is not cut short by a stop: the entry is written whole first.
+  const AppendResult result = append_entry(path, entry, "\r\n", *files, stoppable_clock.inner());
   if (result.ok() || log_failure_reported) return;
   log_failure_reported = true;
   std::string told =
-      "\r\nCannot write the activity log " + path.string() + ": " + std::strerror(result.error);
+      "\r\nCannot write the activity log " + path.string() + ": " + error_text(result.error);
   if (result.torn) told += " (part of an entry is left in it)";
   p.screen.put(told + "\r\n");
 }

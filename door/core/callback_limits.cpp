@@ -69,7 +69,7 @@ HistoryEntry run_entry(Door& d, HistoryKind kind) {
 void history_failed(Door& d, const std::filesystem::path& path, const char* what, int error) {
   if (d.history_run.failure_reported) return;
   d.history_run.failure_reported = true;
-  const std::string reason = std::string(what) + " " + path.string() + ": " + std::strerror(error);
+  const std::string reason = std::string(what) + " " + path.string() + ": " + error_text(error);
   d.p.screen.put("\r\nCallback history " + reason + "\r\n");
   d.log_outside_text("Callback history ", reason);
 }
@@ -84,7 +84,7 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
 
   const std::filesystem::path path = history_path();
   auto not_available = [&](int error) {
-    const std::string reason = path.string() + ": " + std::strerror(error);
+    const std::string reason = path.string() + ": " + error_text(error);
     p.screen.put("\r\nCallback history not available, limits not applied: " + reason + "\r\n");
     log_outside_text("Callback history not available, limits not applied: ", reason);
   };
@@ -205,7 +205,9 @@ void Door::record_run_end(const RunEnd& end) {
   const std::filesystem::path path = history_path();
   // One write under a short lock, the line whole or not at all; without the lock the line
   // still goes out, so no attempt goes unrecorded.
-  const AppendResult appended = append_entry(path, format_history_line(e), "\n", *files, 0660);
+  Clock& lock_clock = history_lock_clock ? *history_lock_clock : stoppable_clock.inner();
+  const AppendResult appended = append_entry(path, format_history_line(e), "\n", *files, lock_clock,
+                                             0660, AppendTo::regular_file);
   if (!appended.ok()) history_failed(*this, path, "not written:", appended.error);
 }
 

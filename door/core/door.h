@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,8 @@ class Door {
   // On standard error: why the node file could not be opened (error_number from the open):
   // not there in any letter case, or there but refused, with the reason.
   void report_not_opened(const char* file_name, int error_number, std::string_view advice = {});
+  // On standard error: the node file was opened but a read of it failed, with the reason.
+  void report_not_read(const char* file_name, int error_number);
 
   // --- output channel (core/output_channel.cpp)
   void eline_out();
@@ -170,8 +173,9 @@ class Door {
   StoppableClock stoppable_clock;
   Platform p;
   DoorOptions options;
-  // The file calls of the drop file's write-back, the activity log and the callback
-  // history; tests put a stand-in here that fails chosen steps.
+  // The file calls of every file the run reads or writes (the configuration, the drop file
+  // and its write-back, the user file, the lists, the activity log and the callback
+  // history); tests put a stand-in here that fails chosen steps.
   FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
 
@@ -221,7 +225,7 @@ class Door {
   bool pcp_window = false;  // the start time lies in the outdial network's off-peak window
 
   // numbers the door never dials: the list, and per number the entry it matched (empty
-  // when none)
+  // when none; NODIAL.LST when the list cannot be read, so no number can be checked)
   using NoDialEntry = Text<16>;  // NoDialList::Entry: a prefix of at most 15 digits
   std::unique_ptr<NoDialList> no_dial_list_;
   std::array<NoDialEntry, 2> no_dial{};

@@ -72,7 +72,7 @@ void Door::start_up() {
   callback_mode = false;
 
   std::string why;
-  if (!read_config_file(node_file(kConfigFileName), config, &why)) {
+  if (!read_config_file(node_file(kConfigFileName), config, &why, *files)) {
     const int error_number = errno;
     p.std_out.write("\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
     report_not_opened(kConfigFileName, error_number, "make one with rellset in that directory");

@@ -12,7 +12,6 @@ namespace rv {
 namespace {
 
 constexpr mode_t kNewFileMode = 0660;  // nodes of one BBS share it through their group
-constexpr int kLockRetryMs = 2;
 
 }  // namespace
 
@@ -39,15 +38,16 @@ HistoryFile& HistoryFile::operator=(HistoryFile&& other) noexcept {
 
 bool HistoryFile::open(const std::filesystem::path& path, Mode mode) {
   close();
+  // Only a regular file: a FIFO or a device would block a read or the append for ever.
   if (mode == Mode::read) {
-    fd_ = ops_->open(path.c_str(), O_RDONLY);
+    fd_ = open_regular(*ops_, path.c_str(), O_RDONLY);
     readable_ = fd_ >= 0;
     return fd_ >= 0;
   }
-  fd_ = ops_->open(path.c_str(), O_RDWR | O_APPEND | O_CREAT, kNewFileMode);
+  fd_ = open_regular(*ops_, path.c_str(), O_RDWR | O_APPEND | O_CREAT, kNewFileMode);
   readable_ = fd_ >= 0;
   if (fd_ < 0 && errno == EACCES)  // a file the door may only append to is still written
-    fd_ = ops_->open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, kNewFileMode);
+    fd_ = open_regular(*ops_, path.c_str(), O_WRONLY | O_APPEND | O_CREAT, kNewFileMode);
   return fd_ >= 0;
 }
 
@@ -57,19 +57,8 @@ bool HistoryFile::lock(Lock kind, Clock& clock, int wait_ms) {
     return false;
   }
   const FileLock type = kind == Lock::shared ? FileLock::shared : FileLock::exclusive;
-  const std::int64_t deadline = clock.now_ms() + wait_ms;
-  for (;;) {
-    if (ops_->lock(fd_, type) == 0) {
-      locked_ = true;
-      return true;
-    }
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
-    if (clock.now_ms() >= deadline) {
-      errno = EAGAIN;
-      return false;
-    }
-    clock.delay_ms(kLockRetryMs);
-  }
+  locked_ = lock_within(*ops_, fd_, type, clock, wait_ms);
+  return locked_;
 }
 
 void HistoryFile::unlock() {

@@ -29,7 +29,8 @@ class HistoryFile {
   HistoryFile& operator=(const HistoryFile&) = delete;
 
   // Opens the file: for appending (and reading when allowed), created when missing; or
-  // only for reading, never created. False with errno set when it cannot be opened.
+  // only for reading, never created. False with errno set when it cannot be opened or is
+  // no regular file (following symbolic links).
   bool open(const std::filesystem::path& path, Mode mode);
   bool is_open() const { return fd_ >= 0; }
   bool readable() const { return readable_; }

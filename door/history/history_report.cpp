@@ -200,7 +200,7 @@ int run_history_command(const std::vector<std::string>& args, const std::filesys
       return 0;
     }
     std::fprintf(err, "rellavox: cannot read the callback history %s: %s\n", path.c_str(),
-                 std::strerror(error));
+                 error_text(error).c_str());
     return 1;
   }
   // A brief shared lock keeps out a node's count-and-append step while the file is read;

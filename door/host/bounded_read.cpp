@@ -11,15 +11,15 @@ BoundedRead read_bounded(FileOps& io, const std::filesystem::path& path, int fla
                          std::size_t limit, std::vector<std::uint8_t>& bytes) {
   BoundedRead r;
   bytes.clear();
-  const int fd = io.open(path.c_str(), flags | O_NONBLOCK);
+  // Only a regular file, never waited on: a FIFO or a device is refused unopened.
+  const int fd = open_regular(io, path.c_str(), flags);
   if (fd < 0) {
     r.error_number = errno;
     return r;
   }
+  r.opened = true;
   if (io.fstat(fd, &r.st) != 0) {
     r.error_number = errno;
-  } else if (!S_ISREG(r.st.st_mode)) {
-    r.error_number = 0;
   } else {
     bytes.resize(limit + 1);
     std::size_t got = 0;

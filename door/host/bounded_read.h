@@ -18,7 +18,8 @@ namespace rv {
 
 struct BoundedRead {
   bool ok = false;
-  int error_number = 0;    // errno of the failed step; 0 with !ok: not a regular file
+  bool opened = false;     // the file was opened: a failure was then its reading
+  int error_number = 0;    // errno of the failed step (error_text() words it)
   bool too_large = false;  // the file holds more than the bound; bytes has the first part
   struct stat st {};
 };

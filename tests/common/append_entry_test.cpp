@@ -1,13 +1,17 @@
 // Appending one entry to a shared text file: whole or not at all, never glued to another.
 #include "common/append_entry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "harness/temp_dir.h"
+#include "sim/virtual_clock.h"
 #include "support/faulty_file_ops.h"
 
 namespace rv {
@@ -95,7 +99,8 @@ TEST(AppendEntry, EntryIsInTheFileWholeOrNotAtAll) {
     if (c.before) dir.write("cb.log", c.before);
     FaultyFileOps ops;
     ops.faults = c.faults;
-    const AppendResult r = append_entry(dir / "cb.log", "entry\r\n", "\r\n", ops);
+    VirtualClock clock;
+    const AppendResult r = append_entry(dir / "cb.log", "entry\r\n", "\r\n", ops, clock);
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.ok(), c.error == 0);
     EXPECT_EQ(r.torn, c.torn);
@@ -113,18 +118,21 @@ TEST(AppendEntry, NoFailureGluesTwoEntries) {
   test::TempDir dir;
   dir.write("cb.log", "earlier\r\n");
   const auto log = dir / "cb.log";
+  VirtualClock clock;
+  FileOps& real = system_file_ops();
 
   FaultyFileOps full;
   full.faults = {{FileCall::write, 0, 0, 10}};  // every write takes ten bytes only
-  EXPECT_EQ(append_entry(log, "Carrier dropped properly.\r\n", "\r\n", full).error, ENOSPC);
-  EXPECT_EQ(append_entry(log, "Password failure.\r\n", "\r\n", full).error, ENOSPC);
+  EXPECT_EQ(append_entry(log, "Carrier dropped properly.\r\n", "\r\n", full, clock).error, ENOSPC);
+  EXPECT_EQ(append_entry(log, "Password failure.\r\n", "\r\n", full, clock).error, ENOSPC);
 
   FaultyFileOps cut_refused;
   cut_refused.faults = {{FileCall::write, 1, 0, 10}, {FileCall::truncate, 0, EPERM}};
-  EXPECT_TRUE(append_entry(log, "Carrier dropped properly.\r\n", "\r\n", cut_refused).torn);
+  EXPECT_TRUE(append_entry(log, "Carrier dropped properly.\r\n", "\r\n", cut_refused, clock).torn);
 
-  EXPECT_TRUE(append_entry(log, "Validation successful, access upgraded.\r\n", "\r\n").ok());
-  EXPECT_TRUE(append_entry(log, "Password failure.\r\n", "\r\n").ok());
+  EXPECT_TRUE(
+      append_entry(log, "Validation successful, access upgraded.\r\n", "\r\n", real, clock).ok());
+  EXPECT_TRUE(append_entry(log, "Password failure.\r\n", "\r\n", real, clock).ok());
   EXPECT_EQ(dir.read("cb.log"),
             "earlier\r\n"
             "Carrier dr\r\n"
@@ -137,13 +145,53 @@ TEST(AppendEntry, OneWriteUnderTheLock) {
   test::TempDir dir;
   dir.write("cb.log", "a\r\n");
   FaultyFileOps ops;
-  EXPECT_TRUE(append_entry(dir / "cb.log", "entry\r\n", "\r\n", ops).ok());
+  VirtualClock clock;
+  EXPECT_TRUE(append_entry(dir / "cb.log", "entry\r\n", "\r\n", ops, clock).ok());
   EXPECT_EQ(ops.calls(FileCall::write), 1);
   std::vector<std::string> order;
   for (const std::string& call : ops.journal)
     if (call == "lock" || call.rfind("write", 0) == 0 || call == "unlock" || call == "close")
       order.push_back(call);
   EXPECT_EQ(order, (std::vector<std::string>{"lock", "write 7", "unlock", "close"}));
+}
+
+// Another writer keeping its lock: the entry waits about a second of the clock for it
+// (no real time passes on the virtual clock), then goes out all the same.
+TEST(AppendEntry, WaitsForAHeldLockOnTheClockThenAppends) {
+  test::TempDir dir;
+  dir.write("cb.log", "a\r\n");
+  FaultyFileOps held;
+  held.faults = {{FileCall::lock, 0, EAGAIN}};
+  VirtualClock clock;
+  EXPECT_TRUE(append_entry(dir / "cb.log", "entry\r\n", "\r\n", held, clock).ok());
+  EXPECT_EQ(dir.read("cb.log"), "a\r\nentry\r\n");
+  EXPECT_GE(clock.now(), kBriefLockWaitMs);
+  EXPECT_LT(clock.now(), kBriefLockWaitMs + 100);
+  EXPECT_GT(held.calls(FileCall::lock), 100) << "tried again every few milliseconds";
+}
+
+// A FIFO in the file's place: the history is never written into one, and a log that is
+// one (a sysop's choice) never holds the door up once its buffer is full.
+TEST(AppendEntry, AFifoNeverBlocksTheWrite) {
+  test::TempDir dir;
+  const auto fifo = dir / "RELLAVOX.HIS";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  VirtualClock clock;
+  FileOps& real = system_file_ops();
+  EXPECT_EQ(append_entry(fifo, "entry\n", "\n", real, clock, 0660, AppendTo::regular_file).error,
+            kErrorIsFifo);
+
+  // Another program holds the FIFO open and reads nothing: its buffer fills up.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  EXPECT_EQ(append_entry(fifo, "entry\r\n", "\r\n", real, clock).error, EAGAIN);
+  ::close(filler);
+  ::close(reader);
 }
 
 }  // namespace

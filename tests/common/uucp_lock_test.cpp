@@ -3,6 +3,7 @@
 #include "common/uucp_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -49,6 +50,36 @@ TEST(UucpLock, TellsAStaleLockANoneAndOneWithoutANumber) {
             "/dev/ttyS1 has a lock " + (d.path() / "LCK..ttyS1").string() +
                 " that cannot be read: it holds no process number");
   EXPECT_EQ(read_uucp_lock(d.path(), "/dev/ttyS2").state, UucpLock::State::none);
+}
+
+// A process number no process can have is stale, never held: 4294967295 and -1 would
+// reach kill() as -1 (every process the door may signal), 4294967296 and 0 as 0 (its own
+// group), and kill() answers for those as if the process were there.
+TEST(UucpLock, ANumberNoProcessCanHaveIsStale) {
+  std::string minus_one(4, '\xFF');
+  std::string zero(4, '\0');
+  for (const std::string& bytes :
+       {std::string("4294967295\n"), std::string("4294967296\n"), std::string("0000000000\n"),
+        std::string("9999999999\n"), std::string("   4194305\n"), minus_one, zero}) {
+    test::TempDir d;
+    d.write("LCK..ttyS0", bytes);
+    const UucpLock lock = read_uucp_lock(d.path(), "/dev/ttyS0");
+    EXPECT_EQ(lock.state, UucpLock::State::stale) << testing::PrintToString(bytes);
+  }
+}
+
+// Anyone may put a file in the shared lock folder: a FIFO there is not read (the read would
+// wait for ever for a writer) but reported, and a folder of that name too.
+TEST(UucpLock, ALockThatIsNoRegularFileIsReportedUnread) {
+  test::TempDir d;
+  ASSERT_EQ(::mkfifo((d.path() / "LCK..ttyS0").c_str(), 0600), 0);
+  std::filesystem::create_directory(d.path() / "LCK..ttyS1");
+  const UucpLock fifo = read_uucp_lock(d.path(), "/dev/ttyS0");
+  EXPECT_EQ(fifo.state, UucpLock::State::unreadable);
+  EXPECT_EQ(uucp_lock_report(fifo, "/dev/ttyS0", 1),
+            "/dev/ttyS0 has a lock " + (d.path() / "LCK..ttyS0").string() +
+                " that cannot be read: Is a FIFO, not a regular file");
+  EXPECT_EQ(read_uucp_lock(d.path(), "/dev/ttyS1").why, "Is a directory");
 }
 
 }  // namespace

@@ -109,6 +109,11 @@ struct LineDropsAtTheWriteBack : FileOps {
     return real.create_exclusive(path, mode);
   }
   ssize_t read(int fd, void* data, std::size_t size) override { return real.read(fd, data, size); }
+  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+    return real.pread(fd, data, size, offset);
+  }
+  int stat(const char* path, struct stat* st) override { return real.stat(path, st); }
+  int set_blocking(int fd) override { return real.set_blocking(fd); }
   ssize_t write(int fd, const void* data, std::size_t size) override {
     return real.write(fd, data, size);
   }

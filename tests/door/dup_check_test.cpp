@@ -1,6 +1,9 @@
 // The duplicate check of the caller's numbers against USERS.BBS.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,8 +11,9 @@
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "door/caller/user_scan.h"
-#include "support/bbs_files.h"
 #include "harness/door_harness.h"
+#include "support/bbs_files.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -245,6 +249,67 @@ TEST(DupCheck, MissingUserFileEndsTheRunWithCodeTwoOnTheLocalScreen) {
             std::string::npos);
   EXPECT_EQ(f.h.line->sent(), "");
   EXPECT_EQ(f.h.out.text, "");
+}
+
+// A user file that opens but cannot be read, or not to its end, hides the accounts past
+// the failure: the run ends as without the file (its message, exit code 2), and standard
+// error says why. The other account that would lock the number out comes after the
+// failure, so a scan that took the failure for the file's end would offer the number.
+TEST(DupCheck, AUserFileThatCannotBeReadEndsTheRunAsAMissingOne) {
+  struct Case {
+    const char* name;
+    std::function<void(DupFixture&, FaultyFileOps&)> setup;
+    std::string report;  // after "rellavox: "
+    bool threads = false;
+  };
+  std::vector<UserRecord> records(3000, DupFixture::other("Nobody", "703-555-0000"));
+  records.push_back(DupFixture::other("Later Lockout", "555-1234", 90));
+  const std::vector<std::uint8_t> users = users_bbs(records);
+  const Case cases[] = {
+      {"a folder of that name",
+       [](DupFixture& f, FaultyFileOps&) {
+         std::filesystem::create_directory(f.h.dir / "USERS.BBS");
+       },
+       "cannot open {DIR}/USERS.BBS: Is a directory"},
+      {"a FIFO nobody writes to",
+       [](DupFixture& f, FaultyFileOps&) {
+         ASSERT_EQ(::mkfifo((f.h.dir / "USERS.BBS").c_str(), 0600), 0);
+       },
+       "cannot open {DIR}/USERS.BBS: Is a FIFO, not a regular file"},
+      {"an I/O error in the second block",
+       [&](DupFixture& f, FaultyFileOps& ops) {
+         f.h.dir.write("USERS.BBS", users);
+         ops.only_for("USERS.BBS").fail(FileCall::read, 2, EIO);
+       },
+       "cannot read {DIR}/USERS.BBS: Input/output error"},
+      {"an I/O error in a slice a worker reads",
+       [&](DupFixture& f, FaultyFileOps& ops) {
+         f.h.dir.write("USERS.BBS", users);
+         ops.only_for("USERS.BBS").fail(FileCall::read, 2, EIO);
+       },
+       "cannot read {DIR}/USERS.BBS: Input/output error", true},
+  };
+  const UserScanLayout before = user_scan_layout();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.threads)
+      set_user_scan_layout(
+          {.slice_records = 97, .parallel_from = 1, .workers = 3, .slot_records = 4});
+    DupFixture f("415-555-1234", "");
+    FaultyFileOps ops;
+    c.setup(f, ops);
+    f.h.door.files = &ops;
+    EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), 2);
+    set_user_scan_layout(before);
+    EXPECT_NE(f.h.screen.text(1, 1, 80, 25).find("USERS.BBS file not found, Aborting...."),
+              std::string::npos);
+    std::string report = "rellavox: " + c.report + "\n";
+    const std::string dir = std::filesystem::absolute(f.h.dir.path()).lexically_normal().string();
+    report.replace(report.find("{DIR}"), 5, dir);
+    EXPECT_EQ(f.h.out.reports, report);
+    EXPECT_FALSE(f.h.dir.exists(kLog)) << f.log();
+    EXPECT_EQ(ops.open_descriptors(), 0);
+  }
 }
 
 // Read by the pass alone, and by worker threads in slices of 97 records whose slots keep

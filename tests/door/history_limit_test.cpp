@@ -10,6 +10,7 @@
 
 #include "door/history/history_count.h"
 #include "door/history/run_process.h"
+#include "support/faulty_file_ops.h"
 #include "support/history_world.h"
 
 namespace rv::test {
@@ -290,26 +291,34 @@ TEST(HistoryLimit, AHistoryThatCannotBeWrittenNeverStopsAValidation) {
     const char* name;
     std::string path;
     std::string reason;
+    bool disk_full = false;  // every write into the history finds the disk full
   };
   for (const Case& c :
        std::vector<Case>{{"no such directory", "gone/RELLAVOX.HIS", std::strerror(ENOENT)},
-                         {"a full disk", "/dev/full", std::strerror(ENOSPC)}}) {
+                         {"a device in its place", "/dev/full", "Is a device, not a regular file"},
+                         {"a full disk", "RELLAVOX.HIS", std::strerror(ENOSPC), true}}) {
     CallbackWorld w;
     w.door.options.history_file = c.path;
+    if (c.disk_full) {
+      auto full = std::make_unique<FaultyFileOps>();
+      full->only_for("RELLAVOX.HIS").fail(FileCall::write, 0, ENOSPC);
+      w.door.files = full.get();
+      w.files = std::move(full);
+    }
     w.caller_calls_in("1");
     w.caller_answers_at("555-1234");
     w.caller_types_the_password();
     w.run();
     EXPECT_EQ(w.why(), EndReason::validated) << c.name;
     EXPECT_EQ(w.changed_drop_bytes(), (std::vector<std::size_t>{361, 373})) << c.name;
-    const std::filesystem::path shown = w.dir.path() / c.path;
+    const std::filesystem::path shown =
+        c.path.starts_with("/") ? std::filesystem::path(c.path) : w.dir.path() / c.path;
     const std::string log = w.log();
     EXPECT_NE(log.find("Validation successful, access upgraded.\r\n"), std::string::npos);
     const std::string told =
-        c.path == "/dev/full"
-            ? "Callback history not written: /dev/full: " + c.reason
-            : "Callback history not available, limits not applied: " + shown.string() + ": " +
-                  c.reason;
+        c.disk_full ? "Callback history not written: " + shown.string() + ": " + c.reason
+                    : "Callback history not available, limits not applied: " + shown.string() +
+                          ": " + c.reason;
     EXPECT_EQ(log.substr(0, told.size()), told) << c.name << "\n" << log;
   }
 }

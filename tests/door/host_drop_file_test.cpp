@@ -338,7 +338,7 @@ TEST(DropFileSearch, FifoInTheDropFilesPlaceIsRefused) {
   set_text(h.door.config.log_file, "door.log");
   EXPECT_EQ(h.call([&] { h.door.extract(); }), 6);
   EXPECT_EQ(h.dir.read("door.log"),
-            "Door could not start: DOOR.SYS cannot be read: it is not a regular file\r\n");
+            "Door could not start: DOOR.SYS cannot be read: Is a FIFO, not a regular file\r\n");
 }
 
 // Line 14 of a DOOR.SYS is the caller's password on the BBS.

@@ -3,12 +3,14 @@
 #include "door/caller/no_dial_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 
 #include "door/caller/phone_split.h"
 #include "harness/door_harness.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -171,13 +173,37 @@ TEST(NoDialFile, MissingFileGivesTheBuiltInListAnUnreadableOneToo) {
   EXPECT_TRUE(missing.notes().empty());
   EXPECT_EQ(missing.match("911-1234"), "911");
 
-  // A NODIAL.LST that cannot be read must not quietly deny nothing.
+  // A NODIAL.LST that cannot be read must not quietly deny nothing, nor only what the
+  // built-in list denies: the sysop's own entries are unknown, so it lets nothing through.
   std::filesystem::create_directory(dir / "NODIAL.LST");
   NoDialList unreadable = NoDialList::load(dir / "NODIAL.LST");
   EXPECT_FALSE(unreadable.from_file());
-  EXPECT_EQ(unreadable.match("911-1234"), "911");
+  EXPECT_EQ(unreadable.unreadable(), "Is a directory");
   ASSERT_EQ(unreadable.notes().size(), 1u);
-  EXPECT_NE(unreadable.notes()[0].find("the built-in no-dial list applies"), std::string::npos);
+  EXPECT_EQ(unreadable.notes()[0],
+            "NODIAL.LST cannot be read: Is a directory; no number is called back this run");
+  EXPECT_TRUE(missing.unreadable().empty());
+}
+
+// Read through the file seam: a FIFO is never waited on, and a read that fails part way
+// leaves the list unreadable rather than cut short (the entries past the failure unknown).
+TEST(NoDialFile, AFifoOrAFailedReadMakesTheListUnreadable) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "NODIAL.LST").c_str(), 0600), 0);
+  EXPECT_EQ(NoDialList::load(dir / "NODIAL.LST").unreadable(), "Is a FIFO, not a regular file");
+
+  std::filesystem::remove(dir / "NODIAL.LST");
+  std::string text = "911\n";
+  for (int i = 0; i < 2000; ++i) text += "; a long comment to fill the first block\n";
+  text += "5550100\n";
+  dir.write("NODIAL.LST", text);
+  FaultyFileOps ops;
+  ops.fail(FileCall::read, 2, EIO);
+  const NoDialList cut = NoDialList::load(dir / "NODIAL.LST", ops);
+  EXPECT_EQ(cut.unreadable(), "Input/output error");
+  EXPECT_EQ(ops.open_descriptors(), 0);
+  FaultyFileOps whole;
+  EXPECT_EQ(NoDialList::load(dir / "NODIAL.LST", whole).match("555-0100"), "5550100");
 }
 
 TEST(NoDialFile, TheBuiltInListParsesCleanly) {
@@ -193,7 +219,7 @@ TEST(NoDialFile, TheReadmesListsAreTheRealOnes) {
   std::string line, block;
   bool after = false;
   while (std::getline(in, line)) {
-    if (line.starts_with("list in force and says so")) after = true;
+    if (line.starts_with("list, as a file:")) after = true;
     if (!after) continue;
     if (line.starts_with("    ")) {
       block += line.substr(4) + "\r\n";

@@ -3,9 +3,14 @@
 // And the last guard of the dial step, called directly as only a fault elsewhere could
 // reach it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "door/caller/phone_split.h"
 #include "harness/callback_world.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -124,6 +129,60 @@ TEST(NoDialRun, TheNodesListReplacesTheBuiltInOne) {
       << w.log();
 }
 
+// A NODIAL.LST that is there but cannot be read: no number can be checked against the
+// sysop's list, so none is offered (whatever the built-in list says of it), and the local
+// screen and the log say why. A FIFO of that name is not waited on.
+TEST(NoDialRun, AListThatCannotBeReadLetsNoNumberThrough) {
+  struct Case {
+    const char* name;
+    std::function<void(CallbackWorld&)> setup;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder of that name",
+       [](CallbackWorld& w) { std::filesystem::create_directory(w.dir / "NODIAL.LST"); },
+       "Is a directory"},
+      {"a FIFO nobody writes to",
+       [](CallbackWorld& w) { ASSERT_EQ(::mkfifo((w.dir / "NODIAL.LST").c_str(), 0600), 0); },
+       "Is a FIFO, not a regular file"},
+      {"an I/O error",
+       [](CallbackWorld& w) {
+         w.dir.write("NODIAL.LST", "911\r\n");
+         auto ops = std::make_unique<FaultyFileOps>();
+         ops->only_for("NODIAL.LST").fail(FileCall::read, 0, EIO);
+         w.door.files = ops.get();
+         w.files = std::move(ops);
+       },
+       "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CallbackWorld w;
+    w.node.config.ld = 1;
+    c.setup(w);
+    w.caller_calls_in("1");
+    w.caller_answers_at("555-1234");
+    EXPECT_EQ(w.run(), 0);
+    EXPECT_EQ(w.why(), EndReason::number_refused);
+    EXPECT_NE(
+        w.caller.received().find(colour(37) + "<1>  217-555-1234" + colour(31) + kNotCalled +
+                                 colour(37) + "<2>  312-555-9876" + colour(31) + kNotCalled +
+                                 colour(37) + "\r\n\rSelect number for callback? (Q to Quit)"),
+        std::string::npos)
+        << w.caller.received();
+    EXPECT_FALSE(dial_line_sent(w));
+    EXPECT_TRUE(w.line->control_changes().empty()) << "the caller is not hung up";
+    const std::string why = std::string(": NODIAL.LST cannot be read: ") + c.reason + "\r\n";
+    EXPECT_EQ(w.log(), "Will not call 217-555-1234" + why + "Will not call 312-555-9876" + why);
+    std::string screen;
+    for (int y = 1; y <= Screen::kRows; ++y) screen += w.screen.row_text(y);
+    EXPECT_NE(screen.find(std::string("NODIAL.LST cannot be read: ") + c.reason +
+                          "; no number is called back this run"),
+              std::string::npos)
+        << screen;
+  }
+}
+
 // --- the last guard, in the dial step itself
 
 // The door at the dial step, with the caller's number 1 set as a fault elsewhere could
@@ -200,6 +259,19 @@ TEST(NoDialGuard, TheNodesListIsTheOneTheGuardUses) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::no_carrier_on_callback);  // dialed: the list has no 911
   EXPECT_EQ(allowed.modem_lines().back(), "ATDT911-1234");
+}
+
+// With a list that cannot be read the guard lets no dial line out, listed or not.
+TEST(NoDialGuard, AListThatCannotBeReadSendsNoDialLine) {
+  AtTheDialStep w("555", "1234", 0, NumberClass::local);
+  std::filesystem::create_directory(w.dir / "NODIAL.LST");
+  auto end = w.dial();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::dial_line_on_no_dial_list);
+  EXPECT_FALSE(dial_line_sent(w));
+  EXPECT_EQ(w.log(),
+            "Carrier dropped properly.\r\nDial line not sent: 555-1234: NODIAL.LST cannot be "
+            "read: Is a directory\r\n");
 }
 
 // Through the outdial network: the outdial modem is never told to dial, and the door logs

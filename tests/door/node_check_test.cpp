@@ -69,6 +69,14 @@ std::string cfg(const std::string& text) {
   return "problem: {DIR}/RELLAVOX.CFG: " + text;
 }
 
+// The node's file becomes a FIFO that nobody writes to: a check that read it would wait
+// for ever.
+void make_fifo(Node& n, const char* name, bool in_lock_folder = false) {
+  const std::filesystem::path p = (in_lock_folder ? n.locks.path() : n.dir.path()) / name;
+  std::filesystem::remove(p);
+  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+}
+
 const CheckCase kCases[] = {
     {"port_zero", [](Node& n) { n.files.config.port = 0; }, nullptr,
      cfg("COM Port is 0: it must be 1 to 4, and a run stops before it opens any port")},
@@ -108,6 +116,20 @@ const CheckCase kCases[] = {
      "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a stale lock {LOCKS}/LCK..null of "
      "process 2147483000, which is gone: programs that honour UUCP locks refuse the device until "
      "it is removed"},
+    // Process numbers no process can have: 4294967295 would be -1 for kill(), 2^32 would be 0.
+    {"device_lock_of_an_impossible_process", nullptr,
+     [](Node& n) { n.locks.write("LCK..null", "4294967295\n"); },
+     "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a stale lock {LOCKS}/LCK..null of "
+     "process 4294967295, which is gone: programs that honour UUCP locks refuse the device until "
+     "it is removed"},
+    {"device_lock_of_process_zero", nullptr,
+     [](Node& n) { n.locks.write("LCK..null", "4294967296\n"); },
+     "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a stale lock {LOCKS}/LCK..null of "
+     "process 4294967296, which is gone: programs that honour UUCP locks refuse the device until "
+     "it is removed"},
+    {"device_lock_a_fifo", nullptr, [](Node& n) { make_fifo(n, "LCK..null", true); },
+     "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a lock {LOCKS}/LCK..null that "
+     "cannot be read: Is a FIFO, not a regular file"},
     {"init_empty", [](Node& n) { set_text(n.files.config.init_string, ""); }, nullptr,
      cfg("Initialization String is empty" + kNoAnswer)},
     {"init_without_at", [](Node& n) { set_text(n.files.config.init_string, "&FE0"); }, nullptr,
@@ -198,6 +220,9 @@ const CheckCase kCases[] = {
      [](Node& n) { std::filesystem::resize_file(n.dir / "RELLAVOX.CFG", 600); },
      "warning: {DIR}/RELLAVOX.CFG: holds 600 bytes, not 652: the settings past its end read as "
      "zero or empty"},
+    {"config_a_fifo", nullptr, [](Node& n) { make_fifo(n, "RELLAVOX.CFG"); },
+     cfg("cannot be read: Is a FIFO, not a regular file: a run prints NO CONFIGURATION FILE and "
+         "ends")},
     {"drop_file_short", nullptr,
      [](Node& n) { std::filesystem::resize_file(n.dir / "EXITINFO.BBS", 400); },
      "problem: {DIR}/EXITINFO.BBS: holds 400 bytes, fewer than the 437 a run reads: the fields "
@@ -205,6 +230,9 @@ const CheckCase kCases[] = {
     {"drop_file_absent", nullptr, [](Node& n) { std::filesystem::remove(n.dir / "EXITINFO.BBS"); },
      "note: {DIR}/EXITINFO.BBS: not here, as is normal before a caller: the BBS writes it before "
      "it starts the door"},
+    {"drop_file_a_fifo", nullptr, [](Node& n) { make_fifo(n, "EXITINFO.BBS"); },
+     "problem: {DIR}/EXITINFO.BBS: cannot be read: Is a FIFO, not a regular file: a run ends at "
+     "once with \"EXITINFO.BBS file not found\""},
     {"special_empty_for_2400", nullptr, nullptr,
      "note: {DIR}/RELLAVOX.CFG: 2400 Baud String is empty: nothing more is sent for this drop "
      "file's 2400 bps caller"},
@@ -215,6 +243,9 @@ const CheckCase kCases[] = {
      [](Node& n) { std::filesystem::resize_file(n.dir / "USERS.BBS", 158 * 3 - 8); },
      "warning: {DIR}/USERS.BBS: ends in 150 bytes that are no whole 158-byte record: they are not "
      "read"},
+    {"user_file_a_fifo", nullptr, [](Node& n) { make_fifo(n, "USERS.BBS"); },
+     "problem: {DIR}/USERS.BBS: cannot be read: Is a FIFO, not a regular file: a run stops with "
+     "exit code 2 before it judges the caller's numbers"},
     {"local_list_missing", nullptr, [](Node& n) { std::filesystem::remove(n.dir / "LOCAL.LST"); },
      "problem: {DIR}/LOCAL.LST: not here (in any letter case): a run stops after the welcome with "
      "\"LOCAL.LST file not found\""},
@@ -238,13 +269,33 @@ const CheckCase kCases[] = {
      nullptr,
      "warning: {DIR}/LOCAL.LST: its last line \"556\" has no line end, so a run does not count "
      "that exchange"},
+    {"local_list_a_fifo", nullptr, [](Node& n) { make_fifo(n, "LOCAL.LST"); },
+     "problem: {DIR}/LOCAL.LST: cannot be read: Is a FIFO, not a regular file: a run stops after "
+     "the welcome with \"LOCAL.LST file not found\""},
+    {"pcp_list_a_fifo",
+     [](Node& n) {
+       n.files.config.pcp = 1;
+       set_text(n.files.config.in_dial, "555-0000");
+       set_text(n.files.config.pcp_account, "ACC");
+       set_text(n.files.config.pcp_pass, "PW");
+       n.files.pcp_dat = "NODE ILCHI\r\n312 555\r\n";
+     },
+     [](Node& n) { make_fifo(n, "PCP.DAT"); },
+     "problem: {DIR}/PCP.DAT: cannot be read: Is a FIFO, not a regular file: Allow PC Pursuit? is "
+     "YES, but no number is reachable through PC Pursuit"},
     {"no_dial_list_bad_line", nullptr, [](Node& n) { n.dir.write("NODIAL.LST", "911\n9x1\n"); },
      "warning: {DIR}/NODIAL.LST: line 2 ignored: an entry holds digits only (and spaces or "
      "dashes)"},
+    {"no_dial_list_a_fifo", nullptr, [](Node& n) { make_fifo(n, "NODIAL.LST"); },
+     "problem: {DIR}/NODIAL.LST: cannot be read: Is a FIFO, not a regular file: a run calls no "
+     "number back, since none can be checked against it"},
     {"history_is_a_folder", nullptr,
      [](Node& n) { std::filesystem::create_directory(n.dir.path() / "RELLAVOX.HIS"); },
      "warning: {DIR}/RELLAVOX.HIS: the callback history is a folder, not a file: runs would not "
      "be recorded and the callback limits not applied"},
+    {"history_a_fifo", nullptr, [](Node& n) { make_fifo(n, "RELLAVOX.HIS"); },
+     "warning: {DIR}/RELLAVOX.HIS: the callback history cannot be used: Is a FIFO, not a regular "
+     "file: runs would not be recorded and the callback limits not applied"},
     {"history_linked_into_a_missing_folder", nullptr,
      [](Node& n) {
        std::filesystem::create_symlink(n.dir.path() / "gone" / "RELLAVOX.HIS",

@@ -6,12 +6,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "door/caller/offpeak_window.h"
 #include "harness/door_harness.h"
 #include "support/case_name.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -69,30 +70,79 @@ TEST(PcpSearch, FoundNumbersGetTheirGroupsNodeAndPrefix) {
   EXPECT_TRUE(f.h.door.pcp_window);
 }
 
-// The list is read once for both numbers: here it comes through a pipe, which can be read
-// only once, and the second number is found after the first.
+// The list is read once for both numbers: one open, no going back to its start, and the
+// second number is found after the first.
 TEST(PcpSearch, TheListIsReadOnceForBothNumbers) {
-  PcpFixture f("");
-  const std::filesystem::path fifo = f.h.dir / "PCP.DAT";
-  std::filesystem::remove(fifo);
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    if (fd < 0) return;
-    (void)!::write(fd, kList, std::strlen(kList));
-    ::close(fd);
-  });
+  PcpFixture f(kList);
+  FaultyFileOps ops;
+  f.h.door.files = &ops;
   f.number(0, "415", "556");
   f.number(1, "212", "444");
   f.search();
-  // A writer still waiting for its reader (the door did not open the list) gets one.
-  const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  writer.join();
-  if (unblock >= 0) ::close(unblock);
+  EXPECT_EQ(ops.calls(FileCall::open), 1);
+  EXPECT_EQ(ops.calls(FileCall::seek), 0);
+  EXPECT_EQ(ops.open_descriptors(), 0);
   EXPECT_EQ(f.node(0), "C CASFA/24,ACCT123");
   EXPECT_EQ(f.node(1), "C NYNYC/24,ACCT123");
   EXPECT_EQ(f.prefix(1), "ATDT8");
   EXPECT_EQ(f.h.door.local[1], NumberClass::pc_pursuit);
+}
+
+// A node list that is there but cannot be read, or not to its end, takes the safe side: no
+// number goes through PC Pursuit this run (not even one found before the failure), and the
+// local screen and the log say why. A FIFO is not waited on.
+TEST(PcpSearch, AListThatCannotBeReadGivesNoPcPursuitAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::function<void(PcpFixture&, FaultyFileOps&)> setup;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder of that name",
+       [](PcpFixture& f, FaultyFileOps&) {
+         std::filesystem::remove(f.h.dir / "PCP.DAT");
+         std::filesystem::create_directory(f.h.dir / "PCP.DAT");
+       },
+       "Is a directory"},
+      {"a FIFO nobody writes to",
+       [](PcpFixture& f, FaultyFileOps&) {
+         std::filesystem::remove(f.h.dir / "PCP.DAT");
+         ASSERT_EQ(::mkfifo((f.h.dir / "PCP.DAT").c_str(), 0600), 0);
+       },
+       "Is a FIFO, not a regular file"},
+      {"no permission",
+       [](PcpFixture&, FaultyFileOps& ops) { ops.fail(FileCall::open, 1, EACCES); },
+       "Permission denied"},
+      {"an I/O error after the first number was found",
+       [](PcpFixture& f, FaultyFileOps& ops) {
+         // The first block holds the first group; the second read fails.
+         std::string list = kList;
+         list.insert(list.find("NODE NYNYC"), std::string(70000, ';') + "\r\n");
+         f.h.dir.write("PCP.DAT", list);
+         ops.fail(FileCall::read, 2, EIO);
+       },
+       "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PcpFixture f(kList);
+    set_text(f.h.door.config.log_file, "CB.LOG");
+    FaultyFileOps ops;
+    f.h.door.files = &ops;
+    c.setup(f, ops);
+    f.number(0, "415", "556");
+    f.number(1, "212", "444");
+    f.h.door.local = {NumberClass::long_distance, NumberClass::home_area_toll};
+    f.search();
+    EXPECT_EQ(f.h.door.local[0], NumberClass::long_distance);
+    EXPECT_EQ(f.h.door.local[1], NumberClass::home_area_toll);
+    EXPECT_FALSE(f.h.door.pcp_window);
+    const std::string said = std::string("PCP.DAT cannot be read: ") + c.reason;
+    std::string screen;
+    for (int y = 1; y <= Screen::kRows; ++y) screen += f.h.screen.row_text(y);
+    EXPECT_NE(screen.find(said + ", no PC Pursuit callbacks."), std::string::npos) << screen;
+    EXPECT_EQ(f.h.dir.read("CB.LOG"), "No PC Pursuit callbacks: " + said + "\r\n");
+  }
 }
 
 TEST(PcpSearch, NumberNotFoundKeepsItsClassAndTheLastGroupOfTheFile) {

@@ -1,7 +1,9 @@
 // UserFileScan: the user file's whole records in file order, read by the pass alone or,
 // once narrowed, by worker threads that keep only the records that may match.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "door/caller/user_scan.h"
 #include "harness/temp_dir.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -158,6 +161,52 @@ TEST(UserFileScan, MissingFileIsNotOpenAndHandsOutNothing) {
   EXPECT_FALSE(users.is_open());
   ScannedRecord r;
   EXPECT_FALSE(users.next(r));
+}
+
+// A read that fails is not the end of the file: the pass ends, hands out no record from
+// the failed read on, and says why, by the pass alone and with workers (the failure in a
+// slice a worker reads), with the records every match may need still ahead.
+TEST(UserFileScan, AFailedReadEndsThePassAndIsTold) {
+  const char wanted[7] = {'5', '5', '5', '1', '2', '3', '4'};
+  SevenDigitMatcher matcher;
+  matcher.add(wanted);
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "workers" : "the pass alone");
+    std::optional<TinySlices> tiny;
+    if (threads) tiny.emplace();
+    TempDir dir;
+    auto bytes = numbered_records(threads ? 30 : 5000, 0);
+    set_home(bytes, threads ? 29 : 4999, "555-1234");  // the match lies past the failure
+    dir.write("USERS.BBS", bytes);
+    FaultyFileOps ops;
+    ops.fail(FileCall::read, 2, EIO);
+    UserFileScan users(dir / "USERS.BBS", ops);
+    ASSERT_TRUE(users.is_open());
+    users.narrow(matcher);
+    const std::vector<std::uint32_t> got = handed_out(users);
+    EXPECT_EQ(users.read_error(), EIO);
+    EXPECT_TRUE(std::find(got.begin(), got.end(), threads ? 29u : 4999u) == got.end());
+  }
+  // A file read to its end has none.
+  TempDir dir;
+  dir.write("USERS.BBS", numbered_records(3, 0));
+  UserFileScan users(dir / "USERS.BBS");
+  EXPECT_EQ(handed_out(users).size(), 3u);
+  EXPECT_EQ(users.read_error(), 0);
+}
+
+// A folder or a FIFO of that name is not opened as a user file (a FIFO would hold the pass
+// up for ever).
+TEST(UserFileScan, OnlyARegularFileIsOpened) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "USERS.BBS");
+  UserFileScan folder(dir / "USERS.BBS");
+  EXPECT_FALSE(folder.is_open());
+  EXPECT_EQ(errno, EISDIR);
+  ASSERT_EQ(::mkfifo((dir / "FIFO.BBS").c_str(), 0600), 0);
+  UserFileScan fifo(dir / "FIFO.BBS");
+  EXPECT_FALSE(fifo.is_open());
+  EXPECT_EQ(errno, kErrorIsFifo);
 }
 
 }  // namespace

@@ -253,6 +253,21 @@ TEST(StartupTest, DirectoryInPlaceOfTheFileIsRefused) {
   EXPECT_NE(h.out.text.find("is not a regular file"), std::string::npos);
 }
 
+// A FIFO nobody writes to would hold a read up for ever: it is refused, never read, and
+// no new file is written in its place.
+TEST(StartupTest, FifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+  EditorHarness h;
+  h.count_writes();
+  ASSERT_EQ(::mkfifo((h.dir / "RELLAVOX.CFG").c_str(), 0600), 0);
+  EXPECT_EQ(h.ed.run(), 1);
+  EXPECT_NE(h.out.text.find("is not a regular file"), std::string::npos);
+  EXPECT_EQ(h.writes, 0);
+  DoorConfig config;
+  std::string why;
+  EXPECT_FALSE(read_config_file(h.dir / "RELLAVOX.CFG", config, &why));
+  EXPECT_EQ(why, "Is a FIFO, not a regular file");
+}
+
 // The file holds the outdial password: a new one is for owner and group only.
 TEST(StartupTest, CreatedFileIsOwnerAndGroupOnlyLessTheUmask) {
   mode_t old_umask = ::umask(022);

@@ -1,12 +1,15 @@
 // The real file calls with chosen calls made to fail or fall short on purpose, and a
 // journal of the calls: a full disk, an I/O error, a refused rename or a lock held
-// elsewhere at any step, without a broken disk or a privileged account.
+// elsewhere at any step, without a broken disk or a privileged account. Safe to call from
+// several threads (the user file's scan reads with workers).
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/file_ops.h"
@@ -18,10 +21,12 @@ namespace rv::test {
 enum class FileCall {
   open,
   create,
-  read,
+  read,  // read and pread alike
   write,
   seek,
   fstat,
+  stat,
+  set_blocking,
   truncate,
   fsync,
   dir_fsync,
@@ -132,10 +137,23 @@ class FaultyFileOps : public FileOps {
     faults.push_back({call, nth, 0, take});
     return *this;
   }
+  // From now on the faults hit only the calls on one file: a path ending in `file_name`
+  // (a case-sensitive "USERS.BBS") and the descriptors opened from such a path; `nth`
+  // then counts only those calls.
+  FaultyFileOps& only_for(std::string file_name) {
+    target_ = std::move(file_name);
+    return *this;
+  }
   // How many calls of a kind were made.
-  int calls(FileCall call) const { return counts_[index(call)]; }
+  int calls(FileCall call) const {
+    std::lock_guard lock(mutex_);
+    return counts_[index(call)];
+  }
   // Descriptors opened (open, create, open_directory) and not closed yet.
-  int open_descriptors() const { return open_; }
+  int open_descriptors() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+  }
 
   std::vector<FileFault> faults;
   // Every write takes at most this many bytes (0: as many as asked), with no failure.
@@ -144,26 +162,31 @@ class FaultyFileOps : public FileOps {
   std::vector<std::string> journal;
 
   int open(const char* path, int flags, mode_t mode) override {
-    journal.push_back("open");
-    if (const FileFault* f = due(FileCall::open)) return failed(f->error);
-    return opened(real_.open(path, flags, mode));
+    if (const FileFault* f = due(FileCall::open, "open", on(path))) return failed(f->error);
+    return opened(real_.open(path, flags, mode), on(path));
   }
   int create_exclusive(const char* path, mode_t mode) override {
-    journal.push_back("create");
-    if (const FileFault* f = due(FileCall::create)) return failed(f->error);
-    return opened(real_.create_exclusive(path, mode));
+    if (const FileFault* f = due(FileCall::create, "create", on(path))) return failed(f->error);
+    return opened(real_.create_exclusive(path, mode), on(path));
   }
   ssize_t read(int fd, void* data, std::size_t size) override {
-    journal.push_back("read " + std::to_string(size));
-    if (const FileFault* f = due(FileCall::read)) {
+    if (const FileFault* f = due(FileCall::read, "read " + std::to_string(size), on(fd))) {
       if (f->take < 0) return failed(f->error);
       size = std::min(size, static_cast<std::size_t>(f->take));
     }
     return real_.read(fd, data, size);
   }
+  ssize_t pread(int fd, void* data, std::size_t size, off_t offset) override {
+    if (const FileFault* f =
+            due(FileCall::read, "pread " + std::to_string(size) + " at " + std::to_string(offset),
+                on(fd))) {
+      if (f->take < 0) return failed(f->error);
+      size = std::min(size, static_cast<std::size_t>(f->take));
+    }
+    return real_.pread(fd, data, size, offset);
+  }
   ssize_t write(int fd, const void* data, std::size_t size) override {
-    journal.push_back("write " + std::to_string(size));
-    if (const FileFault* f = due(FileCall::write)) {
+    if (const FileFault* f = due(FileCall::write, "write " + std::to_string(size), on(fd))) {
       if (f->take < 0) return failed(f->error);
       size = std::min(size, static_cast<std::size_t>(f->take));
     } else if (short_write_) {
@@ -175,82 +198,108 @@ class FaultyFileOps : public FileOps {
     return real_.write(fd, data, size);
   }
   off_t seek(int fd, off_t offset, int whence) override {
-    journal.push_back("seek " + std::to_string(offset));
-    if (const FileFault* f = due(FileCall::seek)) return failed(f->error);
+    if (const FileFault* f = due(FileCall::seek, "seek " + std::to_string(offset), on(fd)))
+      return failed(f->error);
     return real_.seek(fd, offset, whence);
   }
   int fstat(int fd, struct stat* st) override {
-    journal.push_back("fstat");
-    if (const FileFault* f = due(FileCall::fstat)) return failed(f->error);
+    if (const FileFault* f = due(FileCall::fstat, "fstat", on(fd))) return failed(f->error);
     return real_.fstat(fd, st);
   }
+  int stat(const char* path, struct stat* st) override {
+    if (const FileFault* f = due(FileCall::stat, "stat", on(path))) return failed(f->error);
+    return real_.stat(path, st);
+  }
+  int set_blocking(int fd) override {
+    if (const FileFault* f = due(FileCall::set_blocking, "set_blocking", on(fd)))
+      return failed(f->error);
+    return real_.set_blocking(fd);
+  }
   int ftruncate(int fd, off_t length) override {
-    journal.push_back("truncate " + std::to_string(length));
-    if (const FileFault* f = due(FileCall::truncate)) return failed(f->error);
+    if (const FileFault* f = due(FileCall::truncate, "truncate " + std::to_string(length), on(fd)))
+      return failed(f->error);
     return real_.ftruncate(fd, length);
   }
   int fsync(int fd) override {
     const bool dir = fd == dir_fd_;
-    journal.push_back(dir ? "fsync dir" : "fsync");
-    if (const FileFault* f = due(dir ? FileCall::dir_fsync : FileCall::fsync))
+    if (const FileFault* f =
+            due(dir ? FileCall::dir_fsync : FileCall::fsync, dir ? "fsync dir" : "fsync", on(fd)))
       return failed(f->error);
     return real_.fsync(fd);
   }
   int fchown(int fd, uid_t owner, gid_t group) override {
-    journal.push_back("fchown");
-    if (const FileFault* f = due(FileCall::fchown)) return failed(f->error);
+    if (const FileFault* f = due(FileCall::fchown, "fchown", on(fd))) return failed(f->error);
     return real_.fchown(fd, owner, group);
   }
   int fchmod(int fd, mode_t mode) override {
-    journal.push_back("fchmod");
-    if (const FileFault* f = due(FileCall::fchmod)) return failed(f->error);
+    if (const FileFault* f = due(FileCall::fchmod, "fchmod", on(fd))) return failed(f->error);
     return real_.fchmod(fd, mode);
   }
   int close(int fd) override {
     const bool dir = fd == dir_fd_;
-    journal.push_back(dir ? "close dir" : "close");
     if (dir) dir_fd_ = -1;
-    --open_;
+    const bool targeted = on(fd);
+    {
+      std::lock_guard lock(mutex_);
+      --open_;
+      std::erase(target_fds_, fd);
+    }
     // A failed close still frees the descriptor.
     const int rc = real_.close(fd);
-    if (const FileFault* f = due(dir ? FileCall::dir_close : FileCall::close))
+    if (const FileFault* f =
+            due(dir ? FileCall::dir_close : FileCall::close, dir ? "close dir" : "close", targeted))
       return failed(f->error);
     return rc;
   }
   int rename(const char* from, const char* to) override {
-    journal.push_back("rename");
-    if (const FileFault* f = due(FileCall::rename)) return failed(f->error);
+    if (const FileFault* f = due(FileCall::rename, "rename", on(from) || on(to)))
+      return failed(f->error);
     return real_.rename(from, to);
   }
   int unlink(const char* path) override {
-    journal.push_back("unlink");
-    if (const FileFault* f = due(FileCall::unlink)) return failed(f->error);
+    if (const FileFault* f = due(FileCall::unlink, "unlink", on(path))) return failed(f->error);
     return real_.unlink(path);
   }
   int open_directory(const char* path) override {
-    journal.push_back("open dir");
-    if (const FileFault* f = due(FileCall::open_dir)) return failed(f->error);
-    dir_fd_ = opened(real_.open_directory(path));
+    if (const FileFault* f = due(FileCall::open_dir, "open dir", on(path))) return failed(f->error);
+    dir_fd_ = opened(real_.open_directory(path), on(path));
     return dir_fd_;
   }
   int lock(int fd, FileLock kind) override {
-    journal.push_back(kind == FileLock::unlock ? "unlock" : "lock");
-    if (const FileFault* f = due(FileCall::lock)) return failed(f->error);
+    if (const FileFault* f =
+            due(FileCall::lock, kind == FileLock::unlock ? "unlock" : "lock", on(fd)))
+      return failed(f->error);
     return real_.lock(fd, kind);
   }
 
  private:
   static std::size_t index(FileCall call) { return static_cast<std::size_t>(call); }
 
-  // Counts the call; the fault planned for it, if any.
-  const FileFault* due(FileCall call) {
-    const int n = ++counts_[index(call)];
+  // Whether a call on this path or descriptor is one the faults may hit.
+  bool on(const char* path) const {
+    return target_.empty() || std::string_view(path).ends_with(target_);
+  }
+  bool on(int fd) const {
+    std::lock_guard lock(mutex_);
+    return target_.empty() ||
+           std::find(target_fds_.begin(), target_fds_.end(), fd) != target_fds_.end();
+  }
+
+  // Counts the call and notes it in the journal; the fault planned for it, if any.
+  const FileFault* due(FileCall call, std::string entry, bool targeted) {
+    std::lock_guard lock(mutex_);
+    journal.push_back(std::move(entry));
+    ++counts_[index(call)];
+    if (!targeted) return nullptr;
+    const int n = ++target_counts_[index(call)];
     for (const FileFault& f : faults)
       if (f.call == call && (f.nth == 0 || f.nth == n)) return &f;
     return nullptr;
   }
-  int opened(int fd) {
+  int opened(int fd, bool targeted) {
+    std::lock_guard lock(mutex_);
     if (fd >= 0) ++open_;
+    if (fd >= 0 && targeted && !target_.empty()) target_fds_.push_back(fd);
     return fd;
   }
   static int failed(int err) {
@@ -260,10 +309,14 @@ class FaultyFileOps : public FileOps {
 
   FileOps& real_ = system_file_ops();
   std::array<int, static_cast<std::size_t>(FileCall::count_)> counts_{};
+  std::array<int, static_cast<std::size_t>(FileCall::count_)> target_counts_{};
+  std::string target_;
+  std::vector<int> target_fds_;
   bool short_write_ = false;
   int writes_ = 0;
   int dir_fd_ = -1;
   int open_ = 0;
+  mutable std::mutex mutex_;
 };
 
 }  // namespace rv::test

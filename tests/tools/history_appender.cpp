@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         ++failures;
       }
     } else {
-      const rv::AppendResult r = rv::append_entry(path, line, "\n", rv::system_file_ops(), 0660);
+      const rv::AppendResult r = rv::append_entry(path, line, "\n", rv::system_file_ops(), clock,
+                                                  0660, rv::AppendTo::regular_file);
       if (!r.ok()) {
         std::fprintf(stderr, "history_appender: entry %ld (a run's line): %s\n", n,
                      std::strerror(r.error));

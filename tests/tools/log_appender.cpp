@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/platform/no_keyboard.h"
+#include "common/platform/posix/system_clock.h"
 #include "common/platform/screen.h"
-#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/core/door.h"
 
@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
   const long count = std::atol(argv[3]);
   rv::Screen screen;
   rv::NoKeyboard keyboard;
-  rv::VirtualClock clock(rv::VirtualClock::at(2026, 12, 22, 20, 0));
+  // The real clock: the log's lock is waited for in real time, as a door node waits for it
+  // while another holds it.
+  rv::SystemClock clock;
   rv::StringStdOut out;
   rv::Door door(rv::Platform{screen, keyboard, clock, out,
                              [](int) {
