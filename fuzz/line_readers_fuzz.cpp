@@ -6,6 +6,7 @@
 // outdial password masked: whole occurrences in any letter case, and its beginning at the
 // end of the reply.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/byte_reader.h"
@@ -126,10 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string connect = "C CHICAGO/24,account\r";  // shown on the screen as sent
   rv::set_text(door.eline, connect);
   harness.screen.gotoxy(1, 1);  // the connect line ends in CR: the echo starts at row 1
-  auto ended = rv::test::end_of([&] { door.long_line_in(); });
+  std::string_view got;
+  auto ended = rv::test::end_of([&] { got = door.long_line_in(); });
   FUZZ_CHECK(!ended);
   const std::string reply = plain_reply(bursts);
   FUZZ_CHECK(std::string(rv::text_of(door.eline)) == reply.substr(0, reply.find('\0')));
+  FUZZ_CHECK(got == reply);  // the reply whole, NUL bytes and all
   FUZZ_CHECK(harness.clock.now_ms() - start <= at + 3500 + 1000);
   // A reply without the bytes that move the cursor is echoed cell by cell from row 1,
   // column 1 on, each byte as itself or as the mask. The password may hold the mask

@@ -248,6 +248,7 @@ void PcpCore::caller_gone(std::int64_t now) {
 void PcpCore::reply(Step step, std::string text, std::int64_t now) {
   auto it = long_replies_.find(step);
   if (it != long_replies_.end() && it->second > 0) text = notices(it->second) + text;
+  if (auto lead = reply_leads_.find(step); lead != reply_leads_.end()) text = lead->second + text;
   reply(std::move(text), now);
 }
 

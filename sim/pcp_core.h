@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/effect_queue.h"
@@ -65,6 +66,8 @@ class PcpCore {
   void set_refuse(bool on) { refuse_ = on; }
   // The reply of `step` comes after `chars` characters of network notices, all at once.
   void set_long_reply(Step step, std::size_t chars) { long_replies_[step] = chars; }
+  // The reply of `step` begins with these bytes (a NUL a network pads a reply with).
+  void set_reply_lead(Step step, std::string bytes) { reply_leads_[step] = std::move(bytes); }
 
   std::vector<Action> take_actions();
 
@@ -107,6 +110,7 @@ class PcpCore {
   bool echo_lower_case_ = false;
   bool refuse_ = false;
   std::map<Step, std::size_t> long_replies_;
+  std::map<Step, std::string> reply_leads_;
   EffectQueue<ActionKind> actions_;
   std::vector<std::string> lines_;
   EventJournal journal_;

@@ -87,6 +87,9 @@ class PcpNetwork : public LinePeer {
   }
   void set_refuse(bool on = true) { core_.set_refuse(on); }
   void set_long_reply(PcpCore::Step step, std::size_t chars) { core_.set_long_reply(step, chars); }
+  void set_reply_lead(PcpCore::Step step, std::string bytes) {
+    core_.set_reply_lead(step, std::move(bytes));
+  }
 
   const PcpCore& core() const { return core_; }
   const std::vector<std::string>& lines() const { return core_.lines(); }

@@ -40,11 +40,11 @@ class StoppableClock : public Clock {
   void disarm() { armed_ = false; }
   bool armed() const { return armed_ && stop_ != nullptr; }
   Clock& inner() { return inner_; }
-
- private:
-  // Throws StopRequested when armed and a stop has been requested.
+  // Throws StopRequested when armed and a stop has been requested: for a step that does
+  // not wait (a file written) to see a stop that came during it.
   void check();
 
+ private:
   Clock& inner_;
   StopRequest* stop_;
   bool armed_ = true;

@@ -29,7 +29,7 @@ bool caller_digits(const Door& d, std::size_t x, char (&digits)[7]) {
 bool open_numbers(const Door& d, SevenDigitMatcher& matcher) {
   matcher.clear();
   for (std::size_t x = 0; x < 2; ++x) {
-    if (!d.u_phone[x].good || d.dupe[x]) continue;
+    if (!d.u_phone[x].callable() || d.dupe[x]) continue;
     char digits[7];
     if (!caller_digits(d, x, digits)) return false;
     matcher.add(digits);
@@ -53,7 +53,7 @@ void check_record(Door& d, std::span<const std::uint8_t> record) {
   copy_counted_text(record, user_offset::name, user_field_chars::name, search_name);
   const std::uint16_t search_sec = word_at(record, user_offset::security);
   for (std::size_t x = 0; x < 2; ++x) {
-    if (!d.u_phone[x].good || d.dupe[x]) continue;
+    if (!d.u_phone[x].callable() || d.dupe[x]) continue;
     for (const Number& n : phone) {
       if (n.good && n.pref == d.u_phone[x].pref && n.suff == d.u_phone[x].suff) {
         d.dupe[x] = true;

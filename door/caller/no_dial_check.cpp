@@ -1,5 +1,6 @@
 // The numbers the door never dials, checked twice: when the caller's numbers are judged
-// (a match is not offered), and once more in the dial step itself (a match is never sent).
+// (a match, or a number the door cannot dial as written, is not offered), and once more
+// in the dial step itself (a match is never sent).
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -29,8 +30,10 @@ const NoDialList& Door::no_dial_list() {
 }
 
 // Every dial line a number could produce: the local form (which an outdial modem dials
-// too), and the long-distance forms without and with its area code. The local form is
-// also the number's seven-digit local part.
+// too), and the long-distance forms without and with its area code; the local form is also
+// the number's seven-digit local part. A number with more digits than the door dials has
+// no dial line: it is matched whole, as the caller wrote it (an international access code
+// in front, say), and is never offered either way; the log says which and why.
 void Door::no_dial_check() {
   const NoDialList& list = no_dial_list();
   for (std::size_t n = 0; n < 2; ++n) {
@@ -45,17 +48,26 @@ void Door::no_dial_check() {
       continue;
     }
     const std::string_view exchange = text_of(number.prefix), last_four = text_of(number.suffix);
-    std::optional<std::string_view> hit =
-        list.match(text_of(dial_number(DialForm::local, 0, exchange, last_four)));
-    if (!hit)
-      hit = list.match(text_of(dial_number(DialForm::toll_home_area, 0, exchange, last_four)));
-    if (!hit && number.area != 0)
-      hit = list.match(
-          text_of(dial_number(DialForm::toll_other_area, number.area, exchange, last_four)));
-    if (!hit) continue;
-    set_text(no_dial[n], *hit);
-    write_log_entry("Will not call " + visible_text(text_of(number.typed)) +
-                    ": matches no-dial entry " + std::string(*hit));
+    std::optional<std::string_view> hit;
+    if (number.callable()) {
+      hit = list.match(text_of(dial_number(DialForm::local, 0, exchange, last_four)));
+      if (!hit)
+        hit = list.match(text_of(dial_number(DialForm::toll_home_area, 0, exchange, last_four)));
+      if (!hit && number.area != 0)
+        hit = list.match(
+            text_of(dial_number(DialForm::toll_other_area, number.area, exchange, last_four)));
+    } else {
+      hit = list.match(text_of(number.digits));
+    }
+    if (hit) {
+      set_text(no_dial[n], *hit);
+      write_log_entry("Will not call " + visible_text(text_of(number.typed)) +
+                      ": matches no-dial entry " + std::string(*hit));
+    } else if (number.too_long) {
+      write_log_entry("Will not call " + visible_text(text_of(number.typed)) + ": " +
+                      std::to_string(text_of(number.digits).size()) +
+                      " digits, more than the BBS dials (10, or 11 beginning with 1)");
+    }
   }
 }
 

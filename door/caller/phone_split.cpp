@@ -5,6 +5,9 @@ namespace rv {
 
 namespace {
 
+// The most digits the door dials: 1, an area code and the seven digits.
+constexpr std::size_t kMostDialedDigits = 11;
+
 // Decimal value of a text of digits (at most four here, so it fits 16 bits).
 std::int16_t digits_value(std::string_view digits) {
   int v = 0;
@@ -33,6 +36,7 @@ Number split_number(std::string_view typed) {
     number.area = digits_value(text_of(number.area_code));
   }
   number.good = true;
+  number.too_long = n > kMostDialedDigits || (n == kMostDialedDigits && all[0] != '1');
   return number;
 }
 

@@ -1,7 +1,7 @@
 // Phone splitting: a number as a caller typed it (brackets, dashes, spaces, a leading 1)
 // reduced to its digits and split from the right into the last four digits, the exchange
-// before them and, with ten digits or more, the area code before that. Digits in front of
-// those (a leading 1, a country code) are ignored.
+// before them and, with ten digits or more, the area code before that. A leading 1 in front
+// of those is ignored; more digits (a country code) make a number the door will not dial.
 #pragma once
 
 #include <string_view>

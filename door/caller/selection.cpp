@@ -11,6 +11,7 @@ constexpr int kWhite = 37, kRed = 31, kYellow = 33, kMagenta = 35;
 
 constexpr const char* kNeatTrick = " Callback would be a neat trick.\n\r\n\r";
 constexpr const char* kNoDial = " is not a number the BBS will call.\n\r\n\r";
+constexpr const char* kTooLong = " has more digits than the BBS can dial.\n\r\n\r";
 constexpr const char* kInUse = " is already in use on this system.\n\r\n\r";
 constexpr const char* kNoLongDistance =
     " is Long Distance and the BBS will not place the call.\n\r\n\r";
@@ -39,6 +40,7 @@ void send_header(Door& d, std::size_t l) {
 enum class Verdict {
   not_a_number,             // fewer than seven digits
   no_dial,                  // on the no-dial list
+  too_long,                 // more digits than the door dials: dialing part would call a stranger
   over_limit,               // called too often today
   local,                    // offered: a local number
   in_use,                   // locked out: another account has it
@@ -60,6 +62,7 @@ Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
   const Number& number = d.u_phone[l];
   if (!number.good) return Verdict::not_a_number;
   if (d.no_dial[l][0] != '\0') return Verdict::no_dial;  // whatever its class
+  if (number.too_long) return Verdict::too_long;
   const bool locked_out = d.dupe[l] && d.config.dupe == 0;
   const int ld = d.config.ld, pcp = d.config.pcp;
   const NumberClass cls = d.local[l];
@@ -106,6 +109,9 @@ void judge_number(Door& d, std::size_t l) {
       break;
     case Verdict::no_dial:
       send(d, kRed, kNoDial);
+      break;
+    case Verdict::too_long:
+      send(d, kRed, kTooLong);
       break;
     case Verdict::over_limit:
       send(d, kRed, limit_verdict_text(d.history_run.limit[l]));

@@ -40,6 +40,9 @@ struct NodeCheckSetup {
   // BBS): a lock it holds is expected, any other process's lock is not.
   std::filesystem::path lock_dir = kUucpLockDir;
   long door_parent = 0;
+  // Where the system tells of its processes, consoles and devices; tests use fixture trees.
+  std::filesystem::path proc_root = "/proc";
+  std::filesystem::path sys_root = "/sys";
 };
 
 struct NodeCheckReport {

@@ -78,7 +78,9 @@ class Door {
   // What string_in's wait is for, counted down on the local screen (the dial's answer);
   // empty for the other answers.
   std::string waiting_for;
-  void long_line_in();
+  // The network's reply, collected into eline: the view holds all of it, NUL bytes
+  // included (eline's text stops at the first NUL).
+  std::string_view long_line_in();
   void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and string_in
   // The run ends on the caller's time limit: the local screen and standard error say why
   // (core/time_used_up.cpp).
@@ -235,6 +237,9 @@ class Door {
   std::int16_t sel = 0;
 
   // dialing
+  // The door has begun to drop the caller's own call to call back: until then the call is
+  // the BBS's, and every end leaves it up.
+  bool caller_call_dropped = false;
   bool modem_off_hook = false;     // the door has taken the modem off hook (or dialed) this run
   bool modem_put_on_hook = false;  // a stop's way out has put it back on hook
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason

@@ -222,7 +222,7 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
 // shows an asterisk for every byte of it, by the rule the log masks it with
 // (common/secret_mask.h). A byte is drawn once no later byte can change whether it is
 // masked; at the end of the reply the rest is drawn as the reply stands.
-void Door::long_line_in() {
+std::string_view Door::long_line_in() {
   clear_text(aline);
   if (line) line->discard_received();  // the reply is the reply to this line, not an older one
   eline_out();
@@ -250,6 +250,7 @@ void Door::long_line_in() {
   }
   draw(length, true);
   eline[length] = '\0';
+  return {eline.data(), length};
 }
 
 }  // namespace rv

@@ -86,6 +86,9 @@ void Door::way_out(EndReason why) {
     } else {
       pcp_logoff();
     }
+    // The log-off has dropped the line: a farewell would reach nobody but the BBS's own
+    // modem, and its lost carrier would read in the log as a caller who hung up.
+    return;
   }
   if (needs_farewell(why)) close_out(why);
 }
@@ -97,6 +100,9 @@ RunEnd Door::leave(RunEnd end) {
   for (int n = 0; n < kMostEnds; ++n) {
     try {
       way_out(end.why);
+      // A stop that came while the way out waited for nothing (a farewell sent at once)
+      // still ends the run as a stop.
+      stoppable_clock.check();
       break;
     } catch (const RunEnd& next) {
       end = next;

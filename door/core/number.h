@@ -17,9 +17,16 @@ struct Number {
   Text<5> suffix{};     // the last four digits
   // The values of the three pieces, leading zeros gone (055 is 55); area 0 = none.
   std::int16_t area = 0, pref = 0, suff = 0;
-  // Seven digits or more: a number that can be called. Otherwise the pieces are empty
-  // and their values 0.
+  // Seven digits or more: the number has its pieces. Otherwise the pieces are empty and
+  // their values 0.
   bool good = false;
+  // More digits than a number the door can dial as written (ten, or eleven beginning with
+  // 1): a country code, an extension. Its pieces are its last ten digits, which the
+  // duplicate check compares, but dialing them would call a stranger.
+  bool too_long = false;
+
+  // A number the door may call back: split, and dialable as the caller wrote it.
+  bool callable() const { return good && !too_long; }
 };
 
 // How a number can be called back.

@@ -30,6 +30,7 @@ void Door::callback() {
 
   callback_mode = true;  // from here a missing carrier does not end the run by itself
   clear_text(aline);
+  caller_call_dropped = true;
   hang_up();
 
   if (!carrier()) {

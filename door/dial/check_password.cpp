@@ -64,6 +64,8 @@ void Door::validated(bool outdial) {
   else
     log_text("Validation successful, but EXITINFO.BBS could not be updated: %s", why.c_str());
   outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
+  // The write-back waits for nothing: a stop that came during it ends the run now.
+  stoppable_clock.check();
   send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
   if (!written) send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
   if (outdial) send_text("\n\rCall Back Anytime!  Bye!\n\r");

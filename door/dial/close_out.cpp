@@ -1,12 +1,14 @@
-// The farewell: back to the BBS, or, for a call the BBS pays for, hung up. The way out of
-// the ends that get one (validation, failure, local ESC) runs it; the run then ends.
+// The farewell: back to the BBS, or, for a callback the BBS pays for, hung up. The way out
+// of the ends that get one (validation, failure, local ESC) runs it; the run then ends.
 #include "door/core/door.h"
 
 namespace rv {
 
 void Door::close_out(EndReason why) {
   farewell_reason = why;  // a farewell to a line already down still ends the run for this reason
-  if (config.ld == 0 ||
+  // Before the callback (ESC at the selection) the call is the caller's own, to the BBS,
+  // whatever number was going to be called back: the caller goes back to the BBS on line.
+  if (!caller_call_dropped || config.ld == 0 ||
       (config.ld == 1 && local[static_cast<std::size_t>(sel)] == NumberClass::local)) {
     send_text("\n\rReturning you to the BBS......\n\r");
     return;

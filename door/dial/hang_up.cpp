@@ -10,7 +10,14 @@ void Door::hang_up() {
   p.screen.put("\n\rDropping DTR\n\r");  // the local screen only
   if (line) line->set_modem_control(false, false);
   p.screen.put("Dropped\n\r");
-  counted_wait(3, "Hanging up, DTR off");
+  try {
+    counted_wait(3, "Hanging up, DTR off");
+  } catch (...) {
+    // A stop in the DTR drop: DTR and RTS come back on the way out, as after any hang-up,
+    // so the modem is left able to answer the BBS's next call.
+    if (line) line->set_modem_control(true, true);
+    throw;
+  }
   if (line) line->set_modem_control(true, true);
   if (carrier()) {
     set_text(eline, "+++");

@@ -13,8 +13,13 @@ namespace {
 
 constexpr int kMaxExtraRingLines = 3;
 
+// The whole reply or answer is searched, past any NUL byte in it.
+bool has(std::string_view reply, std::string_view word) {
+  return reply.find(word) != std::string_view::npos;
+}
+
 bool has(const Text<200>& eline, std::string_view word) {
-  return text_of(eline).find(word) != std::string_view::npos;
+  return has(text_of(eline), word);
 }
 
 }  // namespace
@@ -41,17 +46,24 @@ void Door::pcp_dialer() {
 
   purge_in();
   set_text(eline, "D\r\n");
-  long_line_in();
-  if (!has(eline, "TERMINAL")) end_run(0, EndReason::pcp_no_terminal);
+  std::string_view reply = long_line_in();
+  // Every end of the dialogue hangs the network call up: the network bills it until then.
+  if (!has(reply, "TERMINAL")) {
+    hang_up();
+    end_run(0, EndReason::pcp_no_terminal);
+  }
 
   purge_in();
   set_text(eline, "D1\r");
-  long_line_in();
-  if (!has(eline, "@")) end_run(0, EndReason::pcp_no_prompt);
+  reply = long_line_in();
+  if (!has(reply, "@")) {
+    hang_up();
+    end_run(0, EndReason::pcp_no_prompt);
+  }
 
   format_text(eline, "\n\r%s\n\r", pcp_node[n].data());
-  long_line_in();
-  if (!has(eline, "=")) {
+  reply = long_line_in();
+  if (!has(reply, "=")) {
     hang_up();
     end_run(0, EndReason::pcp_no_connect_prompt);
   }
@@ -59,10 +71,10 @@ void Door::pcp_dialer() {
   purge_in();
   no_display = true;  // the password line is never shown locally
   format_text(eline, "%s\r\n", str(config.pcp_pass).c_str());
-  long_line_in();
+  reply = long_line_in();
   no_display = false;
-  if (!has(eline, "CONNECT")) {
-    log_outside_text("", mask_secret(text_of(eline), text_of(config.pcp_pass)));
+  if (!has(reply, "CONNECT")) {
+    log_outside_text("", mask_secret(reply, text_of(config.pcp_pass)));
     end_run(0, EndReason::pcp_refused);
   }
 

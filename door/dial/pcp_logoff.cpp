@@ -15,8 +15,8 @@ void Door::pcp_logoff() {
   set_text(eline, "@\r\n");
   long_line_in();
   set_text(eline, "D\r\n");
-  long_line_in();
-  log_outside_text("", mask_secret(text_of(eline), text_of(config.pcp_pass)));
+  const std::string_view reply = long_line_in();  // logged whole, NUL bytes shown
+  log_outside_text("", mask_secret(reply, text_of(config.pcp_pass)));
   set_text(eline, "hang\r\n");
   long_line_in();
   p.clock.sleep_s(3);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/visible_text.h"
 #include "harness/callback_world.h"
 
 namespace rv::test {
@@ -149,6 +150,7 @@ struct Road {
   bool upgraded;
   std::string caller_saw_last = "";  // the end of what the caller received, when it matters
   std::int64_t over_by_ms = 0;       // when not 0: the run has ended by this virtual time
+  std::string sent_last = "";        // the end of what the door sent on its line, when it matters
 };
 
 void PrintTo(const Road& r, std::ostream* os) {
@@ -176,6 +178,9 @@ TEST_P(Roads, ModemLinesLogAndDropFile) {
   }
   if (r.over_by_ms != 0) {
     EXPECT_LE(w.clock.now_ms(), r.over_by_ms);
+  }
+  if (!r.sent_last.empty()) {
+    EXPECT_TRUE(w.line->sent().ends_with(r.sent_last)) << printable(w.line->sent());
   }
   if (HasFailure()) std::cout << w.world.describe() << "\n" << w.line->journal(true);
 }
@@ -310,10 +315,11 @@ INSTANTIATE_TEST_SUITE_P(
                chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
                w.caller_types_the_password();
              },
+             // The log-off drops the line: no farewell follows it.
              EndReason::validated, prepare_and({"ATDT555-0000"}),
              "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n" +
-                 log_off("00:00:25") + "Carrier dropped during transmit cycle.\r\n",
-             true},
+                 log_off("00:00:25"),
+             true, "\n\rCall Back Anytime!  Bye!\n\r", 0, "hang\r\n"},
         // The upgrade is written as soon as the password is right: a network that hangs up
         // as the log-off begins, or a line that is gone when the drop file is written,
         // costs no validation, and the log says what happened.
@@ -377,9 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [&w] { w.keyboard.type("\x1b", w.clock.now() + 1000); });
              },
              EndReason::local_esc, prepare_and({"ATDT555-0000"}),
-             "Carrier dropped properly.\r\n" + log_off("00:00:23") +
-                 "Carrier dropped during transmit cycle.\r\n",
-             false},
+             "Carrier dropped properly.\r\n" + log_off("00:00:23"), false, "", 0, "hang\r\n"},
         Road{"PursuitTimeLimitAtThePasswordPrompt",
              [](CallbackWorld& w) {
                pursuit(w);
@@ -400,6 +404,26 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"PursuitRefused", [](CallbackWorld& w) { pursuit(w).set_refuse(); },
              EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
              "Carrier dropped properly.\r\n\\r\\nILCHI REFUSED\\r\\n@\r\n" + log_off("00:00:00"),
+             false},
+        // A NUL in a network reply: the reply is searched and logged whole.
+        Road{"PursuitConnectAfterANul",
+             [](CallbackWorld& w) {
+               pursuit(w).set_reply_lead(PcpCore::Step::password, std::string(1, '\0'));
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n" +
+                 log_off("00:00:25"),
+             true},
+        Road{"PursuitRefusalAfterANulIsLoggedWhole",
+             [](CallbackWorld& w) {
+               pursuit(w).set_refuse();
+               w.world.pcp().set_reply_lead(PcpCore::Step::password, std::string("\0\0", 2));
+             },
+             EndReason::pcp_refused, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\n\\x00\\x00\\r\\nILCHI REFUSED\\r\\n@\r\n" +
+                 log_off("00:00:00"),
              false},
         Road{"PursuitOneLetterPasswordEchoedInLowerCase",
              [](CallbackWorld& w) {
@@ -499,8 +523,8 @@ INSTANTIATE_TEST_SUITE_P(
              },
              EndReason::validated, prepare_and({"ATDT555-0000"}),
              "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n" +
-                 log_off("00:00:25") + "Carrier dropped during transmit cycle.\r\n",
-             true},
+                 log_off("00:00:25"),
+             true, "", 0, "hang\r\n"},
         Road{"AnswerBytesComeSlowly",
              [](CallbackWorld& w) {
                w.caller_calls_in("1");
@@ -562,6 +586,52 @@ struct ScreenHistory : ScreenObserver {
   Screen& screen;
   std::vector<std::string> seen;
 };
+
+// The network's dialogue fails before the login (no TERMINAL, no prompt, no address
+// prompt): the network call is hung up on each of these ends, so the BBS's modem is not
+// left on line to the network, which bills the call.
+TEST(CallbackRun, OutdialDialogueThatFailsHangsUpTheNetworkCall) {
+  struct Case {
+    PcpCore::Step step;
+    EndReason why;
+  };
+  for (const Case& c : {Case{PcpCore::Step::terminal, EndReason::pcp_no_terminal},
+                        Case{PcpCore::Step::prompt, EndReason::pcp_no_prompt},
+                        Case{PcpCore::Step::address, EndReason::pcp_no_connect_prompt}}) {
+    CallbackWorld w;
+    // A reply past the 198 bytes collected: the word looked for is not among them.
+    pursuit(w).set_long_reply(c.step, 300);
+    EXPECT_EQ(w.run(), 0);
+    EXPECT_EQ(w.why(), c.why);
+    EXPECT_EQ(w.log(), "Carrier dropped properly.\r\n");
+    EXPECT_EQ(w.modem_lines(), prepare_and({"ATDT555-0000"}));
+    EXPECT_FALSE(w.world.modem().call_up()) << to_string(c.why) << "\n" << w.world.describe();
+    EXPECT_FALSE(w.world.modem().core().off_hook()) << to_string(c.why);
+    EXPECT_TRUE(w.line->dtr()) << to_string(c.why);
+  }
+}
+
+// ESC on the local keyboard at the selection, before any callback: the call is the
+// caller's own, to the BBS. Even with long-distance callbacks allowed and a first number
+// that is not local, she is sent back to the BBS on line; nothing is hung up or dialed.
+TEST(CallbackRun, EscAtTheSelectionLeavesTheCallerOnLineWithTheBbs) {
+  CallbackWorld w;
+  w.node.drop.user.home_phone = "312-555-9876";  // long distance
+  w.node.config.ld = 1;
+  w.caller_calls_in("1");
+  when(
+      w,
+      [&w] { return w.caller.received().find("Select number for callback?") != std::string::npos; },
+      [&w] { w.keyboard.type("\x1b", w.clock.now() + 500); });
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), EndReason::local_esc);
+  EXPECT_TRUE(w.caller.received().ends_with(kFarewellLocal)) << w.caller.received();
+  EXPECT_EQ(w.caller.received().find("phonebill"), std::string::npos);
+  EXPECT_TRUE(w.modem_lines().empty());
+  EXPECT_TRUE(w.line->control_changes().empty()) << w.line->journal(true);
+  EXPECT_TRUE(w.world.modem().call_up());
+  EXPECT_EQ(w.log(), "");
+}
 
 // The outdial session's line drops at the password prompt: nothing is left to log off
 // from, and the door drops DTR so the call is surely over (a carrier report alone may have

@@ -19,6 +19,7 @@ const char* kPrompt = "\n\r\n\r   Please enter the PASSWORD? ";
 struct CalledBack : RemoteCaller {
   CalledBack() {
     line->set_peer(&caller);
+    door.caller_call_dropped = true;  // the call is the callback's
     door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
     door.local = {NumberClass::local, NumberClass::local};
     door.config.val_sec = 50;

@@ -426,10 +426,14 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
                               6),
                   1);  // after the line is sent: what came before it is dropped
   set_text(h.door.eline, "");
-  h.door.long_line_in();
+  const std::string_view reply = h.door.long_line_in();
   EXPECT_EQ(std::string(h.door.eline.data(), 7), std::string("\r\n\xFF"
                                                              "a\0b\0",
                                                              7));
+  EXPECT_EQ(std::string(reply), std::string("\r\n\xFF"
+                                            "a\0b",
+                                            6))
+      << "the reply is all of it, past the NUL";
 }
 
 TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {

@@ -84,6 +84,28 @@ TEST(NoDialCheck, NumbersThatAreNotUsableStayAsToday) {
   }
 }
 
+// The check sees the number whole, as the caller wrote it: an international access code
+// in front denies it; a number too long to dial is judged by all its digits, not by the
+// last ten (which here would be 1-911-555-1234), and is logged as too long.
+TEST(NoDialCheck, SeesTheWholeNumber) {
+  struct Whole {
+    const char* typed;
+    const char* entry;
+    const char* log;
+  };
+  for (const Whole& c :
+       {Whole{"011-44-2079460958", "011",
+              "Will not call 011-44-2079460958: matches no-dial entry 011\r\n"},
+        Whole{"44-911-555-1234", "",
+              "Will not call 44-911-555-1234: 12 digits, more than the BBS dials (10, or 11 "
+              "beginning with 1)\r\n"},
+        Whole{"1-415-555-1234", "", ""}}) {
+    Judged j(c.typed);
+    EXPECT_EQ(j.entry(), c.entry) << c.typed;
+    EXPECT_EQ(j.log(), c.log) << c.typed;
+  }
+}
+
 // A caller's text that holds control bytes is logged with them made visible.
 TEST(NoDialCheck, TheTypedNumberIsLoggedWithControlBytesVisible) {
   Judged j("911-\x1b[J1234");

@@ -50,6 +50,37 @@ TEST(NoDialRun, FirstNumberDeniedTheCallerCanChooseOnlyTheSecond) {
             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n");
 }
 
+// A number with more digits than the door dials (a country code) is never
+// offered: cut to its last ten digits it would be another subscriber's number. Its row says
+// why, the log names it, and picking it anyway dials nothing.
+TEST(NoDialRun, NumberLongerThanTheDoorDialsIsNeverOffered) {
+  struct Case {
+    const char* typed;
+    const char* digits;  // how many, as the log says it
+  };
+  for (const Case& c : {Case{"442079460958", "12"}, Case{"33612345678", "11"}}) {
+    CallbackWorld w;
+    w.node.drop.user.home_phone = c.typed;
+    w.node.config.ld = 1;
+    w.caller_calls_in("1");
+    EXPECT_EQ(w.run(), 0) << c.typed;
+    EXPECT_EQ(w.why(), EndReason::number_refused) << c.typed;
+    EXPECT_NE(
+        w.caller.received().find(colour(37) + "<1>  " + c.typed + colour(31) +
+                                 " has more digits than the BBS can dial.\n\r\n\r" + colour(37) +
+                                 "<2>  312-555-9876" + colour(33) +
+                                 " is Long Distance & the BBS will hangup after "
+                                 "validation.\n\r\n\r" +
+                                 colour(37) + "\r\n\rSelect number for callback? (2, Q to Quit)"),
+        std::string::npos)
+        << w.caller.received();
+    EXPECT_TRUE(w.modem_lines().empty()) << c.typed;
+    EXPECT_TRUE(w.line->control_changes().empty()) << c.typed;
+    EXPECT_EQ(w.log(), std::string("Will not call ") + c.typed + ": " + c.digits +
+                           " digits, more than the BBS dials (10, or 11 beginning with 1)\r\n");
+  }
+}
+
 TEST(NoDialRun, PickingTheDeniedNumberAnywayEndsWithoutACall) {
   CallbackWorld w;
   w.node.drop.user.home_phone = "911-1234";

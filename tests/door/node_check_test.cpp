@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +23,45 @@ namespace {
 
 // A node on disk: the sample files, changed by a case before and after they are written.
 // Lines are compared with the node's directory as {DIR} and the lock folder as {LOCKS}.
+// The system it runs on is a fixture too: a /proc and a /sys in which the port's device
+// (/dev/null, a character device every machine has) is of the kernel's tty class, as a
+// serial port is, and no process holds it.
 struct Node {
+  Node() {
+    struct stat st {};
+    ::stat("/dev/null", &st);
+    numbers = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    tty_nr = std::to_string((major(st.st_rdev) << 8) | minor(st.st_rdev));
+    set_device_class("tty");
+    std::filesystem::create_directories(system / "proc");
+  }
+  // The kernel's class of the device: sys/dev/char/MAJ:MIN/subsystem links to it.
+  void set_device_class(const std::string& kind) {
+    const std::filesystem::path entry = system / "sys/dev/char" / numbers;
+    std::filesystem::create_directories(system / "sys/class" / kind);
+    std::filesystem::create_directories(entry);
+    std::filesystem::remove(entry / "subsystem");
+    std::filesystem::create_directory_symlink(system / "sys/class" / kind, entry / "subsystem");
+  }
+  // A process of the fixture /proc: its name, its parent, its controlling terminal (0:
+  // none, or the device's) and the paths its descriptors name.
+  void add_process(long pid, const std::string& name, long parent, bool has_device_as_terminal,
+                   const std::vector<std::string>& open = {}) {
+    const std::filesystem::path p = system / "proc" / std::to_string(pid);
+    std::filesystem::create_directories(p / "fd");
+    system.write("proc/" + std::to_string(pid) + "/comm", name + "\n");
+    system.write("proc/" + std::to_string(pid) + "/stat",
+                 std::to_string(pid) + " (" + name + ") S " + std::to_string(parent) + " " +
+                     std::to_string(pid) + " " + std::to_string(pid) + " " +
+                     (has_device_as_terminal ? tty_nr : "0") + " -1 4194560 100 0 0 0\n");
+    for (std::size_t i = 0; i < open.size(); ++i)
+      std::filesystem::create_symlink(open[i], p / "fd" / std::to_string(i + 3));
+  }
+
   test::TempDir dir;
   test::TempDir locks;
+  test::TempDir system;
+  std::string numbers, tty_nr;
   sim::NodeFiles files = sim::NodeFiles::sample();
   PortDevice device{"/dev/null", "RELLAVOX_COM1", true};
   long door_parent = 1;
@@ -36,6 +73,8 @@ struct Node {
     setup.port_device = [this](int) { return device; };
     setup.lock_dir = locks.path();
     setup.door_parent = door_parent;
+    setup.proc_root = system / "proc";
+    setup.sys_root = system / "sys";
     raw = check_node(setup).lines;
     std::vector<std::string> out;
     for (const CheckLine& l : raw) out.push_back(placeholders(check_line_text(l)));
@@ -64,6 +103,11 @@ void PrintTo(const CheckCase& c, std::ostream* os) {
 const std::string kNoAnswer =
     ": the modem answers no line without AT, so a run would hang the caller up and end 60 s "
     "later with \"Command time out, waiting for input\"";
+
+constexpr const char* kConsole =
+    "COM Port 1: /dev/null is the system console: the kernel writes its messages there (and a "
+    "login prompt may be on it), which would reach the modem as commands; give the door another "
+    "port, or move the console off this one (the console= setting on the kernel's command line)";
 
 std::string cfg(const std::string& text) {
   return "problem: {DIR}/RELLAVOX.CFG: " + text;
@@ -116,6 +160,57 @@ const CheckCase kCases[] = {
      "warning: {DIR}/RELLAVOX.CFG: COM Port 1: /dev/null has a stale lock {LOCKS}/LCK..null of "
      "process 2147483000, which is gone: programs that honour UUCP locks refuse the device until "
      "it is removed"},
+    // The port as the run will judge it, and what else is on it.
+    {"device_no_serial_device", [](Node& n) { n.set_device_class("mem"); }, nullptr,
+     cfg("COM Port 1 is /dev/null (from RELLAVOX_COM1), which is no serial device (the kernel's "
+         "class of it is mem): a run ends at once with exit status 5, \"not a serial device\"")},
+    {"device_no_serial_device_default",
+     [](Node& n) {
+       n.set_device_class("mem");
+       n.device.from_environment = false;
+     },
+     nullptr,
+     cfg("COM Port 1 is /dev/null (the default: RELLAVOX_COM1 is not set), which is no serial "
+         "device (the kernel's class of it is mem): a run ends at once with exit status 5, \"not "
+         "a serial device\"; set RELLAVOX_COM1 to the modem's device in the BBS's environment, "
+         "for example RELLAVOX_COM1=/dev/ttyUSB0")},
+    {"device_console_listed", nullptr,
+     [](Node& n) {
+       n.system.write("proc/consoles", "null                 -W- (EC p a)    " + n.numbers + "\n");
+     },
+     cfg(std::string(kConsole))},
+    {"device_console_active", nullptr,
+     [](Node& n) {
+       std::filesystem::create_directories(n.system / "sys/class/tty/console");
+       n.system.write("sys/class/tty/console/active", "tty0 null\n");
+     },
+     cfg(std::string(kConsole))},
+    {"device_getty", nullptr, [](Node& n) { n.add_process(812, "agetty", 1, true); },
+     cfg("COM Port 1: /dev/null is held open by process 812 (agetty): a getty answers calls on "
+         "this port with a login prompt and would take the caller from the door; stop it on this "
+         "port (on systemd: sudo systemctl disable --now serial-getty@null.service)")},
+    {"device_held_open", nullptr,
+     [](Node& n) {
+       n.add_process(900, "minicom", 1, false, {"/dev/pts/0", "/dev/null"});
+       n.add_process(901, "bash", 1, false, {n.path("LOCAL.LST")});
+     },
+     cfg("COM Port 1: /dev/null is held open by process 900 (minicom): another program is using "
+         "the port, and the door would talk to the modem at the same time; end it before a run")},
+    {"device_held_by_many", nullptr,
+     [](Node& n) {
+       for (long pid = 905; pid >= 901; --pid) n.add_process(pid, "cu", 1, false, {"/dev/null"});
+     },
+     cfg("COM Port 1: /dev/null is held open by processes 901 (cu), 902 (cu), 903 (cu) and 2 "
+         "more: another program is using the port, and the door would talk to the modem at the "
+         "same time; end it before a run")},
+    // The BBS that started the door (through a shell) holds its modem: as it should be.
+    {"device_held_by_the_bbs", [](Node& n) { n.door_parent = 701; },
+     [](Node& n) {
+       n.add_process(700, "mbbs", 1, false, {"/dev/null"});
+       n.add_process(701, "sh", 700, false);
+     },
+     "note: {DIR}/RELLAVOX.CFG: COM Port 1 is /dev/null (from RELLAVOX_COM1): there, and this "
+     "account may open it for reading and writing"},
     // Process numbers no process can have: 4294967295 would be -1 for kill(), 2^32 would be 0.
     {"device_lock_of_an_impossible_process", nullptr,
      [](Node& n) { n.locks.write("LCK..null", "4294967295\n"); },

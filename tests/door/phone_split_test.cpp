@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "harness/door_harness.h"
 #include "support/bbs_files.h"
 #include "support/case_name.h"
-#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {
@@ -65,6 +65,29 @@ TEST(SplitNumber, KeepsNineteenCharactersAsTheRunDoes) {
   EXPECT_EQ(text_of(n.area_code), "512");
   EXPECT_EQ(text_of(n.prefix), "345");
   EXPECT_EQ(text_of(n.suffix), "6789");
+}
+
+// Ten digits, or eleven beginning with 1, is the most the door dials; a longer number
+// keeps its pieces (the duplicate check compares them) but is not one to call.
+TEST(SplitNumber, MoreDigitsThanTheDoorDialsIsNotCallable) {
+  struct Case {
+    const char* typed;
+    bool too_long;
+  };
+  for (const Case& c :
+       {Case{"442079460958", true}, Case{"+44 20 7946 0958", true}, Case{"0-415-555-1234", true},
+        Case{"415-555-1234 x22", true}, Case{"1-415-555-1234", false},
+        Case{"(415) 555-1234", false}, Case{"45-555-1234", false}, Case{"555-1234", false}}) {
+    const Number n = split_number(c.typed);
+    EXPECT_TRUE(n.good) << c.typed;
+    EXPECT_EQ(n.too_long, c.too_long) << c.typed;
+    EXPECT_EQ(n.callable(), !c.too_long) << c.typed;
+  }
+  const Number n = split_number("442079460958");
+  EXPECT_EQ(text_of(n.area_code), "207");
+  EXPECT_EQ(text_of(n.prefix), "946");
+  EXPECT_EQ(text_of(n.suffix), "0958");
+  EXPECT_FALSE(split_number("555-123").callable());
 }
 
 // The caller's numbers go through load_phone while the drop file is read.

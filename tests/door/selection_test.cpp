@@ -212,23 +212,30 @@ TEST(Selection, EscapeOnTheLocalKeyboardEndsThroughTheFarewell) {
   EXPECT_TRUE(s.h.line->control_changes().empty()) << "a local caller stays on line";
 }
 
-// The farewell follows the first number's class while nothing is chosen yet: with
-// long-distance callbacks allowed and a first number that is not local, the call is
-// ended and the line dropped.
-TEST(Selection, EscapeWithALongDistanceFirstNumberHangsUp) {
-  TwoLocal s;
-  s.h.door.config.ld = 1;
-  s.h.door.local = {kLongDistance, kLocal};
-  s.h.keyboard.type("\x1b", 500);
-  s.h.line->set_carrier_at(false, 600);  // the caller's modem goes with DTR
-  auto end = end_of(s.h.door, [&] { s.h.door.select_number(); });
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->why, EndReason::local_esc);
-  EXPECT_TRUE(s.sent().ends_with(
-      "\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated."));
-  EXPECT_EQ(s.h.line->journal(true).substr(s.h.line->journal(true).find("500 dtr")),
-            "500 dtr off rts off\n3500 dtr on rts on\n");
-  EXPECT_EQ(s.h.clock.now_ms(), 6500) << "6 s of hang-up, no escape: the carrier went";
+// Before the callback the call is the caller's own, to the BBS: whatever the first
+// number's class and the long-distance switch, ESC sends the caller back to the BBS on
+// line, and nothing is hung up.
+TEST(Selection, EscapeBeforeTheCallbackLeavesTheCallerWithTheBbs) {
+  struct Case {
+    const char* name;
+    std::int16_t ld;
+    NumberClass first;
+  };
+  for (const Case& c :
+       {Case{"ld_first_long_distance", 1, kLongDistance}, Case{"ld_first_home_area_toll", 1, kToll},
+        Case{"ld_first_outdial", 1, kPcp}, Case{"ld_switch_2", 2, kLongDistance}}) {
+    TwoLocal s;
+    s.h.door.config.ld = c.ld;
+    s.h.door.local = {c.first, kLocal};
+    s.h.keyboard.type("\x1b", 500);
+    auto end = end_of(s.h.door, [&] { s.h.door.select_number(); });
+    ASSERT_TRUE(end) << c.name;
+    EXPECT_EQ(end->why, EndReason::local_esc) << c.name;
+    EXPECT_TRUE(s.sent().ends_with("\n\rReturning you to the BBS......\n\r")) << c.name;
+    EXPECT_EQ(s.sent().find("phonebill"), std::string::npos) << c.name;
+    EXPECT_TRUE(s.h.line->control_changes().empty()) << c.name << ": nothing is hung up";
+    EXPECT_LT(s.h.clock.now_ms(), 1000) << c.name;
+  }
 }
 
 TEST(Selection, LocalCallerChoosesAtTheKeyboard) {

@@ -6,7 +6,10 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+#include <string_view>
 
+#include "support/faulty_file_ops.h"
 #include "support/history_world.h"
 
 namespace rv::test {
@@ -79,6 +82,9 @@ TEST_P(Stops, ModemBackOnHookLogLineAndExitCode) {
   EXPECT_EQ(calls[0].outcome, "stopped by a signal");
   // Whatever the door did after the stop took a few seconds, not the waits it was in.
   EXPECT_LE(w.clock.now() - stopped_at, 10000);
+  // The port is left with DTR and RTS on, ready for the BBS's next call.
+  EXPECT_TRUE(w.line->dtr());
+  EXPECT_TRUE(w.line->rts());
   if (HasFailure()) std::cout << w.world.describe() << "\n" << w.line->journal(true);
 }
 
@@ -98,6 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
                {},
                "Door stopped by SIGHUP.\r\n",
                true},
+        // In the 3 s DTR drop that hangs up the caller's own call: DTR comes back.
+        Moment{"InTheHangUpsDtrDrop",
+               SIGTERM,
+               [](CallbackWorld& w) {
+                 w.caller_calls_in("1");
+                 w.caller_answers_at("555-1234");
+               },
+               [](const CallbackWorld& w) { return !w.line->dtr(); },
+               {},
+               "Door stopped by SIGTERM.\r\n",
+               false},
         // Off hook for the 35 s wait: the hang-up string puts it back on hook at once.
         Moment{"InTheWaitBeforeTheDial",
                SIGTERM,
@@ -143,6 +160,58 @@ TEST(Stop, DropsDtrThenSendsTheHangUpString) {
   for (int y = 1; y <= Screen::kRows; ++y) screen += w.screen.row_text(y) + "\n";
   EXPECT_NE(screen.find("Stopped by SIGTERM."), std::string::npos) << screen;
   EXPECT_NE(screen.find("Putting the modem back on hook"), std::string::npos) << screen;
+}
+
+// The real file calls, with the stop requested as the first bytes are written into the
+// drop file: the stop comes while the door writes the upgrade and waits for nothing.
+struct StopAtTheWriteBack : FaultyFileOps {
+  StopAtTheWriteBack(CallbackWorld& world, int signal) : w(world), signal_number(signal) {}
+  int open(const char* path, int flags, mode_t mode) override {
+    const int fd = FaultyFileOps::open(path, flags, mode);
+    if (std::string_view(path).ends_with("EXITINFO.BBS")) drop_fd = fd;
+    return fd;
+  }
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (fd == drop_fd && !requested) {
+      requested = true;
+      w.stop.request(signal_number);
+    }
+    return FaultyFileOps::write(fd, data, size);
+  }
+  int close(int fd) override {
+    if (fd == drop_fd) drop_fd = -1;  // the number may come back for another file
+    return FaultyFileOps::close(fd);
+  }
+  CallbackWorld& w;
+  int signal_number;
+  int drop_fd = -1;
+  bool requested = false;
+};
+
+// A stop during the write-back is not lost: the upgrade is written whole, then the stop
+// ends the run with its log line, its exit code and the modem back on hook; nothing more
+// reaches the caller.
+TEST(Stop, DuringTheWriteBackTheUpgradeIsWrittenThenTheRunStops) {
+  CallbackWorld w;
+  w.caller_calls_in("1");
+  w.caller_answers_at("555-1234");
+  w.caller_types_the_password();
+  w.files = std::make_unique<StopAtTheWriteBack>(w, SIGTERM);
+  w.door.files = w.files.get();
+  EXPECT_EQ(w.run(), 128 + SIGTERM);
+  EXPECT_EQ(w.why(), EndReason::stopped_by_signal);
+  EXPECT_EQ(w.log(),
+            "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n"
+            "Door stopped by SIGTERM.\r\n");
+  EXPECT_EQ(w.changed_drop_bytes(), (std::vector<std::size_t>{361, 373}));
+  EXPECT_EQ(w.drop_byte(373), 50);
+  EXPECT_EQ(w.caller.received().find("Password correct."), std::string::npos);
+  EXPECT_EQ(w.modem_lines(), (std::vector<std::string>{"AT&FE0V1X4&C1&D2", "ATM0H1", "ATH0",
+                                                       "ATDT555-1234", "ATH0"}));
+  EXPECT_FALSE(w.world.modem().call_up());
+  const auto calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].outcome, "stopped by a signal");
 }
 
 }  // namespace

@@ -6,7 +6,11 @@ pseudo-terminal. The check must print no problem and exit 0 there, from the node
 and with the directory as its argument; leave every file (bytes and modification times) and
 the listing as they were; and send nothing to the port. A blank configuration must name
 every empty setting and exit 1, a missing device must name the device and the variable,
-and an unknown option must exit 2. Every run is bounded.
+and an unknown option must exit 2. A COM port mapped to /dev/zero, /dev/null or
+/dev/urandom is no serial device for the check, as for a run (which exits 5); a port held
+open by another process is named with the process; a port an account outside its group
+cannot open gets the usual fix (as root: the check is run as nobody, and --modem's open
+says the same, without asking to set RELLAVOX_COM1). Every run is bounded.
 
     node_check_test.py BIN_DIR
 """
@@ -17,6 +21,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import grp
+import pwd
+import stat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from door_run import check, failures  # noqa: E402
@@ -42,6 +49,51 @@ def run_check(args, cwd, device):
     p = subprocess.run([os.path.join(BIN, "rellavox"), "--check"] + args, cwd=cwd, env=env,
                        stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
     return p.returncode, p.stdout.splitlines(), p.stderr
+
+
+def group_fix_case(node, elsewhere, device):
+    """The port is root:dialout 0660 and the check runs as nobody, outside the group."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        print("skip: the group fix needs root and setpriv")
+        return
+    try:
+        dialout = grp.getgrnam("dialout").gr_gid
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        print("skip: no dialout group or nobody account")
+        return
+    shared = tempfile.mkdtemp(prefix="rellavox-check-group-")
+    try:
+        os.chmod(shared, 0o755)
+        copy = os.path.join(shared, "node")
+        shutil.copytree(node, copy)
+        for name in os.listdir(copy):
+            os.chmod(os.path.join(copy, name), 0o666)
+        os.chmod(copy, 0o777)
+        port = os.path.join(shared, "ttyS9")  # the pty's numbers, owned as a serial port is
+        os.mknod(port, stat.S_IFCHR | 0o660, os.stat(device).st_rdev)
+        os.chown(port, 0, dialout)
+        os.chmod(port, 0o660)  # whatever the umask
+        env = dict(os.environ, RELLAVOX_COM1=port)
+        p = subprocess.run(["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                            "--clear-groups", os.path.join(BIN, "rellavox"), "--check", copy,
+                            "--modem"], cwd=shared, env=env, stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True, timeout=20)
+        lines = p.stdout.splitlines()
+        print("\n".join(lines))
+        fix = ("Permission denied (root:dialout, mode 0660); nobody is not in the group dialout: "
+               "add it with sudo adduser nobody dialout, then log in again so that the new group "
+               "takes effect")
+        check(p.returncode == 1 and any(l.startswith("problem: %s/RELLAVOX.CFG: COM Port 1 is %s "
+                                                     "(from RELLAVOX_COM1), which this account "
+                                                     "cannot open for reading and writing: %s"
+                                                     % (copy, port, fix)) for l in lines),
+              "outside the port's group: the check says the fix (status %d)" % p.returncode)
+        check(any(l == "problem: modem: Cannot open COM1 device %s: %s: the modem cannot be tried"
+                  % (port, fix) for l in lines),
+              "... and so does --modem's open, without asking to set RELLAVOX_COM1")
+    finally:
+        shutil.rmtree(shared, ignore_errors=True)
 
 
 def main():
@@ -97,6 +149,38 @@ def main():
               "a missing device is named, with the variable, and the status is 1")
         code, lines, err = run_check(["--bogus"], elsewhere, device)
         check(code == 2 and "unknown option --bogus" in err, "an unknown option: status 2")
+
+        for other in ("/dev/zero", "/dev/null", "/dev/urandom"):
+            code, lines, _ = run_check([node], elsewhere, other)
+            check(code == 1 and any(l.startswith(
+                "problem: %s/RELLAVOX.CFG: COM Port 1 is %s (from RELLAVOX_COM1), which is no "
+                "serial device (the kernel's class of it is mem): a run ends at once with exit "
+                "status 5" % (node, other)) for l in lines),
+                "%s: no serial device for the check (status %d)" % (other, code))
+            run = subprocess.run([os.path.join(BIN, "rellavox")], cwd=node, timeout=20,
+                                 env=dict(os.environ, RELLAVOX_COM1=other, TERM="dumb"),
+                                 stdin=subprocess.DEVNULL, capture_output=True)
+            check(run.returncode == 5 and b"not a serial device" in run.stdout,
+                  "... and a run on it exits 5 (got %d)" % run.returncode)
+
+        holder = subprocess.Popen(
+            ["/usr/bin/python3", "-c", "import os, sys, time\n"
+             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+             "print('open', flush=True)\ntime.sleep(30)", device], stdout=subprocess.PIPE,
+            text=True)
+        try:
+            check(holder.stdout.readline().strip() == "open", "another process holds the port")
+            code, lines, _ = run_check([node], elsewhere, device)
+        finally:
+            holder.kill()  # by its own pid
+            holder.wait()
+        print("\n".join(lines))
+        check(code == 1 and ("problem: %s/RELLAVOX.CFG: COM Port 1: %s is held open by process %d "
+                             "(python3): another program is using the port" % (node, device,
+                                                                               holder.pid))
+              in "\n".join(lines), "... and the check names it (status %d)" % code)
+
+        group_fix_case(node, elsewhere, device)
     finally:
         os.close(master)
         os.close(slave)

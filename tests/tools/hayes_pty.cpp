@@ -60,12 +60,15 @@ int main(int argc, char** argv) {
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 1;
   const char* name = ::ptsname(master);
   if (!name) return 1;
-  // The slave stays open here too, so the master never reads a hang-up between programs.
+  // The slave is set raw and closed again: a modem holds no serial port open, and a check
+  // of the port names every other process that does. Between programs the master reads a
+  // hang-up, which the loop waits out.
   const int slave = ::open(name, O_RDWR | O_NOCTTY);
   termios raw{};
   ::tcgetattr(slave, &raw);
   ::cfmakeraw(&raw);
   ::tcsetattr(slave, TCSANOW, &raw);
+  ::close(slave);
   std::printf("%s\n", name);
   std::fflush(stdout);
 
@@ -93,13 +96,15 @@ int main(int argc, char** argv) {
       const ssize_t n = ::read(master, buf, sizeof buf);
       for (ssize_t k = 0; k < n; ++k)
         core.from_dte(static_cast<std::uint8_t>(buf[k]), now_ms() - start);
+      if (n < 0) ::poll(nullptr, 0, 10);  // no program on the slave yet (or any more)
+    } else if (fds[0].revents & POLLHUP) {
+      ::poll(nullptr, 0, 10);
     }
   }
   if (!record.empty()) {
     std::ofstream out(record);
     for (const std::string& l : core.command_lines()) out << l << "\n";
   }
-  ::close(slave);
   ::close(master);
   return 0;
 }
