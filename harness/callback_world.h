@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "sim/modem_world.h"
 #include "door/sim/node_files.h"
 #include "door/sim/scripted_caller.h"
 #include "harness/door_harness.h"
+#include "sim/modem_world.h"
 
 namespace rv::test {
 
 struct CallbackWorld : DoorHarness {
   // A Tuesday evening, 20:05: in the outdial network's off-peak window.
-  explicit CallbackWorld(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 5))
-      : DoorHarness(start), world(clock, quiet_modem()), node(sim::NodeFiles::sample()) {
+  // `modem`: the BBS's modem's settings (quiet_modem(), or {} for its factory state).
+  explicit CallbackWorld(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 5),
+                         HayesCore::Options modem = quiet_modem())
+      : DoorHarness(start), world(clock, modem), node(sim::NodeFiles::sample()) {
     world.attach(*line);
   }
 

@@ -99,6 +99,11 @@ HayesCore::Step HayesCore::run(const AtCommand& cmd, std::int64_t now) {
       return set(1, [&] { profile_.echo = v == 1; });
     case 'H':
       if (v == 0) return hang_up_command(now, "ATH");
+      if (v == 1 && recovering(now)) {
+        note(now, "off hook refused: not long enough on hook");
+        result(HayesResult::no_dial_tone, now);
+        return Step::answered;
+      }
       return set(1, [&] {
         if (!call_up_) off_hook_ = true;
         ring_in_at_.reset();
@@ -199,6 +204,11 @@ HayesCore::Step HayesCore::run_register(const AtCommand& cmd) {
 
 HayesCore::Step HayesCore::dial(const std::string& text, std::int64_t now) {
   if (call_up_) return Step::error;
+  if (recovering(now)) {
+    note(now, "dial refused: not long enough on hook");
+    result(HayesResult::no_dial_tone, now);
+    return Step::answered;
+  }
   std::string digits;
   std::int64_t commas = 0;
   for (char c : text) {

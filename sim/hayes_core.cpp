@@ -30,6 +30,7 @@ void HayesCore::from_dte(std::uint8_t byte, std::int64_t now) {
       }
       swallow_lf_ = false;
       clear_pending();
+      on_hook_since_ = now;
       off_hook_ = false;
       mode_ = Mode::command;
       note(now, "dial aborted by a byte from the DTE");
@@ -152,6 +153,7 @@ void HayesCore::call_dropped(std::int64_t now, std::string_view why) {
   if (!call_up_) return;
   clear_pending();
   call_up_ = false;
+  on_hook_since_ = now;
   off_hook_ = false;
   mode_ = Mode::command;
   note(now, std::string(why));
@@ -225,6 +227,7 @@ void HayesCore::fire_outcome(std::int64_t at) {
     connect(at, options_.speed);
     return;
   }
+  on_hook_since_ = at;
   off_hook_ = false;
   mode_ = Mode::command;
   switch (o) {
@@ -284,6 +287,7 @@ void HayesCore::connect(std::int64_t at, int speed) {
 void HayesCore::hang_up(std::int64_t now, const char* why) {
   const bool was_call = call_up_;
   const bool was_dialing = mode_ == Mode::dialing || mode_ == Mode::answering;
+  if (off_hook_) on_hook_since_ = now;
   clear_pending();
   call_up_ = false;
   off_hook_ = false;

@@ -97,6 +97,9 @@ class HayesCore {
   // A hang-up that does not work: DTR, ATH and ATZ leave the call up and the modem on line
   // (ATH and ATZ still answer OK).
   void set_hang_up_fails(bool on) { hang_up_fails_ = on; }
+  // For ms after going on hook (and after power-on) the modem does not take the line:
+  // a dial or ATH1 is answered NO DIAL TONE, as some software modems do.
+  void set_on_hook_recovery_ms(std::int64_t ms) { on_hook_recovery_ms_ = ms; }
   // RINGING at each ring of an outgoing call from now on (or no longer).
   void set_report_ringing(bool on) { options_.report_ringing = on; }
 
@@ -129,6 +132,9 @@ class HayesCore {
   Step dial(const std::string& text, std::int64_t now);
   Step answer(std::int64_t now);
   Step hang_up_command(std::int64_t now, const char* why);
+  bool recovering(std::int64_t now) const {
+    return !off_hook_ && now < on_hook_since_ + on_hook_recovery_ms_;
+  }
 
   void fire(std::int64_t at);
   void fire_outcome(std::int64_t at);
@@ -180,6 +186,8 @@ class HayesCore {
   int max_rings_in_ = 0;
 
   int errors_left_ = 0;
+  std::int64_t on_hook_recovery_ms_ = 0;
+  std::int64_t on_hook_since_ = 0;  // when the modem last went on hook
   bool silent_ = false;
   bool hang_up_fails_ = false;
 

@@ -54,6 +54,8 @@ class HayesModem : public LinePeer {
                  std::int64_t every_ms);
   // RINGING at each ring of an outgoing call.
   void set_report_ringing(bool on = true) { core_.set_report_ringing(on); }
+  // A dial or ATH1 within ms of going on hook (or of power-on) gets NO DIAL TONE.
+  void set_on_hook_recovery_ms(std::int64_t ms) { core_.set_on_hook_recovery_ms(ms); }
   // Carrier changes reach the DTE this long after they happen, as a network serial server
   // that polls the modem lines reports them after the data.
   void set_carrier_report_delay(std::int64_t ms) { carrier_delay_ms_ = ms; }

@@ -54,6 +54,14 @@ bool SimLine::can_send() {
 
 bool SimLine::carrier() {
   clock_.run_due();
+  switch (signal_) {
+    case CarrierSignal::none:
+      return !gone_;
+    case CarrierSignal::always_off:
+      return false;
+    case CarrierSignal::reported:
+      break;
+  }
   return carrier_;
 }
 

@@ -47,6 +47,11 @@ class SimLine : public SerialLine, public LinePort {
   void hand_over();
   // Bytes the door dropped unsent (discard_output) in all.
   std::size_t dropped_unsent() const { return dropped_unsent_; }
+  // What the line tells of the carrier: the far end's carrier detect (reported), nothing
+  // (none: a pty, whose carrier() only says the line is open), or carrier off whatever
+  // happens (always_off: a network server serving a pty).
+  enum class CarrierSignal { reported, none, always_off };
+  void set_carrier_signal(CarrierSignal signal) { signal_ = signal; }
   // The connection behind the line goes away delay_ms from now, as a network serial port's
   // does: carrier lost for good, what had arrived can still be read, sends go nowhere.
   void close_at(std::int64_t delay_ms);
@@ -79,6 +84,7 @@ class SimLine : public SerialLine, public LinePort {
   bool data_waiting() override;
   bool can_send() override;
   bool carrier() override;
+  bool reports_carrier() override { return signal_ != CarrierSignal::none; }
   std::uint8_t receive() override;
   void send(std::uint8_t byte) override;
   void purge_input() override;
@@ -102,6 +108,7 @@ class SimLine : public SerialLine, public LinePort {
   VirtualClock& clock_;
   LinePeer* peer_;
   bool carrier_;
+  CarrierSignal signal_ = CarrierSignal::reported;
   bool gone_ = false;
   bool gathering_ = false;
   std::string gathered_;

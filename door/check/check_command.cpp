@@ -43,14 +43,32 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
   setup.door_parent = static_cast<long>(::getppid());
   bool dir_given = false, modem = false;
   int stop_signal = 0;
-  for (const std::string& a : args) {
+  CarrierSource carrier = CarrierSource::automatic;
+  int dial_pause_s = kDefaultDialPauseS;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--modem") {
       modem = true;
       continue;
     }
+    // The run's own modem options, so the modem check judges as that run would.
+    if ((a == "--carrier" || a == "--dial-pause" || a == "--dial-wait") && i + 1 < args.size()) {
+      const char* argv[] = {"rellavox", a.c_str(), args[i + 1].c_str()};
+      std::string problems;
+      const DoorOptions o = parse_door_options(3, argv, &problems);
+      if (!problems.empty()) {
+        std::fprintf(stderr, "rellavox --check: %s", problems.c_str());
+        return 2;
+      }
+      if (a == "--carrier") carrier = o.carrier;
+      if (a == "--dial-pause") dial_pause_s = o.dial_pause_s;
+      ++i;
+      continue;
+    }
     if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr,
-                   "rellavox --check: unknown option %s\nusage: rellavox --check [DIR] [--modem]\n",
+                   "rellavox --check: unknown option %s\nusage: rellavox --check [DIR] [--modem "
+                   "[--carrier line|results|auto]]\n",
                    a.c_str());
       return 2;
     }
@@ -90,7 +108,9 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
                           print(check_line_text(l));
                           std::fflush(stdout);
                         },
-                        &stop_signal};
+                        &stop_signal,
+                        carrier,
+                        dial_pause_s};
       for (CheckLine& l : check_modem(m)) report.lines.push_back(std::move(l));
     }
   }

@@ -9,6 +9,7 @@
 #include "common/platform/stoppable_clock.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
+#include "door/dial/modem_answers.h"
 
 namespace rv {
 
@@ -17,27 +18,8 @@ namespace {
 constexpr int kRefused = 4;  // sends that get ERROR before a run gives up
 
 // The README's advice for answers the door cannot read.
-constexpr const char* kEchoHint =
-    "turn the modem's echo off with E0 at the start of the Initialization String (for "
-    "example ATE0V1): the door takes the first line after a command as its answer";
 constexpr const char* kVerboseHint =
-    "the door needs verbose result codes (V1: OK, ERROR, CONNECT), not numeric ones, and "
-    "results on (Q0)";
-
-std::string_view trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of("\r\n ");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of("\r\n ") + 1 - first);
-}
-
-bool has(std::string_view answer, std::string_view word) {
-  return answer.find(word) != std::string_view::npos;
-}
-
-bool is_final(std::string_view a) {
-  return has(a, "OK") || has(a, "BUSY") || has(a, "NO DIAL") || has(a, "CONNECT") ||
-         has(a, "NO CARRIER");
-}
+    "the door needs result codes on (Q0), verbose (V1: OK, ERROR, CONNECT) or numeric (V0)";
 
 struct Step {
   const char* label;
@@ -81,6 +63,21 @@ class ModemCheck {
     s_.show(
         "modem: " + port +
         std::string(reports ? " opened, no carrier" : " opened (the line cannot report carrier)"));
+    door_.options.carrier = s_.carrier;
+    door_.options.dial_pause_s = s_.dial_pause_s;
+    door_.choose_carrier_source();
+    by_results_ = door_.carrier_by_results;
+    const std::string option = std::string(" (--carrier ") + carrier_source_name(s_.carrier) + ")";
+    if (!reports && !by_results_) {
+      problem(port +
+              " cannot report carrier, and --carrier line takes it as present: every "
+              "run would end with \"Could not disconnect user.\" and count any dial as "
+              "connected; use --carrier auto or results");
+    } else {
+      s_.show("modem: a run judges the carrier by " +
+              std::string(by_results_ ? "the modem's result codes" : "the line's carrier detect") +
+              option);
+    }
 
     std::vector<Step> steps;
     steps.push_back({"Initialization String", str(c.init_string)});
@@ -138,10 +135,12 @@ class ModemCheck {
     format_text(door_.eline, "%s\r\n", step.text.c_str());
     std::vector<std::string> answers;
     int refusals = 0;
+    bool numeric = false;
     try {
       refusals = door_.exchange_command(false, [&](std::string_view a) {
         answers.emplace_back(a);
-        s_.show("modem:   answer " + visible_text(trimmed(a)));
+        numeric = numeric || door_.answer_was_numeric;
+        s_.show("modem:   answer " + visible_text(trimmed_answer(a)));
       });
     } catch (const RunEnd& end) {
       if (end.why != EndReason::command_timeout) {
@@ -162,8 +161,29 @@ class ModemCheck {
       s_.show("modem: stopped by " + signal_name(signal_));
       return Sent::stop_signal;
     }
-    const std::string_view last = answers.empty() ? std::string_view{} : trimmed(answers.back());
-    if (is_final(last)) {
+    if (numeric && !numeric_said_) {
+      numeric_said_ = true;
+      if (by_results_)
+        warning(
+            "the modem answers with numeric result codes (V0): the door reads them, but "
+            "a call lost during the run shows only as a verbose NO CARRIER line: put V1 "
+            "in the Initialization String");
+      else
+        note("the modem answers with numeric result codes (V0), which the door reads");
+    }
+    const std::string_view last =
+        answers.empty() ? std::string_view{} : trimmed_answer(answers.back());
+    if (answer_has(last, "NO DIAL")) {
+      // A modem that refuses the line for a while after going on hook (some software
+      // modems do): the run's dial comes a few seconds after its Hangup String.
+      warning(label + " " + quoted(step.text) + " was answered " + std::string(last) +
+              ": a modem that says so right after going on hook takes the line only some "
+              "time later, and a run dials " +
+              std::to_string(door_.options.dial_pause_s) +
+              " s after its Hangup String: give it longer with --dial-pause SECONDS");
+      return Sent::answered;
+    }
+    if (is_final_answer(last)) {
       if (refusals > 0)
         warning(label + " " + quoted(step.text) + " was answered ERROR " +
                 std::to_string(refusals) + " time" + (refusals == 1 ? "" : "s") + " before " +
@@ -175,10 +195,6 @@ class ModemCheck {
               " was answered ERROR four times: the modem does not take it, and a run would end "
               "with \"Modem would not accept command\"; check each command against the "
               "modem's manual");
-    } else if (!last.empty() && trimmed(step.text).size() > 0 &&
-               last.starts_with(trimmed(step.text))) {
-      // A run reads the echo as the answer and goes on: it cannot tell OK from ERROR then.
-      warning(label + " " + quoted(step.text) + " came back only as its echo: " + kEchoHint);
     } else if (last.empty()) {
       problem(label + " " + quoted(step.text) +
               " was answered with an empty line: " + kVerboseHint);
@@ -218,6 +234,8 @@ class ModemCheck {
 
   const ModemCheckSetup& s_;
   Door door_;
+  bool by_results_ = false;
+  bool numeric_said_ = false;
   std::vector<CheckLine> findings_;
   int signal_ = 0;  // the stop signal that ended the check, 0 for none
 };

@@ -15,6 +15,7 @@
 
 #include "common/config_record.h"
 #include "door/check/node_check.h"
+#include "door/core/door_options.h"
 #include "door/core/platform.h"
 
 namespace rv {
@@ -27,6 +28,8 @@ struct ModemCheckSetup {
   std::function<void(const CheckLine&)> report;  // each finding as it is made
   // Set to the signal's number when a stop signal (the platform's stop) ended the check.
   int* stop_signal = nullptr;
+  CarrierSource carrier = CarrierSource::automatic;  // --carrier, as a run would take it
+  int dial_pause_s = kDefaultDialPauseS;             // --dial-pause, for the advice
 };
 
 // The findings, also handed to report() one by one.

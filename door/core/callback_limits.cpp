@@ -9,7 +9,9 @@
 #include <string>
 
 #include "common/append_entry.h"
+#include "common/visible_text.h"
 #include "door/core/door.h"
+#include "door/dial/modem_answers.h"
 #include "door/history/history_count.h"
 #include "door/history/history_file.h"
 #include "door/history/history_line.h"
@@ -181,6 +183,15 @@ void Door::note_dial_answer() {
   history_run.dial_answer = std::string(text_of(eline));
 }
 
+std::string Door::dial_failure_text() const {
+  if (history_run.dialed.empty()) return "nothing dialed";
+  const std::string& answer = history_run.dial_answer;
+  const std::optional<std::string_view> word = dial_result(answer);
+  if (word == "CONNECT") return "CONNECT, then no carrier";
+  if (word) return std::string(*word);
+  return "no result code (" + visible_text(trimmed_answer(answer)) + ")";
+}
+
 void Door::record_run_end(const RunEnd& end) {
   if (!history_run.caller_read || history_run.written) return;
   history_run.written = true;
@@ -201,6 +212,8 @@ void Door::record_run_end(const RunEnd& end) {
   const bool busy = history_run.dial_answer.find("BUSY") != std::string::npos;
   e.outcome = std::string(history_outcome(end.why, busy, picked_limit, picked_no_dial));
   e.end = std::string(to_string(end.why));
+  if (end.why == EndReason::no_carrier_on_callback || end.why == EndReason::pcp_no_answer)
+    e.end += ": " + dial_failure_text();
 
   const std::filesystem::path path = history_path();
   // One write under a short lock, the line whole or not at all; without the lock the line

@@ -26,6 +26,7 @@
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
 #include "door/core/door_options.h"
+#include "door/core/no_carrier_watch.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
@@ -72,9 +73,23 @@ class Door {
   void timer();
   int carrier();
   void purge_in();
-  // asked_ms: when the wait for this answer began, if before this line (a dial's answer
-  // after its progress lines); the answer's time-out counts from there.
-  void string_in(std::optional<std::int64_t> asked_ms = std::nullopt);
+  // How one answer line is read: the wait began at asked_ms (before this line: a dial's
+  // answer after its echo and progress lines; unset: now) and lasts wait_ms; the rest of
+  // the input is purged after it unless purge is off (a line the answer may follow at once:
+  // an echo, RING); a line equal to `command` is its echo and ends at its CR.
+  struct AnswerRead {
+    std::optional<std::int64_t> asked_ms;
+    std::int64_t wait_ms = kModemAnswerWaitMs;
+    bool purge = true;
+    std::string_view command;
+  };
+  static constexpr std::int64_t kModemAnswerWaitMs = 60000;
+  void string_in(const AnswerRead& read);
+  void string_in() { string_in(AnswerRead{}); }
+  // The last answer line came as a numeric result code; eline holds its words.
+  bool answer_was_numeric = false;
+  // The last answer line was not followed by a purge: the LF after its CR may come next.
+  bool lf_may_follow = false;
   // What string_in's wait is for, counted down on the local screen (the dial's answer);
   // empty for the other answers.
   std::string waiting_for;
@@ -150,6 +165,15 @@ class Door {
   // ending the run (dial/on_hook.cpp).
   void put_modem_on_hook();
 
+  // --- the carrier from the modem's result codes, on lines without a carrier signal
+  //     (dial/results_carrier.cpp)
+  void choose_carrier_source();  // right after the line is open: the option and the line
+  void note_hang_up_answer();    // eline holds the modem's answer to the hang-up string
+  void look_for_no_carrier();    // reads what came during a DTR drop: a NO CARRIER line?
+  bool carrier_by_results = false;
+  bool results_carrier = true;  // with carrier_by_results: a call is up (the caller's, at first)
+  NoCarrierWatch no_carrier_watch;
+
   // --- the way out of a run (core/leave.cpp): every end is reported (end_run, a stop
   //     request) and caught by run(), and leave() gives it what it needs on the way out
   RunEnd leave(RunEnd end);     // the end as it finally is, after its way out
@@ -169,7 +193,10 @@ class Door {
   void apply_callback_limits(const std::array<bool, 2>& offered);
   void note_dial_line(std::string_view dialed);  // the dial line is about to go out
   void note_dial_answer();                       // eline holds the modem's answer to it
-  void record_run_end(const RunEnd& end);        // the run's line, once it has ended
+  // Why a dial gave no callback, in the modem's words: BUSY, NO ANSWER, NO DIALTONE,
+  // NO CARRIER, ERROR, "CONNECT, then no carrier", "no result code (TEXT)", "nothing dialed".
+  std::string dial_failure_text() const;
+  void record_run_end(const RunEnd& end);  // the run's line, once it has ended
 
   // --- platform; the door's clock is the platform's with every wait ending on a stop
   StoppableClock stoppable_clock;

@@ -33,6 +33,23 @@ void set_limit(int& limit, std::string_view name, std::optional<std::string_view
   }
 }
 
+// Whole seconds from min to kMaxModemWaitS.
+void set_seconds(int& seconds, std::string_view name, int min,
+                 std::optional<std::string_view> value, std::string& problem) {
+  int v = 0;
+  bool ok = value && !value->empty() && value->size() <= 3;
+  for (char c : ok ? *value : std::string_view{}) {
+    if (c < '0' || c > '9') ok = false;
+    v = v * 10 + (c - '0');
+  }
+  if (ok && v >= min && v <= kMaxModemWaitS) {
+    seconds = v;
+  } else {
+    problem = std::string(name) + " takes seconds " + std::to_string(min) + " to " +
+              std::to_string(kMaxModemWaitS) + "; keeping " + std::to_string(seconds);
+  }
+}
+
 // run: an option of a run; command: runs instead of a run and reads the arguments itself;
 // of_command: an option of the command named in `of`.
 enum class Kind { run, command, of_command };
@@ -82,6 +99,32 @@ const Row kRows[] = {
      "at most N callbacks for one account in 24 hours (default 3; 0 or off: no limit)",
      [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
        set_limit(o.account_limit, "--account-limit", v, problem);
+     }},
+    {"--carrier", "", "SOURCE", Kind::run, "--check",
+     "where the carrier is read: line (the line's carrier detect), results (the modem's "
+     "result codes, for a line without a carrier signal) or auto (default: the line's own "
+     "signal where it has one; a pty has none)",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       if (v == "line") {
+         o.carrier = CarrierSource::line;
+       } else if (v == "results") {
+         o.carrier = CarrierSource::results;
+       } else if (v == "auto") {
+         o.carrier = CarrierSource::automatic;
+       } else {
+         problem = "--carrier takes line, results or auto; keeping " +
+                   std::string(carrier_source_name(o.carrier));
+       }
+     }},
+    {"--dial-pause", "", "S", Kind::run, "--check",
+     "seconds between the hang-up string and the dial (0 to 600, default 3)",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       set_seconds(o.dial_pause_s, "--dial-pause", 0, v, problem);
+     }},
+    {"--dial-wait", "", "S", Kind::run, "",
+     "seconds the dial's answer may take (1 to 600, default 60)",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       set_seconds(o.dial_wait_s, "--dial-wait", 1, v, problem);
      }},
     {"--check", "", "[DIR]", Kind::command, "",
      "check the node directory DIR (the current directory without one) instead of running: "
@@ -217,6 +260,18 @@ std::string in_brackets(const Row& r) {
 }
 
 }  // namespace
+
+const char* carrier_source_name(CarrierSource source) {
+  switch (source) {
+    case CarrierSource::line:
+      return "line";
+    case CarrierSource::results:
+      return "results";
+    case CarrierSource::automatic:
+      break;
+  }
+  return "auto";
+}
 
 DoorOptions parse_door_options(int argc, const char* const* argv, std::string* problems) {
   return read_run_options(argc, argv, problems, nullptr);

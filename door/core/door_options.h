@@ -1,5 +1,6 @@
 // The door's command line. A run's own options (where the callback history is, the limits
-// on how often one number and one account are called back) live here because the
+// on how often one number and one account are called back, where the carrier is read and
+// the dial's timings) live here because the
 // configuration record's layout is fixed; the commands (--check, --history, --help,
 // --version) run instead of a run and read their own arguments.
 //
@@ -21,6 +22,15 @@ inline constexpr const char* kHistoryFileName = "RELLAVOX.HIS";
 inline constexpr int kDefaultNumberLimit = 3;
 inline constexpr int kDefaultAccountLimit = 3;
 inline constexpr int kLimitWindowS = 24 * 60 * 60;
+inline constexpr int kDefaultDialPauseS = 3;
+inline constexpr int kDefaultDialWaitS = 60;
+inline constexpr int kMaxModemWaitS = 600;
+
+// Where the door reads the carrier from: the line's carrier detect, or the modem's result
+// codes (for lines without a carrier signal: a pty, a network port serving one); auto takes
+// the line's signal where the line has one.
+enum class CarrierSource { automatic, line, results };
+const char* carrier_source_name(CarrierSource source);
 
 struct DoorOptions {
   // The history file; unset: RELLAVOX.HIS in the node directory (any letter case).
@@ -33,6 +43,11 @@ struct DoorOptions {
   std::optional<std::filesystem::path> drop_file;
   // How long the door tries for the history's lock before it counts as not available.
   int history_lock_wait_ms = 3000;
+  CarrierSource carrier = CarrierSource::automatic;
+  // Seconds between the hang-up string and the dial (a modem may refuse to dial for a
+  // while after going on hook), and seconds the dial's answer may take.
+  int dial_pause_s = kDefaultDialPauseS;
+  int dial_wait_s = kDefaultDialWaitS;
 };
 
 // The door's options among argv[1..]. `problems` gets one line (ending in LF) for each of

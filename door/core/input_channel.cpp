@@ -12,15 +12,15 @@
 #include "door/core/countdown.h"
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
+#include "door/dial/modem_answers.h"
 
 namespace rv {
 
 namespace {
 
-constexpr std::int64_t kResponseTimeoutMs = 60000;  // one modem answer, whole
-constexpr std::int64_t kReplySilenceMs = 3500;      // end of a network reply
-constexpr std::size_t kReplyLimit = 198;            // bytes of a network reply
-constexpr std::size_t kLineLimit = 199;             // bytes of a modem answer (eline less NUL)
+constexpr std::int64_t kReplySilenceMs = 3500;  // end of a network reply
+constexpr std::size_t kReplyLimit = 198;        // bytes of a network reply
+constexpr std::size_t kLineLimit = 199;         // bytes of a modem answer (eline less NUL)
 constexpr double kPcpCallLimitS = 65.0;
 constexpr std::int16_t kLocalTimeLeft = 35;
 
@@ -71,12 +71,17 @@ void Door::timer() {
   time_left = static_cast<std::int16_t>(left);
 }
 
+// The line's carrier detect, or on a line without one what the modem's result codes said.
 int Door::carrier() {
-  return line && line->carrier() ? 1 : 0;
+  if (!line) return 0;
+  if (carrier_by_results) return results_carrier && !line->gone() ? 1 : 0;
+  return line->carrier() ? 1 : 0;
 }
 
 // Lets the last bytes of an answer arrive, then throws away everything unread.
 void Door::purge_in() {
+  lf_may_follow = false;
+  no_carrier_watch.clear();
   p.clock.delay_ms(250);
   if (line) line->purge_input();
 }
@@ -123,6 +128,7 @@ std::uint8_t Door::i_module() {
   }
 
   if (time_left <= 0) end_wait(EndReason::time_limit);
+  const bool watch_results = carrier_by_results && !callback_mode && line;
   WaitSource* keyboard = p.keyboard.present() ? &p.keyboard : nullptr;
   WaitPacer pacer(p.clock);
   while (data_in == 0xFF) {
@@ -140,24 +146,40 @@ std::uint8_t Door::i_module() {
     if (!callback_mode && !carrier()) end_wait(EndReason::carrier_lost);
     if (minute_changes >= 3) end_wait(EndReason::inactivity);
     if (time_left <= 0) end_wait(EndReason::time_limit);
-    if (line && line->data_waiting()) data_in = line->receive();
+    if (watch_results) {
+      // The modem's NO CARRIER line is the end of the call, not keys.
+      no_carrier_watch.expire(p.clock.now_ms());
+      while (!no_carrier_watch.has_key() && line->data_waiting()) {
+        const std::uint8_t byte = line->receive();
+        if (byte != 0xFF && no_carrier_watch.feed(byte, p.clock.now_ms())) {
+          results_carrier = false;
+          end_wait(EndReason::carrier_lost);
+        }
+      }
+      if (no_carrier_watch.has_key()) data_in = no_carrier_watch.take_key();
+    } else if (line && line->data_waiting()) {
+      data_in = line->receive();
+    }
     if (data_in == 0xFF && local_key_waiting()) take_local_key();
     if (data_in != 0xFF) break;
 
     std::optional<std::int64_t> deadline = next_minute_change_ms(p.clock);
     if (ti2 != 0) deadline = earliest(deadline, calendar_deadline_ms(p.clock, ti2 + 66));
+    if (watch_results) deadline = earliest(deadline, no_carrier_watch.deadline());
     pacer.wait(deadline, {line.get(), keyboard});
   }
   return data_in;
 }
 
 // One answer line of the modem into eline: the first CR or LF is dropped and opens the
-// line, the next CR closes it and is kept. Bytes past 199 are dropped up to that CR. The
-// whole answer must be in within 60 seconds of the start of the wait (`asked_ms`, when one
-// wait covers several lines; now otherwise): bytes that keep coming without a line end do
-// not make the wait any longer.
-void Door::string_in(std::optional<std::int64_t> asked_ms) {
-  const std::int64_t deadline = asked_ms.value_or(p.clock.now_ms()) + kResponseTimeoutMs;
+// line, the next CR closes it and is kept. Bytes past 199 are dropped up to that CR. A CR
+// that would open the line after text that is a numeric result code (V0: "0" CR) or the
+// command's echo closes it instead: nothing else ever follows them on their line. The
+// whole answer must be in within the wait (from `asked_ms`, when one wait covers several
+// lines; from now otherwise): bytes that keep coming without a line end do not make the
+// wait any longer. A numeric result code is put into its words ("0" is "OK").
+void Door::string_in(const AnswerRead& read) {
+  const std::int64_t deadline = read.asked_ms.value_or(p.clock.now_ms()) + read.wait_ms;
   // The dial's answer (the rings) is counted down on the local screen; the countdown is
   // gone before anything else is drawn.
   std::optional<Countdown> countdown;
@@ -169,7 +191,9 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
     end_run(0, EndReason::command_timeout);
   };
   std::size_t length = 0;
-  bool started = false;
+  bool started = false, numeric = false;
+  bool skip_lf = lf_may_follow;
+  lf_may_follow = false;
   eline[0] = '\0';
   WaitPacer pacer(p.clock);
   for (;;) {
@@ -199,7 +223,19 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
       }
       pacer.wait(wake, {line.get()});
     }
+    // The LF of the CR LF that ended the line before, which no purge took away.
+    if (skip_lf) {
+      skip_lf = false;
+      if (byte == '\n') continue;
+    }
     if ((byte == '\r' || byte == '\n') && !started) {
+      const std::string_view so_far(eline.data(), length);
+      numeric = byte == '\r' && numeric_result_words(so_far).has_value();
+      if (numeric || (byte == '\r' && is_echo_of(so_far, read.command))) {
+        eline[length++] = '\r';
+        eline[length] = '\0';
+        break;
+      }
       started = true;
     } else {
       if (length < kLineLimit) {
@@ -212,8 +248,19 @@ void Door::string_in(std::optional<std::int64_t> asked_ms) {
   }
   countdown.reset();
   p.screen.put(text_of(eline));
+  answer_was_numeric = numeric;
+  if (numeric) {
+    const std::string_view words = *numeric_result_words(trimmed_answer(text_of(eline)));
+    p.screen.put(" (");
+    p.screen.put(words);
+    p.screen.put(")");
+    format_text(eline, "%.*s\r", static_cast<int>(words.size()), words.data());
+  }
   p.screen.put("\n");
-  purge_in();
+  if (read.purge)
+    purge_in();
+  else
+    lf_may_follow = true;
 }
 
 // Sends eline, then collects whatever comes back, exactly as received, until the line has

@@ -119,6 +119,18 @@ void Door::start_up() {
     p.screen.put("\r\n");
     p.std_out.report("rellavox: " + text);
   });
+  choose_carrier_source();
+  if (carrier_by_results) {
+    const std::string source =
+        options.carrier == CarrierSource::results
+            ? " (--carrier results)"
+            : " has no carrier signal (a pty, or a network port that reports "
+              "none)";
+    const std::string text = "COM Port " + std::to_string(config.port) + source +
+                             ": the door judges the carrier by the modem's result codes";
+    p.screen.put(text + "\r\n");
+    p.std_out.report("rellavox: " + text);
+  }
 }
 
 }  // namespace rv

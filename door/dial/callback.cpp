@@ -57,7 +57,7 @@ void Door::callback() {
 
   counted_wait(kCallbackDelayS, "Dialing back in");  // nothing is read meanwhile
   command_text("%s\r\n", str(config.hang_string).c_str());
-  counted_wait(3, "Dialing in");
+  counted_wait(options.dial_pause_s, "Dialing in");
 
   // Local numbers go with the dialing prefix; long-distance ones with the long-distance
   // prefix (or the dialing prefix when that is empty), 1- and, outside the home area, the
@@ -91,6 +91,8 @@ void Door::callback() {
     callback_mode = false;  // the caller is back: a lost carrier ends the run again
     check_password();
   }
+  // What the modem said to the dial, on the local screen and in the history.
+  p.screen.put("\r\nNo callback: " + dial_failure_text() + "\r\n");
   log_text("No carrier present on callback.\n");
   end_run(0, EndReason::no_carrier_on_callback);
 }

@@ -1,36 +1,23 @@
 // One modem command: send the line in eline, read one answer line back into eline, and
 // send again while the modem answers ERROR, at most four sends in all. Whatever arrived
 // before a send is dropped first, so the answer read is the answer to that send and never
-// the late tail of an earlier one. A dial's answer may be preceded by progress lines (RING:
-// a call coming in as the dial goes out; RINGING: the far end ringing): they are read past,
-// all within the one time-out of the dial's answer.
+// the late tail of an earlier one. A first line equal to the command is its echo (a modem
+// in its factory state echoes even the line that turns echo off): the answer is the line
+// after it. A dial's answer may be preceded by progress lines (RING: a call coming in as
+// the dial goes out; RINGING: the far end ringing): they are read past, all within the one
+// wait for the dial's answer. Nothing is purged before the answer is in, so an answer that
+// follows its echo or a ring at once is not thrown away.
 #include <functional>
 #include <string_view>
 
 #include "door/core/door.h"
+#include "door/dial/modem_answers.h"
 
 namespace rv {
 
 namespace {
 
 constexpr int kMaxSends = 4;
-
-bool has(std::string_view answer, std::string_view word) {
-  return answer.find(word) != std::string_view::npos;
-}
-
-// RING or RINGING alone on the line.
-bool is_progress(std::string_view answer) {
-  const std::size_t first = answer.find_first_not_of("\r\n ");
-  if (first == std::string_view::npos) return false;
-  answer = answer.substr(first, answer.find_last_not_of("\r\n ") + 1 - first);
-  return answer == "RING" || answer == "RINGING";
-}
-
-bool is_final(std::string_view answer) {
-  return has(answer, "OK") || has(answer, "BUSY") || has(answer, "NO DIAL") ||
-         has(answer, "CONNECT") || has(answer, "NO CARRIER");
-}
 
 }  // namespace
 
@@ -47,19 +34,26 @@ int Door::exchange_command(bool dial, const std::function<void(std::string_view)
 
   // The copy for resending holds any command that fits eline.
   const Text<200> out_command = eline;
+  const std::int64_t wait_ms = dial ? std::int64_t{options.dial_wait_s} * 1000 : kModemAnswerWaitMs;
   int error_cycle = 0;
   for (;;) {
     eline = out_command;
     if (line) line->discard_received();
+    lf_may_follow = false;
     eline_out();
     const std::int64_t asked_ms = p.clock.now_ms();
-    string_in();
-    while (dial && is_progress(text_of(eline))) string_in(asked_ms);
+    AnswerRead read{asked_ms, wait_ms, false, text_of(out_command)};
+    string_in(read);
+    read.command = {};  // only the first line can be the echo
+    if (is_echo_of(text_of(eline), text_of(out_command))) string_in(read);
+    while (dial && is_progress_answer(text_of(eline))) string_in(read);
     const std::string_view answer = text_of(eline);
+    // A progress line that is the answer (not a dial) leaves what follows it to be read.
+    if (!is_progress_answer(answer)) purge_in();
     if (on_answer) on_answer(answer);
-    if (is_final(answer)) break;
+    if (is_final_answer(answer)) break;
     ++error_cycle;
-    if (!has(answer, "ERROR") || error_cycle >= kMaxSends) break;
+    if (!answer_has(answer, "ERROR") || error_cycle >= kMaxSends) break;
   }
   return error_cycle;
 }

@@ -1,12 +1,14 @@
 // Whether a dial connected. The carrier decides; after a CONNECT it is given up to
 // kLateCarrierMs to show, because a network serial server reports carrier detect in a
 // message of its own that may follow the text by a poll of the modem lines (some poll once
-// a second). Without a CONNECT the carrier is judged at once, as before.
+// a second). Without a CONNECT the carrier is judged at once, as before. On a line without
+// a carrier signal the dial's answer decides.
 #include <algorithm>
 #include <string_view>
 
 #include "door/core/door.h"
 #include "door/core/wait_pacer.h"
+#include "door/dial/modem_answers.h"
 
 namespace rv {
 
@@ -19,6 +21,11 @@ constexpr std::int64_t kCarrierLookMs = 10;
 }  // namespace
 
 bool Door::carrier_after_dial() {
+  // Without a carrier signal the answer alone tells: CONNECT, and no failure with it.
+  if (carrier_by_results) {
+    results_carrier = dial_result(text_of(eline)) == "CONNECT";
+    return carrier() != 0;
+  }
   if (carrier()) return true;
   if (!line || text_of(eline).find("CONNECT") == std::string_view::npos) return false;
   const std::int64_t deadline = p.clock.now_ms() + kLateCarrierMs;

@@ -19,11 +19,13 @@ void Door::hang_up() {
     throw;
   }
   if (line) line->set_modem_control(true, true);
+  look_for_no_carrier();
   if (carrier()) {
     set_text(eline, "+++");
     eline_out();
     counted_wait(3, "Hanging up, escape sent");
     command_text("%s\r\n", str(config.hang_string).c_str());
+    note_hang_up_answer();
     counted_wait(3, "Hanging up, hang-up string sent");
   }
   counted_wait(3, "Hanging up, then the carrier check");

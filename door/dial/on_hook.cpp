@@ -39,7 +39,7 @@ void Door::put_modem_on_hook() {
   line->set_modem_control(false, false);
   p.clock.delay_ms(kDtrDropMs);
   line->set_modem_control(true, true);
-  if (line->carrier()) {
+  if (carrier()) {
     p.clock.delay_ms(kGuardMs);
     send("+++");
     p.clock.delay_ms(kGuardMs);

@@ -29,6 +29,7 @@ void Door::pcp_dialer() {
   p.clock.sleep_s(3);
   clear_text(aline);
   command_text("%s\r\n", str(config.hang_string).c_str());
+  note_hang_up_answer();
   if (carrier()) end_run(0, EndReason::pcp_carrier_after_hang_up);
 
   callback_mode = true;
@@ -91,8 +92,13 @@ void Door::pcp_dialer() {
   } clear_after{waiting_for};  // also when the call ends the run
   command_text("%s%s\r\n", pcp_prefix[n].data(), number.data());
   note_dial_answer();
-  for (int ring_count = 0; has(eline, "RING") && ring_count < kMaxExtraRingLines; ++ring_count)
-    string_in();
+  // The line after a RING may follow it at once: nothing is purged before it is read.
+  for (int ring_count = 0; has(eline, "RING") && ring_count < kMaxExtraRingLines; ++ring_count) {
+    AnswerRead read;
+    read.purge = false;
+    string_in(read);
+  }
+  if (lf_may_follow) purge_in();
   waiting_for.clear();  // the password check's waits are the caller's
 
   if (has(eline, "CONNECT")) check_password();

@@ -1,9 +1,9 @@
 // The modem command exchange and the hang-up, on virtual time, against scripted answers.
 #include <gtest/gtest.h>
 
+#include "harness/door_harness.h"
 #include "support/answer_script.h"
 #include "support/case_name.h"
-#include "harness/door_harness.h"
 
 namespace rv::test {
 namespace {
@@ -158,6 +158,54 @@ TEST(CommandOut, DialReadsPastProgressLinesWithinItsSixtySeconds) {
   EXPECT_EQ(end->why, EndReason::command_timeout);
   EXPECT_EQ(h.clock.now_ms(), 60000);
   EXPECT_EQ(h.log(), "Command time out, waiting for input\r\n");
+}
+
+// What comes back in one burst right after the command: the answer is read behind the
+// command's echo, a numeric result code is taken at its CR and put into its words, and a
+// dial's answer right behind a RING is not purged away with it. None waits for the
+// time-out.
+TEST(CommandOut, TheAnswerBehindAnEchoARingOrANumberIsRead) {
+  struct Case {
+    const char* bytes;
+    bool dial;
+    const char* answer;
+  };
+  for (const Case& c : {
+           Case{"ATDT555-1234\r\r\nCONNECT 2400\r\n\n", true, "\nCONNECT 2400\r"},
+           Case{"ATDT555-1234\r\n\r\nOK\r\n", false, "\nOK\r"},  // LF echoed first
+           Case{"0\r", false, "OK\r"},
+           Case{"ATDT555-1234\r0\r\n", false, "OK\r"},
+           Case{"12\r", true, "CONNECT\r"},
+           Case{"\r\nRING\r\n\r\nNO CARRIER\r\n", true, "\nNO CARRIER\r"},
+           Case{"2\r7\r", true, "BUSY\r"},
+           Case{"ATDT555-1234\r\r\nRINGING\r\n\r\nBUSY\r\n", true, "\nBUSY\r"},
+       }) {
+    RemoteCaller h;
+    h.line->deliver(c.bytes, 100);
+    set_text(h.door.eline, "ATDT555-1234\r\n");
+    auto end = end_of([&] { h.door.command_out(c.dial); });
+    EXPECT_FALSE(end) << c.bytes;
+    EXPECT_EQ(text_of(h.door.eline), c.answer) << c.bytes;
+    EXPECT_LT(h.clock.now_ms(), 1000) << c.bytes;
+    EXPECT_EQ(h.line->sent(), "ATDT555-1234\r\n") << "one send: " << c.bytes;
+  }
+}
+
+// The dial's answer waits as long as --dial-wait says.
+TEST(CommandOut, TheDialWaitsAsLongAsItsOptionSays) {
+  RemoteCaller h;
+  h.door.options.dial_wait_s = 90;
+  h.line->deliver("\r\nCONNECT 2400\r\n", 75000);
+  set_text(h.door.eline, "ATDT555-1234\r\n");
+  EXPECT_FALSE(end_of([&] { h.door.command_out(true); }));
+  EXPECT_EQ(text_of(h.door.eline), "\nCONNECT 2400\r");
+  RemoteCaller other;  // any other command keeps its 60 s
+  other.door.options.dial_wait_s = 90;
+  set_text(other.door.eline, "ATZ\r\n");
+  auto end = end_of([&] { other.door.command_out(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->why, EndReason::command_timeout);
+  EXPECT_EQ(other.clock.now_ms(), 60000);
 }
 
 TEST(HangUp, CarrierGoneWithDtrTakesSixSecondsAndNoEscape) {

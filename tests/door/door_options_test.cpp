@@ -145,7 +145,7 @@ TEST(DoorCommandLine, HelpAndTheManualNameEveryOption) {
   for (std::size_t at = 0, lf; (lf = help.find('\n', at)) != std::string::npos; at = lf + 1)
     EXPECT_LE(lf - at, 79u) << help.substr(at, lf - at);
   EXPECT_EQ(door_usage_lines().rfind("usage: rellavox [OPTION]...\n       rellavox --check [DIR] "
-                                     "[--modem]\n",
+                                     "[--carrier SOURCE] [--dial-pause S] [--modem]\n",
                                      0),
             0u)
       << door_usage_lines();
@@ -165,6 +165,48 @@ TEST(DoorOptions, DropFile) {
   EXPECT_FALSE(parse({"-D"}, &problems).drop_file);
   EXPECT_EQ(problems,
             "--drop-file needs the drop file or its folder; looking in the node directory\n");
+}
+
+// The modem's options: where the carrier comes from, the pause before the dial and the
+// dial's answer wait.
+TEST(DoorOptions, CarrierSourceAndDialTimings) {
+  const DoorOptions none = parse({});
+  EXPECT_EQ(none.carrier, CarrierSource::automatic);
+  EXPECT_EQ(none.dial_pause_s, 3);
+  EXPECT_EQ(none.dial_wait_s, 60);
+  struct Case {
+    std::vector<const char*> args;
+    CarrierSource carrier;
+    int pause, wait;
+    const char* problems;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--carrier", "results"}, CarrierSource::results, 3, 60, ""},
+           {{"--carrier", "line", "--dial-pause", "8"}, CarrierSource::line, 8, 60, ""},
+           {{"--dial-pause", "0", "--dial-wait", "600"}, CarrierSource::automatic, 0, 600, ""},
+           {{"--carrier", "modem"},
+            CarrierSource::automatic,
+            3,
+            60,
+            "--carrier takes line, results or auto; keeping auto\n"},
+           {{"--dial-wait", "0"},
+            CarrierSource::automatic,
+            3,
+            60,
+            "--dial-wait takes seconds 1 to 600; keeping 60\n"},
+           {{"--dial-pause", "601"},
+            CarrierSource::automatic,
+            3,
+            60,
+            "--dial-pause takes seconds 0 to 600; keeping 3\n"},
+       }) {
+    std::string problems;
+    const DoorOptions o = parse(c.args, &problems);
+    EXPECT_EQ(o.carrier, c.carrier) << c.args[0];
+    EXPECT_EQ(o.dial_pause_s, c.pause) << c.args[0];
+    EXPECT_EQ(o.dial_wait_s, c.wait) << c.args[0];
+    EXPECT_EQ(problems, c.problems) << c.args[0];
+  }
 }
 
 }  // namespace

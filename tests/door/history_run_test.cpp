@@ -56,7 +56,11 @@ TEST_P(HistoryOutcomes, OneLineWithTheRightFields) {
   EXPECT_EQ(e.dialed, o.dialed);
   EXPECT_EQ(e.route, o.route);
   EXPECT_EQ(e.outcome, o.outcome);
-  EXPECT_EQ(e.end, to_string(o.why));
+  // A dial that gave no callback says what the modem answered.
+  std::string end(to_string(o.why));
+  if (o.why == EndReason::no_carrier_on_callback)
+    end += std::string(": ") + (std::string_view(o.outcome) == "busy" ? "BUSY" : "NO CARRIER");
+  EXPECT_EQ(e.end, end);
   EXPECT_EQ(e.time.substr(19), "+00:00");  // the virtual clock's local time is UTC
   EXPECT_GE(e.when, VirtualClock::at(2026, 12, 22, 20, 5));
   EXPECT_EQ(w.log().find("Callback history"), std::string::npos) << w.log();

@@ -55,7 +55,8 @@ struct ModemCheckRun {
                         if (on_show) on_show(l);
                       },
                       nullptr,
-                      &stop_signal};
+                      &stop_signal,
+                      carrier};
     return check_modem(s);
   }
   const std::vector<std::string>& lines_received() const {
@@ -70,6 +71,7 @@ struct ModemCheckRun {
   NoKeyboard keyboard;
   StringStdOut out;
   DoorConfig config;
+  CarrierSource carrier = CarrierSource::automatic;
   std::vector<std::string> shown;
   std::function<void(const std::string&)> on_show;  // as each line is shown
   SimStop stop;
@@ -89,6 +91,8 @@ TEST(ModemCheck, ShowsEveryStringWithItsAnswerAndDialsNothing) {
   EXPECT_EQ(r.opened, 1);
   EXPECT_EQ(r.shown, (std::vector<std::string>{
                          "modem: COM Port 1 opened, no carrier",
+                         "modem: a run judges the carrier by the line's carrier detect "
+                         "(--carrier auto)",
                          "modem: Initialization String: sent AT&FE0V1X4&C1&D2",
                          "modem:   answer OK",
                          "modem: 2400 Baud String: sent AT&M0",
@@ -147,26 +151,95 @@ TEST(ModemCheck, ASilentModemIsNamedAfterARunsWaitAndNothingMoreIsSent) {
   EXPECT_EQ(r.shown.back(), "modem: Hangup String: not sent");
 }
 
-TEST(ModemCheck, AModemThatEchoesIsNamedWithTheHint) {
-  ModemCheckRun r(HayesCore::Options{});  // echo on, as most modems power on
-  set_text(r.config.init_string, "AT&FV1");
+// A modem in its factory state echoes every line, the one that turns echo off included:
+// the echo is not the answer, the line after it is.
+TEST(ModemCheck, AFactoryStateModemsEchoIsReadPast) {
+  ModemCheckRun r(HayesCore::Options{});  // echo on, as a modem powers on
   const auto found = r.run();
-  ASSERT_EQ(found.size(), 4u) << testing::PrintToString(texts(found));
-  EXPECT_EQ(check_line_text(found[0]),
-            "warning: modem: Initialization String \"AT&FV1\" came back only as its echo: turn "
-            "the modem's echo off with E0 at the start of the Initialization String (for example "
-            "ATE0V1): the door takes the first line after a command as its answer");
-  EXPECT_NE(check_line_text(found[3]).find("Hangup String \"ATH0\" came back only as its echo"),
-            std::string::npos);
+  EXPECT_EQ(texts(found),
+            (std::vector<std::string>{
+                "note: modem: every string was answered OK; no dial string was sent"}));
+  EXPECT_EQ(r.shown[2], "modem: Initialization String: sent AT&FE0V1X4&C1&D2");
+  EXPECT_EQ(r.shown[3], "modem:   answer OK");
 }
 
-TEST(ModemCheck, AnInitialisationThatTurnsEchoOffIsTheOnlyOneEchoed) {
+TEST(ModemCheck, AnErrorBehindTheEchoIsNamed) {
   ModemCheckRun r(HayesCore::Options{});
+  set_text(r.config.init_string, "AT&FE0V1X9&C1&D2");  // no X9: the modem refuses the line
   const auto found = r.run();
   ASSERT_EQ(found.size(), 1u) << testing::PrintToString(texts(found));
-  EXPECT_NE(check_line_text(found[0]).find("Initialization String \"AT&FE0V1X4&C1&D2\" came back "
-                                           "only as its echo"),
-            std::string::npos);
+  EXPECT_EQ(check_line_text(found[0]).rfind("problem: modem: Initialization String "
+                                            "\"AT&FE0V1X9&C1&D2\" was answered ERROR four "
+                                            "times",
+                                            0),
+            0u)
+      << check_line_text(found[0]);
+}
+
+// V0: each answer is a digit and CR; read at once, in words.
+TEST(ModemCheck, NumericResultCodesAreReadAndSaid) {
+  HayesCore::Options o = quiet_modem();
+  o.stored.verbose = false;
+  ModemCheckRun r(o);
+  set_text(r.config.init_string, "ATE0X4&C1&D2");  // keeps V0
+  const auto found = r.run();
+  EXPECT_EQ(texts(found),
+            (std::vector<std::string>{
+                "note: modem: the modem answers with numeric result codes (V0), which the door "
+                "reads",
+                "note: modem: every string was answered OK; no dial string was sent"}));
+  EXPECT_EQ(r.shown[3], "modem:   answer OK");
+  EXPECT_LT(r.clock.now_ms(), 5000) << "no answer waits for its time-out";
+}
+
+// Which carrier a run reads, and a line that cannot give the one it was told to read.
+TEST(ModemCheck, SaysWhereARunReadsTheCarrierFrom) {
+  struct Case {
+    SimLine::CarrierSignal signal;
+    CarrierSource option;
+    const char* shown;    // the line after "opened", or nullptr
+    const char* problem;  // the start of the finding, or nullptr
+  };
+  for (const Case& c : {
+           Case{SimLine::CarrierSignal::reported, CarrierSource::automatic,
+                "modem: a run judges the carrier by the line's carrier detect (--carrier auto)",
+                nullptr},
+           Case{SimLine::CarrierSignal::none, CarrierSource::automatic,
+                "modem: a run judges the carrier by the modem's result codes (--carrier auto)",
+                nullptr},
+           Case{SimLine::CarrierSignal::reported, CarrierSource::results,
+                "modem: a run judges the carrier by the modem's result codes (--carrier "
+                "results)",
+                nullptr},
+           Case{SimLine::CarrierSignal::none, CarrierSource::line, nullptr,
+                "problem: modem: COM Port 1 cannot report carrier, and --carrier line takes it "
+                "as present"},
+       }) {
+    ModemCheckRun r;
+    r.line->set_carrier_signal(c.signal);
+    r.carrier = c.option;
+    const auto found = r.run();
+    if (c.shown) {
+      ASSERT_GE(r.shown.size(), 2u);
+      EXPECT_EQ(r.shown[1], c.shown);
+    }
+    bool problem_found = false;
+    for (const std::string& t : texts(found))
+      problem_found = problem_found || (c.problem && t.rfind(c.problem, 0) == 0);
+    EXPECT_EQ(problem_found, c.problem != nullptr) << testing::PrintToString(texts(found));
+  }
+}
+
+// A modem that does not take the line for a while after going on hook.
+TEST(ModemCheck, NoDialToneWarnsOfTheDialPause) {
+  ModemCheckRun r;
+  r.world.modem().set_on_hook_recovery_ms(5000);
+  const auto found = r.run();
+  ASSERT_EQ(found.size(), 1u) << testing::PrintToString(texts(found));
+  EXPECT_EQ(check_line_text(found[0]),
+            "warning: modem: Off Hook String \"ATM0H1\" was answered NO DIAL TONE: a modem that "
+            "says so right after going on hook takes the line only some time later, and a run "
+            "dials 3 s after its Hangup String: give it longer with --dial-pause SECONDS");
 }
 
 // Only the modem test is skipped: a warning, not a node where a run would not go through.

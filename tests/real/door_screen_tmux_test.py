@@ -4,7 +4,7 @@
 In tmux (its own socket, 80 x 25) the door runs on a pseudo-terminal line (an echoing far
 end) in a node directory without USERS.BBS: after it ends, the main screen is back and still
 shows the last local screen with "USERS.BBS file not found, Aborting....", the notice that the
-line has no modem status lines (drawn over by the banner during the run), and the reason on
+line has no carrier signal (drawn over by the banner during the run), and the reason on
 standard error naming the directory searched. Then --help and --version of the three
 programs, the door ignoring other arguments, and its standard-error reasons when the
 configuration is missing or cannot be read. Every wait is bounded.
@@ -73,7 +73,9 @@ def last_screen_stays(work):
         check(text.count(needs) >= 1, "the missing setting is named on standard error")
         for want in ("USERS.BBS file not found, Aborting....",
                      "rellavox: " + needs,
-                     "rellavox: %s has no modem status lines" % pty,
+                     "rellavox: COM Port 1 has no carrier signal (a pty, or a network port "
+                     "that reports none): the door judges the carrier by the modem's result "
+                     "codes",
                      "rellavox: no USERS.BBS (in any letter case) in %s" % node):
             check(want in text, "after exit the terminal shows %r" % want)
         check(text.find("USERS.BBS file not found") < text.find("rellavox: no USERS.BBS"),

@@ -1,16 +1,17 @@
 #!/usr/bin/python3
 """rellavox --check --modem, the real program against a modem on a real device: the
-project's emulated Hayes modem behind a pty (build/bin/hayes_pty), and the RFC 2217 test
-server with its modem stand-in (modem_standin.py).
+project's emulated Hayes modem behind a pty (build/bin/rellavox-modem, the program sysops
+get), and the RFC 2217 test server with its modem stand-in (modem_standin.py).
 
 All strings answered OK; one string answered ERROR four times; a silent modem (through the
-door's 60 s wait, in the ten-times-faster test build rellavox_time_lapse); a modem that
-echoes; carrier present (nothing sent, the test said to be skipped). In every case: no dial
-string, no DTR switch, the node's files untouched. A line that goes away during a command
-(a server that closes or resets the connection, a pty whose far end closes) is named and
-the check ends with status 1; SIGINT, SIGTERM or SIGHUP in the wait for a silent modem end
-it with 128 + the signal's number and the port's settings back as they were. Every run is
-bounded.
+door's 60 s wait, in the ten-times-faster test build rellavox_time_lapse); a modem in its
+factory state (every line echoed, the one with E0 too) answering OK behind the echo, and
+ERROR behind it; numeric result codes (V0); carrier present (nothing sent, the test said to
+be skipped). In every case: no dial string, no DTR switch, the node's files untouched. A
+line that goes away during a command (a server that closes or resets the connection, a pty
+whose far end closes) is named and the check ends with status 1; SIGINT, SIGTERM or SIGHUP
+in the wait for a silent modem end it with 128 + the signal's number and the port's
+settings back as they were. Every run is bounded.
 
     modem_check_test.py BIN_DIR
 """
@@ -58,8 +59,8 @@ def run_check(d, device, program="rellavox"):
 
 def with_pty_modem(work, args, init=STRINGS[0], program="rellavox"):
     record = os.path.join(work, "received-%d" % len(os.listdir(work)))
-    modem = subprocess.Popen([os.path.join(BIN, "hayes_pty"), "--record", record, "--timeout",
-                              "30"] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    modem = subprocess.Popen([os.path.join(BIN, "rellavox-modem"), "--record", record,
+                              "--timeout", "30"] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              text=True)
     try:
         device = modem.stdout.readline().strip()
@@ -209,7 +210,7 @@ def stop_signal_cases(work):
 def main():
     work = tempfile.mkdtemp(prefix="rellavox-modem-check-")
     try:
-        code, lines, received = with_pty_modem(work, [])
+        code, lines, received = with_pty_modem(work, ["--no-echo"])
         check(code == 0, "all strings answered OK: status 0 (got %d)" % code)
         check(received == STRINGS, "the modem received the four strings: %r" % received)
         for s in STRINGS:
@@ -222,24 +223,40 @@ def main():
         check("note: modem: every string was answered OK; no dial string was sent" in lines,
               "the check says so")
 
-        code, lines, received = with_pty_modem(work, ["--error", "4"])
+        code, lines, received = with_pty_modem(work, ["--no-echo", "--error", "4"])
         check(code == 1, "one string answered ERROR: status 1 (got %d)" % code)
         check(any(l.startswith("problem: modem: Initialization String \"%s\" was answered ERROR "
                                "four times" % STRINGS[0]) for l in lines),
               "the string is named with its ERROR")
         check(received == [STRINGS[0]] * 4 + STRINGS[1:], "resent four times, then the rest")
 
-        code, lines, received = with_pty_modem(work, ["--silent"], program="rellavox_time_lapse")
+        code, lines, received = with_pty_modem(work, ["--no-echo", "--silent"],
+                                               program="rellavox_time_lapse")
         check(code == 1, "a silent modem: status 1 (got %d)" % code)
         check(any(l.startswith("problem: modem: Initialization String \"%s\" got no answer "
                                "within 60 s" % STRINGS[0]) for l in lines),
               "a silent modem is named as giving no answer")
         check(received == [STRINGS[0]], "nothing more is sent after no answer: %r" % received)
 
-        code, lines, received = with_pty_modem(work, ["--echo"], init="AT&FV1")
-        check(sum(1 for l in lines if l.startswith("warning: modem: ") and
-                  "came back only as its echo: turn the modem's echo off with E0" in l) == 4,
-              "a modem that echoes: every string is named with the hint")
+        factory = "AT&FE0V1X4&C1&D2"
+        code, lines, received = with_pty_modem(work, [], init=factory)
+        check(code == 0, "a factory-state modem: status 0 (got %d)" % code)
+        check(lines.count("modem:   answer OK") == 4, "the answer behind each echo is read")
+        check("modem: a run judges the carrier by the modem's result codes (--carrier auto)"
+              in lines, "a pty's carrier comes from the result codes")
+
+        code, lines, received = with_pty_modem(work, [], init="AT&FE0V1X9&C1&D2")
+        check(code == 1, "ERROR behind the echo: status 1 (got %d)" % code)
+        check(any(l.startswith('problem: modem: Initialization String "AT&FE0V1X9&C1&D2" was '
+                               "answered ERROR four times") for l in lines),
+              "an ERROR behind the echo is named")
+
+        code, lines, received = with_pty_modem(work, ["--numeric", "--no-echo"], init="ATX4")
+        check(code == 0, "numeric results: status 0 (got %d)" % code)
+        # A pty's carrier comes from the results, and a lost call only from a verbose one.
+        check(any(l.startswith("warning: modem: the modem answers with numeric result codes "
+                               "(V0): the door reads them") for l in lines),
+              "numeric results are read and said")
 
         for carrier in (0, 1):
             # A directory of its own: the stand-in appends to its log.
