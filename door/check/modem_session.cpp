@@ -6,6 +6,7 @@
 #include "common/platform/signal_name.h"
 #include "common/platform/stoppable_clock.h"
 #include "common/visible_text.h"
+#include "door/dial/modem_answers.h"
 
 namespace rv {
 
@@ -14,34 +15,17 @@ namespace {
 constexpr int kRefused = 4;  // sends that get ERROR before a run gives up
 
 // The README's advice for answers the door cannot read.
-constexpr const char* kEchoHint =
-    "turn the modem's echo off with E0 at the start of the Initialization String (for "
-    "example ATE0V1): the door takes the first line after a command as its answer";
 constexpr const char* kVerboseHint =
-    "the door needs verbose result codes (V1: OK, ERROR, CONNECT), not numeric ones, and "
-    "results on (Q0)";
-
-std::string_view trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of("\r\n ");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of("\r\n ") + 1 - first);
-}
-
-bool has(std::string_view answer, std::string_view word) {
-  return answer.find(word) != std::string_view::npos;
-}
-
-bool is_final(std::string_view a) {
-  return has(a, "OK") || has(a, "BUSY") || has(a, "NO DIAL") || has(a, "CONNECT") ||
-         has(a, "NO CARRIER");
-}
+    "the door needs result codes on (Q0), verbose (V1: OK, ERROR, CONNECT) or numeric (V0)";
 
 }  // namespace
 
 ModemSession::ModemSession(Platform platform, const DoorConfig& config, std::string prefix,
-                           Show show, Report report)
+                           Show show, Report report, CarrierSource carrier, int dial_pause_s)
     : platform_(platform),
       config_(config),
+      carrier_(carrier),
+      dial_pause_s_(dial_pause_s),
       prefix_(std::move(prefix)),
       show_(std::move(show)),
       report_(std::move(report)),
@@ -70,12 +54,35 @@ ModemSession::Opened ModemSession::open(std::string_view cannot) {
   clear_text(door_.config.log_file);
   door_.baud = 2400;
   door_.callback_mode = 1;
-  if (door_.line->carrier() && door_.line->reports_carrier()) return Opened::carrier;
+  const bool reports = door_.line->reports_carrier();
+  if (door_.line->carrier() && reports) return Opened::carrier;
+  show(port +
+       std::string(reports ? " opened, no carrier" : " opened (the line cannot report carrier)"));
+  door_.options.carrier = carrier_;
+  door_.options.dial_pause_s = dial_pause_s_;
+  door_.choose_carrier_source();
+  door_.results_carrier = false;  // no call is up: nobody called in
+  const std::string option = std::string(" (--carrier ") + carrier_source_name(carrier_) + ")";
+  if (!reports && !door_.carrier_by_results) {
+    problem(port +
+            " cannot report carrier, and --carrier line takes it as present: every "
+            "run would end with \"Could not disconnect user.\" and count any dial as "
+            "connected; use --carrier auto or results");
+  } else {
+    show("a run judges the carrier by " +
+         std::string(door_.carrier_by_results ? "the modem's result codes"
+                                              : "the line's carrier detect") +
+         option);
+  }
   return Opened::ok;
 }
 
 bool ModemSession::reports_carrier() const {
   return door_.line && door_.line->reports_carrier();
+}
+
+bool ModemSession::carrier_by_results() const {
+  return door_.carrier_by_results;
 }
 
 ModemSession::Sent ModemSession::send(const std::string& label, const std::string& text,
@@ -91,10 +98,12 @@ ModemSession::Sent ModemSession::send(const std::string& label, const std::strin
   format_text(door_.eline, "%s\r\n", text.c_str());
   std::vector<std::string> answers;
   int refusals = 0;
+  bool numeric = false;
   try {
     refusals = door_.exchange_command(dial, [&](std::string_view a) {
       answers.emplace_back(a);
-      show("  answer " + visible_text(trimmed(a)));
+      numeric = numeric || door_.answer_was_numeric;
+      show("  answer " + visible_text(trimmed_answer(a)));
     });
   } catch (const RunEnd& end) {
     if (end.why != EndReason::command_timeout) {
@@ -114,14 +123,35 @@ ModemSession::Sent ModemSession::send(const std::string& label, const std::strin
     show("stopped by " + signal_name(signal_));
     return Sent::stop_signal;
   }
-  if (!answers.empty()) last_answer_ = std::string(trimmed(answers.back()));
-  judge(label, text, refusals);
+  if (numeric && !numeric_said_) {
+    numeric_said_ = true;
+    if (door_.carrier_by_results)
+      warning(
+          "the modem answers with numeric result codes (V0): the door reads them, but "
+          "a call lost during the run shows only as a verbose NO CARRIER line: put V1 "
+          "in the Initialization String");
+    else
+      note("the modem answers with numeric result codes (V0), which the door reads");
+  }
+  if (!answers.empty()) last_answer_ = std::string(trimmed_answer(answers.back()));
+  judge(label, text, refusals, dial);
   return Sent::answered;
 }
 
-void ModemSession::judge(const std::string& label, const std::string& text, int refusals) {
+void ModemSession::judge(const std::string& label, const std::string& text, int refusals,
+                         bool dial) {
   const std::string& last = last_answer_;
-  if (is_final(last)) {
+  if (answer_has(last, "NO DIAL") && !dial) {
+    // A modem that refuses the line for a while after going on hook (some software
+    // modems do): the run's dial comes a few seconds after its Hangup String.
+    warning(label + " " + quoted(text) + " was answered " + last +
+            ": a modem that says so right after going on hook takes the line only some "
+            "time later, and a run dials " +
+            std::to_string(door_.options.dial_pause_s) +
+            " s after its Hangup String: give it longer with --dial-pause SECONDS");
+    return;
+  }
+  if (is_final_answer(last)) {
     if (refusals > 0)
       warning(label + " " + quoted(text) + " was answered ERROR " + std::to_string(refusals) +
               " time" + (refusals == 1 ? "" : "s") + " before " + last +
@@ -133,9 +163,6 @@ void ModemSession::judge(const std::string& label, const std::string& text, int 
             " was answered ERROR four times: the modem does not take it, and a run would end "
             "with \"Modem would not accept command\"; check each command against the "
             "modem's manual");
-  } else if (!last.empty() && trimmed(text).size() > 0 && last.starts_with(trimmed(text))) {
-    // A run reads the echo as the answer and goes on: it cannot tell OK from ERROR then.
-    warning(label + " " + quoted(text) + " came back only as its echo: " + kEchoHint);
   } else if (last.empty()) {
     problem(label + " " + quoted(text) + " was answered with an empty line: " + kVerboseHint);
   } else {

@@ -14,6 +14,7 @@
 #include "common/config_record.h"
 #include "door/check/node_check.h"
 #include "door/core/door.h"
+#include "door/core/door_options.h"
 #include "door/core/platform.h"
 
 namespace rv {
@@ -22,14 +23,20 @@ class ModemSession {
  public:
   using Show = std::function<void(const std::string&)>;
   using Report = std::function<void(const CheckLine&)>;
+  // carrier and dial_pause_s: the run's --carrier and --dial-pause, so the session judges as
+  // that run would.
   ModemSession(Platform platform, const DoorConfig& config, std::string prefix, Show show,
-               Report report);
+               Report report, CarrierSource carrier = CarrierSource::automatic,
+               int dial_pause_s = kDefaultDialPauseS);
 
   enum class Opened { ok, failed, carrier };
   // Opens the port. failed: it could not be (a problem ending in `cannot`, for example
   // "the modem cannot be tried", says why); carrier: carrier is present, nothing was sent.
+  // ok: shows the port opened and how a run would judge the carrier (the line's carrier
+  // detect, or the modem's result codes on a line without one).
   Opened open(std::string_view cannot);
   bool reports_carrier() const;
+  bool carrier_by_results() const;
   std::string port_name() const;  // "COM Port 1"
 
   enum class Sent {
@@ -57,16 +64,19 @@ class ModemSession {
  private:
   void add(CheckLevel level, std::string text);
   void line_ended(const std::string& what, EndReason why);
-  void judge(const std::string& label, const std::string& text, int refusals);
+  void judge(const std::string& label, const std::string& text, int refusals, bool dial);
 
   Platform platform_;
   DoorConfig config_;
+  CarrierSource carrier_;
+  int dial_pause_s_;
   std::string prefix_;
   Show show_;
   Report report_;
   Door door_;
   std::vector<CheckLine> findings_;
   std::string last_answer_;
+  bool numeric_said_ = false;
   int signal_ = 0;
 };
 

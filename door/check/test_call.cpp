@@ -19,7 +19,7 @@ constexpr std::size_t kLongestNumber = 32;
 class TestCall {
  public:
   explicit TestCall(const TestCallSetup& s)
-      : s_(s), session_(s.platform, s.config, "test call: ", s.show, s.report) {}
+      : s_(s), session_(s.platform, s.config, "test call: ", s.show, s.report, s.carrier) {}
 
   TestCallResult run() {
     if (!number_allowed() || !modem_ready()) return finish();
@@ -32,6 +32,7 @@ class TestCall {
       return finish();
     }
     result_.dialed = true;
+    session_.door().options.dial_wait_s = s_.dial_wait_s;
     const ModemSession::Sent sent = session_.send("Dial", str(c.dial_string) + s_.number, true);
     if (sent == ModemSession::Sent::stop_signal) return stopped();
     if (sent == ModemSession::Sent::line_lost) return finish();
@@ -75,11 +76,6 @@ class TestCall {
       case ModemSession::Opened::ok:
         break;
     }
-    session_.show(session_.port_name() + std::string(session_.reports_carrier()
-                                                         ? " opened, no carrier"
-                                                         : " opened (the line cannot report "
-                                                           "carrier: the call's result is "
-                                                           "the modem's answer alone)"));
     return true;
   }
 
@@ -100,20 +96,13 @@ class TestCall {
     return true;
   }
 
-  // As a run judges its callback: the carrier, given a moment after a CONNECT. A line
-  // that cannot report carrier leaves the modem's answer to tell.
+  // As a run judges its callback: the carrier, given a moment after a CONNECT; on a line
+  // without a carrier signal, the modem's answer.
   void judge_the_call() {
-    Door& door = session_.door();
-    if (!session_.reports_carrier()) {
-      result_.connected = result_.answer.find("CONNECT") != std::string::npos;
-      session_.show(result_.connected ? "CONNECT: the call went through (the line cannot report "
-                                        "carrier)"
-                                      : "no CONNECT: the call did not go through");
-      return;
-    }
-    result_.connected = door.carrier_after_dial();
-    session_.show(result_.connected ? "carrier present: the call went through"
-                                    : "no carrier: the call did not go through");
+    result_.connected = session_.door().carrier_after_dial();
+    const std::string by = session_.carrier_by_results() ? " (by the modem's result code)" : "";
+    session_.show(result_.connected ? "carrier present" + by + ": the call went through"
+                                    : "no carrier" + by + ": the call did not go through");
   }
 
   void hang_up() {
@@ -130,11 +119,6 @@ class TestCall {
       result_.stop_signal = stop.signal_number;
       session_.show("stopped by " + signal_name(stop.signal_number));
       door.put_modem_on_hook();
-      return;
-    }
-    if (!session_.reports_carrier()) {
-      result_.hung_up = true;  // as far as can be told: the modem's answer above says
-      session_.show("hung up (the line cannot report carrier, so no carrier check)");
       return;
     }
     result_.hung_up = !door.carrier();

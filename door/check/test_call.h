@@ -4,7 +4,8 @@
 // number on it is never dialed and the port is not opened. Then, with no carrier on the
 // line, the initialisation string and one dial line (the dialing prefix and the number)
 // go through the exchange a run uses, every answer shown; the carrier is judged as a run
-// judges a callback, and the modem is hung up as a run hangs up (DTR off for 3 s, and the
+// judges a callback (the carrier, or the modem's result codes on a line without a carrier
+// signal), and the modem is hung up as a run hangs up (DTR off for 3 s, and the
 // escape and the hang-up string when the carrier stays). Nothing else is ever dialed;
 // nothing is logged and the callback history is not written. A stop signal puts the modem
 // back on hook.
@@ -17,6 +18,7 @@
 
 #include "common/config_record.h"
 #include "door/check/node_check.h"
+#include "door/core/door_options.h"
 #include "door/core/platform.h"
 
 namespace rv {
@@ -24,9 +26,11 @@ namespace rv {
 struct TestCallSetup {
   Platform platform;  // opens the port; node_dir holds NODIAL.LST; its clock times the waits
   DoorConfig config;
-  std::string number;                            // as test_call_number_problem accepts it
-  std::function<void(const std::string&)> show;  // each step and answer as it happens
-  std::function<void(const CheckLine&)> report;  // each finding as it is made
+  std::string number;                                // as test_call_number_problem accepts it
+  std::function<void(const std::string&)> show;      // each step and answer as it happens
+  std::function<void(const CheckLine&)> report;      // each finding as it is made
+  CarrierSource carrier = CarrierSource::automatic;  // --carrier, as a run takes it
+  int dial_wait_s = kDefaultDialWaitS;               // --dial-wait: the dial's answer
 };
 
 struct TestCallResult {

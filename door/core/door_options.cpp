@@ -139,8 +139,8 @@ const Row kRows[] = {
     {"--test-call", "", "NUMBER", Kind::command, "",
      "dial NUMBER once on the node's modem with its Initialization String and Dialing "
      "Prefix, show the modem's answers and the carrier, and hang up; a number on the "
-     "no-dial list is never dialed, and nothing is logged. Status 0 when the call went "
-     "through",
+     "no-dial list is never dialed, and nothing is logged; --carrier and --dial-wait as "
+     "for a run. Status 0 when the call went through",
      nullptr},
     {"--history", "", "", Kind::command, "",
      "print the callback attempts of the last 7 days as a table, then a summary. Reads the "

@@ -95,19 +95,21 @@ TEST_P(TestCallOutcome, OneDialOfThatNumberThenTheHangUp) {
   EXPECT_EQ(r.opened, 1);
   EXPECT_EQ(r.lines_received(), (std::vector<std::string>{"AT&FE0V1X4&C1&D2", "ATDT555-1234"}));
   EXPECT_EQ(r.dialed(), std::vector<std::string>{"5551234"});
-  EXPECT_EQ(r.shown, (std::vector<std::string>{
-                         "test call: COM Port 1 opened, no carrier",
-                         "test call: Initialization String: sent AT&FE0V1X4&C1&D2",
-                         "test call:   answer OK",
-                         "test call: Dial: sent ATDT555-1234",
-                         std::string("test call:   answer ") + o.answer,
-                         std::string("test call: ") + o.judged,
-                         "test call: hanging up: DTR off for 3 s" +
-                             std::string(o.connected ? ", then the escape and the Hangup String "
-                                                       "if the carrier stays"
-                                                     : ""),
-                         "test call: on hook, no carrier",
-                     }));
+  EXPECT_EQ(r.shown,
+            (std::vector<std::string>{
+                "test call: COM Port 1 opened, no carrier",
+                "test call: a run judges the carrier by the line's carrier detect (--carrier auto)",
+                "test call: Initialization String: sent AT&FE0V1X4&C1&D2",
+                "test call:   answer OK",
+                "test call: Dial: sent ATDT555-1234",
+                std::string("test call:   answer ") + o.answer,
+                std::string("test call: ") + o.judged,
+                "test call: hanging up: DTR off for 3 s" +
+                    std::string(o.connected ? ", then the escape and the Hangup String "
+                                              "if the carrier stays"
+                                            : ""),
+                "test call: on hook, no carrier",
+            }));
   EXPECT_EQ(r.found, std::vector<std::string>{});
   EXPECT_EQ(result.connected, o.connected);
   EXPECT_TRUE(result.hung_up);
@@ -153,6 +155,43 @@ TEST(TestCall, AModemThatIgnoresDtrIsHungUpWithTheHangUpString) {
   EXPECT_TRUE(result.hung_up);
   EXPECT_EQ(r.shown.back(), "test call: on hook, no carrier");
   EXPECT_EQ(test_call_exit_status(result), 0);
+}
+
+// A line without a carrier signal (a pty in front of a software modem): the modem's result
+// codes tell, as in a run. CONNECT is a call up; after the hang-up, the OK to the Hangup
+// String is the call down.
+TEST(TestCall, ALineWithoutACarrierSignalIsJudgedByTheResultCodes) {
+  struct Case {
+    const char* name;
+    bool answers;
+    std::vector<std::string> received;
+    std::string judged;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"answers",
+            true,
+            {"AT&FE0V1X4&C1&D2", "ATDT555-1234", "+++", "ATH0"},
+            "test call: carrier present (by the modem's result code): the call went through"},
+           {"busy",
+            false,
+            {"AT&FE0V1X4&C1&D2", "ATDT555-1234"},
+            "test call: no carrier (by the modem's result code): the call did not go through"},
+       }) {
+    TestCallRun r;
+    r.sim_line->set_carrier_signal(SimLine::CarrierSignal::none);
+    r.world.phone().add("555-1234", c.answers ? Answer::after_rings(2, r.far_end) : Answer::busy());
+    const TestCallResult result = r.run("555-1234");
+    EXPECT_EQ(r.shown.at(1),
+              "test call: a run judges the carrier by the modem's result codes (--carrier auto)")
+        << c.name;
+    EXPECT_NE(std::find(r.shown.begin(), r.shown.end(), c.judged), r.shown.end()) << c.name;
+    EXPECT_EQ(r.lines_received(), c.received) << c.name;
+    EXPECT_EQ(r.dialed(), std::vector<std::string>{"5551234"}) << c.name;
+    EXPECT_EQ(result.connected, c.answers) << c.name;
+    EXPECT_TRUE(result.hung_up) << c.name;
+    EXPECT_EQ(r.shown.back(), "test call: on hook, no carrier") << c.name;
+    EXPECT_EQ(test_call_exit_status(result), c.answers ? 0 : 1) << c.name;
+  }
 }
 
 // A number the no-dial list holds is never dialed: the port is not even opened.

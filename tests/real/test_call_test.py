@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""rellavox --test-call, the real program against the emulated modem on a pseudo-terminal.
+"""rellavox --test-call, the real program against rellavox-modem, the emulated modem on a
+pseudo-terminal.
 
-The node's modem is the emulated Hayes modem behind a pty (RELLAVOX_COM1 names it), which
-records every command line it receives. Nobody answers there, so the dial ends in NO CARRIER
+The node's modem is rellavox-modem (RELLAVOX_COM1 names its pty), in its factory state (echo
+on), recording every command line it receives. A pty has no carrier signal, so the door
+judges the call by the modem's result codes. Nobody answers there, so the dial ends in NO CARRIER
 after the S7 seconds the initialisation string sets.
   1. rellavox --test-call 555-1234 sends the initialisation string and one dial line,
      ATDT555-1234, shows each answer, says the call did not go through, hangs up, and exits 1.
@@ -37,7 +39,7 @@ def main():
             port=1, init="ATE0V1S7=2", dial="ATDT", hang="ATH0", off="ATM0H1",
             log_file="door.log")})
         record = os.path.join(node, "modem.rec")
-        modem = subprocess.Popen([os.path.join(BIN, "hayes_pty"), "--record", record,
+        modem = subprocess.Popen([os.path.join(BIN, "rellavox-modem"), "--record", record,
                                   "--timeout", "50"],
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
@@ -51,7 +53,10 @@ def main():
                              "test call:   answer OK",
                              "test call: Dial: sent ATDT555-1234",
                              "test call:   answer NO CARRIER",
-                             "test call: no CONNECT: the call did not go through"]:
+                             "test call: a run judges the carrier by the modem's result codes "
+                             "(--carrier auto)",
+                             "test call: no carrier (by the modem's result code): the call did "
+                             "not go through"]:
                 check(expected in lines, "shown: %s" % expected)
             check(lines[-1:] == ["rellavox --test-call 555-1234: the call did not go through "
                                  "(NO CARRIER); hung up"], "the summary: %r" % lines[-1:])
