@@ -39,6 +39,8 @@ constexpr const char* kAbout =
     "Environment:\n"
     "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
     "                                   /dev/ttyS3), or rfc2217://HOST:PORT\n"
+    "  NO_COLOR                         when set, --check colours no problem: and warning:\n"
+    "                                   labels (they are coloured only on a terminal)\n"
     "\n";
 
 constexpr const char* kExitStatus =
@@ -111,5 +113,8 @@ int main(int argc, char** argv) {
   rv::SystemClock clock;
   rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
   door.options = command_line.options;
+  door.options.synchronet_host = std::getenv("SBBSNODE") || std::getenv("SBBSCTRL");
+  if (const char* data = std::getenv("SBBSDATA"); data && *data)
+    door.options.synchronet_data = std::filesystem::path(data);
   return door.run();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "common/platform/no_keyboard.h"
 #include "common/platform/posix/port_map.h"
@@ -28,6 +29,15 @@ PortDevice real_port_device(int port) {
   d.from_environment = v && *v;
   d.device = device_for_port(port);
   return d;
+}
+
+// Problem and warning lines are coloured for a terminal, never into a pipe or a file, and
+// not when NO_COLOR is set to anything (no-color.org) or the terminal is "dumb".
+bool colour_wanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) && !(no_color && *no_color) &&
+         !(term && std::string_view(term) == "dumb");
 }
 
 void print(const std::string& line) {
@@ -80,14 +90,15 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
     dir_given = true;
   }
   NodeCheckReport report = check_node(setup);
-  for (const CheckLine& line : report.lines) print(check_line_text(line));
+  const bool colour = colour_wanted();
+  for (const CheckLine& line : report.lines) print(check_line_text(line, colour));
   std::fflush(stdout);
   if (modem) {
     if (!report.config) {
       const CheckLine line{CheckLevel::problem,
                            "modem: not tried: there is no configuration to take the port and "
                            "strings from"};
-      print(check_line_text(line));
+      print(check_line_text(line, colour));
       report.lines.push_back(line);
     } else {
       // The door's own exchange runs over an undrawn screen and no keyboard: what it shows is
@@ -104,8 +115,8 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
                           print(s);
                           std::fflush(stdout);
                         },
-                        [](const CheckLine& l) {
-                          print(check_line_text(l));
+                        [colour](const CheckLine& l) {
+                          print(check_line_text(l, colour));
                           std::fflush(stdout);
                         },
                         &stop_signal,

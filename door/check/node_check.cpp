@@ -60,12 +60,15 @@ NodeCheckReport check_node(const NodeCheckSetup& setup) {
   return report;
 }
 
-std::string check_line_text(const CheckLine& line) {
+std::string check_line_text(const CheckLine& line, bool colour) {
+  auto label = [colour](const char* word, const char* sgr) {
+    return colour ? std::string("\033[") + sgr + "m" + word + "\033[0m " : std::string(word) + " ";
+  };
   switch (line.level) {
     case CheckLevel::problem:
-      return "problem: " + line.text;
+      return label("problem:", "1;31") + line.text;
     case CheckLevel::warning:
-      return "warning: " + line.text;
+      return label("warning:", "1;33") + line.text;
     case CheckLevel::note:
       break;
   }

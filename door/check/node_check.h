@@ -53,8 +53,9 @@ struct NodeCheckReport {
 
 NodeCheckReport check_node(const NodeCheckSetup& setup);
 
-// "problem: ...", "warning: ...", "note: ..."
-std::string check_line_text(const CheckLine& line);
+// "problem: ...", "warning: ...", "note: ..."; with `colour`, "problem:" in bold red and
+// "warning:" in bold yellow (ANSI colour sequences, for a terminal).
+std::string check_line_text(const CheckLine& line, bool colour = false);
 // The last line: how many problems and warnings, and whether a run would go through.
 std::string check_summary(const std::filesystem::path& dir, const std::vector<CheckLine>& lines);
 // 0 when no line is a problem, 1 otherwise.

@@ -5,6 +5,7 @@
 // prints what the run did.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -243,9 +244,25 @@ int main(int argc, char** argv) {
     } else if (!a.empty() && a[0] != '-') {
       scenario_name = a;
     } else {
+      const bool wants_value = a == "--node" || a == "--sample-node" || a == "--outcome" ||
+                               a == "--pick" || a == "--number-limit" ||
+                               a == "--account-limit" || a == "--history-file";
+      std::fprintf(stderr, "rellavox-demo: %s %s\n",
+                   wants_value ? "a value is missing after" : "unknown option",
+                   std::string(a).c_str());
       usage(stderr);
       return 2;
     }
+  }
+  // A misspelt outcome is named with the ones there are, whatever else was asked.
+  if (std::none_of(rv::sim::rehearsal_outcomes().begin(), rv::sim::rehearsal_outcomes().end(),
+                   [&](const auto& o) { return outcome == o.name; })) {
+    std::string known;
+    for (const auto& o : rv::sim::rehearsal_outcomes())
+      known += (known.empty() ? "" : ", ") + std::string(o.name);
+    std::fprintf(stderr, "rellavox-demo: no outcome '%s'; the outcomes are: %s\n",
+                 outcome.c_str(), known.c_str());
+    return 2;
   }
 
   if (!sample_dir.empty()) return write_sample(sample_dir);

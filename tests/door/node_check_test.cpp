@@ -477,6 +477,21 @@ TEST(NodeCheck, ABlankConfigurationNamesEveryEmptySetting) {
                                                     ": 6 problems: a run would not go through");
 }
 
+TEST(NodeCheck, ProblemAndWarningLabelsAreColouredOnlyWhenAsked) {
+  struct Case {
+    CheckLevel level;
+    std::string plain, coloured;
+  };
+  for (const Case& c : std::vector<Case>{
+           {CheckLevel::problem, "problem: X: y", "\033[1;31mproblem:\033[0m X: y"},
+           {CheckLevel::warning, "warning: X: y", "\033[1;33mwarning:\033[0m X: y"},
+           {CheckLevel::note, "note: X: y", "note: X: y"},
+       }) {
+    EXPECT_EQ(check_line_text({c.level, "X: y"}), c.plain);
+    EXPECT_EQ(check_line_text({c.level, "X: y"}, true), c.coloured);
+  }
+}
+
 TEST(NodeCheck, ADirectoryThatIsNotThereIsOneProblem) {
   NodeCheckSetup setup;
   setup.dir = "/nonexistent/node1";

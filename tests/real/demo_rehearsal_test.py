@@ -149,7 +149,12 @@ def main():
 
         # What cannot be rehearsed is refused with a reason and status 2.
         for args, reason in (([os.path.join(work, "none")], "is not a directory"),
-                             ([node, "--outcome", "party"], "no outcome 'party'"),
+                             ([node, "--outcome", "party"],
+                              "rellavox-demo: no outcome 'party'; the outcomes are: answers, "
+                              "busy, no-answer, wrong-password, stays-on, quit\n"),
+                             ([node, "--bogus"], "rellavox-demo: unknown option --bogus\nusage: "),
+                             ([node, "--outcome"],
+                              "rellavox-demo: a value is missing after --outcome\nusage: "),
                              ([node, "--pick", "3"], "the caller picks number 1 or 2")):
             p = subprocess.run([DEMO, "--fast", "--node"] + args, capture_output=True,
                                text=True, timeout=20)

@@ -51,6 +51,44 @@ def run_check(args, cwd, device):
     return p.returncode, p.stdout.splitlines(), p.stderr
 
 
+def on_terminal(args, cwd, device, **env_extra):
+    """rellavox --check with its standard output a terminal: everything it wrote there."""
+    master, slave = os.openpty()
+    env = dict(os.environ, RELLAVOX_COM1=device, TERM="xterm")
+    env.pop("NO_COLOR", None)
+    env.update(env_extra)
+    p = subprocess.Popen([os.path.join(BIN, "rellavox"), "--check"] + args, cwd=cwd, env=env,
+                         stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE)
+    os.close(slave)
+    out = b""
+    while True:  # until the far end closes (the program has ended), at most 20 s
+        ready, _, _ = select.select([master], [], [], 20)
+        if not ready:
+            break
+        try:
+            data = os.read(master, 4096)
+        except OSError:
+            break
+        if not data:
+            break
+        out += data
+    p.wait(timeout=20)
+    os.close(master)
+    return p.returncode, out.decode(errors="replace")
+
+
+def colour_cases(blank, elsewhere, device):
+    code, out = on_terminal([blank], elsewhere, device)
+    check(code == 1 and "\x1b[1;31mproblem:\x1b[0m %s/RELLAVOX.CFG: COM Port is 0" % blank in out,
+          "on a terminal: problem lines in colour (%r)" % out[:120])
+    check("\x1b[" not in out.replace("\x1b[1;31mproblem:\x1b[0m ", "")
+          .replace("\x1b[1;33mwarning:\x1b[0m ", ""), "... and nothing else coloured")
+    for value in ("1", "yes"):
+        code, out = on_terminal([blank], elsewhere, device, NO_COLOR=value)
+        check(code == 1 and "problem: %s/RELLAVOX.CFG: COM Port is 0" % blank in out and
+              "\x1b" not in out, "NO_COLOR=%s: no colour" % value)
+
+
 def group_fix_case(node, elsewhere, device):
     """The port is root:dialout 0660 and the check runs as nobody, outside the group."""
     if os.geteuid() != 0 or not shutil.which("setpriv"):
@@ -142,6 +180,8 @@ def main():
                       for l in lines), "a blank configuration names: " + setting)
         check(lines[-1] == "rellavox --check %s: 6 problems: a run would not go through" % blank,
               "the summary counts the six problems")
+        check(not any("\x1b" in l for l in lines), "into a pipe: no colour")
+        colour_cases(blank, elsewhere, device)
 
         code, lines, _ = run_check([node], elsewhere, "/dev/rellavox-no-such-tty")
         check(code == 1 and any("COM Port 1 is /dev/rellavox-no-such-tty (from RELLAVOX_COM1), "
