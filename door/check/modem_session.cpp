@@ -55,7 +55,7 @@ ModemSession::Opened ModemSession::open(std::string_view cannot) {
   door_.baud = 2400;
   door_.callback_mode = 1;
   const bool reports = door_.line->reports_carrier();
-  if (door_.line->carrier() && reports) return Opened::carrier;
+  if (reports && door_.line->carrier()) return Opened::carrier;
   show(port +
        std::string(reports ? " opened, no carrier" : " opened (the line cannot report carrier)"));
   door_.options.carrier = carrier_;
