@@ -101,6 +101,7 @@ void Door::pcp_dialer() {
     read_modem_answer(read);
   }
   if (lf_may_follow) purge_input();
+  note_dial_answer();   // the last answer: what the outdial modem finally said
   waiting_for.clear();  // the password check's waits are the caller's
 
   if (has(scratch_text, "CONNECT")) check_password();
