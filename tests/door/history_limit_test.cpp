@@ -4,6 +4,7 @@
 // cannot be had leaves the limits unapplied and says so.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -292,13 +293,18 @@ TEST(HistoryLimit, AHistoryThatCannotBeWrittenNeverStopsAValidation) {
     std::string path;
     std::string reason;
     bool disk_full = false;  // every write into the history finds the disk full
+    bool fifo = false;       // a FIFO nobody reads is in the history's place
   };
-  for (const Case& c :
-       std::vector<Case>{{"no such directory", "gone/RELLAVOX.HIS", std::strerror(ENOENT)},
-                         {"a device in its place", "/dev/full", "Is a device, not a regular file"},
-                         {"a full disk", "RELLAVOX.HIS", std::strerror(ENOSPC), true}}) {
+  for (const Case& c : std::vector<Case>{
+           {"no such directory", "gone/RELLAVOX.HIS", std::strerror(ENOENT)},
+           {"a device in its place", "/dev/full", "Is a device, not a regular file"},
+           {"a full disk", "RELLAVOX.HIS", std::strerror(ENOSPC), true},
+           {"a FIFO in its place", "RELLAVOX.HIS", "Is a FIFO, not a regular file", false, true}}) {
     CallbackWorld w;
     w.door.options.history_file = c.path;
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo((w.dir / c.path).c_str(), 0600), 0);
+    }
     if (c.disk_full) {
       auto full = std::make_unique<FaultyFileOps>();
       full->only_for("RELLAVOX.HIS").fail(FileCall::write, 0, ENOSPC);
