@@ -107,5 +107,8 @@ int main(int argc, char** argv) {
   rv::SystemClock clock;
   rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
   door.options = command_line.options;
+  door.options.synchronet_host = std::getenv("SBBSNODE") || std::getenv("SBBSCTRL");
+  if (const char* data = std::getenv("SBBSDATA"); data && *data)
+    door.options.synchronet_data = std::filesystem::path(data);
   return door.run();
 }

@@ -1,10 +1,12 @@
 // The text drop files of today's hosts (DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, CHAIN.TXT):
 // any bytes are read without harm by every reader; the lines cover the file exactly; no
 // text the reader keeps is longer than the file; flags come only from a line of flag
-// letters; and the run reading the file as its drop file keeps its texts in their fields.
+// letters; the DOOR.SYS write-back changes its two lines only; and the run reading the
+// file as its drop file keeps its texts in their fields.
 #include <string>
 
 #include "door/host/door_sys_flags.h"
+#include "door/host/door_sys_write_back.h"
 #include "door/host/drop_file_format.h"
 #include "door/host/text_lines.h"
 #include "support/fuzz_check.h"
@@ -31,6 +33,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string* text : {&r.name, &r.real_name, &r.city, &r.phones[0], &r.phones[1]})
       FUZZ_CHECK(text->size() <= size + 1);  // DORINFO joins two names with a space
     if (r.flags_known) FUZZ_CHECK(rv::door_sys_flag_letters(lines.line(23)).has_value());
+  }
+
+  // DOOR.SYS's write-back changes lines 15 and 23 (only where it holds flag letters) and
+  // keeps every other line and every line end.
+  const std::uint16_t level = static_cast<std::uint16_t>(size * 7);
+  const std::uint32_t flags =
+      size > 4 ? static_cast<std::uint32_t>(data[1] | data[2] << 8 | data[3] << 16) : 5u;
+  if (const auto changed = rv::door_sys_with_upgrade(bytes, level, flags)) {
+    FUZZ_CHECK(lines.count() >= 15);
+    const rv::TextLines after(*changed);
+    FUZZ_CHECK(after.count() == lines.count());
+    for (std::size_t n = 1; n <= lines.count(); ++n) {
+      FUZZ_CHECK(after.at(n)->end_length == lines.at(n)->end_length);
+      if (n == 15) {
+        FUZZ_CHECK(after.line(n) == std::to_string(level));
+      } else if (n == 23 && rv::door_sys_flag_letters(lines.line(n))) {
+        FUZZ_CHECK(rv::door_sys_flag_letters(after.line(n)) == (flags & 0x3FFFFFFu));
+      } else {
+        FUZZ_CHECK(after.line(n) == lines.line(n));
+      }
+    }
+  } else {
+    FUZZ_CHECK(lines.count() < 15);
   }
 
   // The whole file as a run's drop file, by the name the first byte picks.

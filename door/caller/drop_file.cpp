@@ -1,21 +1,17 @@
 // The caller's drop file: extract finds it (the -D option's file or folder, or the node
-// directory), reads who the caller is from it once at the start of the run through the
-// reader of its format, and update_external writes the new level and flags back after a
-// validation.
+// directory) and reads who the caller is from it once at the start of the run, through
+// the reader of its format.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-#include <span>
 #include <string>
 
 #include "door/caller/phone_split.h"
 #include "door/core/door.h"
-#include "door/host/binary_fields.h"
 #include "door/host/bounded_read.h"
 #include "door/host/drop_file_format.h"
-#include "door/host/exitinfo_layout.h"
 
 namespace rv {
 
@@ -26,11 +22,6 @@ constexpr const char* kExitInfoAdvice =
     "; the door reads it and writes the caller's level and flags back";
 // A drop file is a few hundred bytes; more than this is not one.
 constexpr std::size_t kMostDropFileBytes = 65536;
-
-constexpr long kName = exitinfo::name;
-constexpr long kFlags = exitinfo::flags;
-constexpr long kSecurity = exitinfo::level;
-constexpr long kWriteBackEnd = kSecurity + 2;
 
 std::string shown(const std::filesystem::path& path) {
   std::error_code ec;
@@ -127,76 +118,6 @@ void Door::extract() {
     p.screen.put(notice + "\r\n");
   }
   drop = std::move(in_use);
-}
-
-// Writes the flags and the level back where the BBS reads them, and nothing else. The
-// write goes only into the file extract read: when another file has been put in its place
-// (another device or inode), or the file now names another caller than the one read at the
-// start, nothing is written. The bytes from the caller's name to the level's high byte are
-// read in one read, and those from the first flag to the level written in one write, so a
-// failure at any step (open, seek, read, write) leaves the file as it was rather than half
-// upgraded; the bytes between the two fields are written back unchanged. The file never
-// grows: one too short to hold both fields is left alone. False when the BBS will not see
-// the new access; `why` then says what failed.
-bool Door::update_external(std::string* why) {
-  FileOps& io = *files;
-  auto fail = [&](std::string reason) {
-    if (why) *why = std::move(reason);
-    return false;
-  };
-  auto failed = [](const char* step) {
-    return std::string(step) + " failed: " + error_text(errno);
-  };
-  if (drop && drop->choice.kind != DropFileKind::exitinfo_bbs)
-    return fail(std::string(drop_file_kind_name(drop->choice.kind)) + " is not written back");
-
-  const std::filesystem::path path = drop ? drop->choice.path : node_file(kExitInfoName);
-  const int fd = open_regular(io, path.c_str(), O_RDWR);
-  if (fd < 0) return fail(failed("open"));
-  std::string reason;
-  struct stat st {};
-  off_t size = 0;
-  std::uint8_t span[kWriteBackEnd - kName];
-  std::uint8_t* const written = span + (kFlags - kName);
-  constexpr std::size_t kWritten = kWriteBackEnd - kFlags;
-  // Whether the name field at the start of span is the caller's read at the start.
-  auto names_the_caller = [&] {
-    const std::string now = counted_field(
-        std::span<const std::uint8_t>(span, 1 + exitinfo::name_chars), 0, exitinfo::name_chars);
-    return now == text_of(name);
-  };
-  if (io.fstat(fd, &st) != 0) {
-    reason = failed("fstat");
-  } else if (drop && drop->identity_known &&
-             (st.st_dev != drop->device || st.st_ino != drop->inode)) {
-    reason = "another file was put in its place during the run";
-  } else if (size = io.seek(fd, 0, SEEK_END); size < 0) {
-    reason = failed("seek");
-  } else if (size < kWriteBackEnd) {
-    reason = "the file is too short to hold the flags and the level";
-  } else if (io.seek(fd, kName, SEEK_SET) != kName) {
-    reason = failed("seek");
-  } else if (ssize_t got = io.read(fd, span, sizeof span);
-             got != static_cast<ssize_t>(sizeof span)) {
-    reason = got < 0 ? failed("read") : "the file ended while being read";
-  } else if (!names_the_caller()) {
-    reason = "the file now holds another caller";
-  } else {
-    for (std::size_t n = 0; n < 4; ++n) written[n] = flag_in[n];
-    written[kSecurity - kFlags] = static_cast<std::uint8_t>(secure & 0xFF);
-    written[kSecurity - kFlags + 1] = static_cast<std::uint8_t>(secure >> 8);
-    if (io.seek(fd, kFlags, SEEK_SET) != kFlags) {
-      reason = failed("seek");
-    } else if (ssize_t put = io.write(fd, written, kWritten);
-               put != static_cast<ssize_t>(kWritten)) {
-      reason = put < 0 ? failed("write")
-                       : "write failed: only " + std::to_string(put) + " of " +
-                             std::to_string(kWritten) + " bytes were written";
-    }
-  }
-  if (io.close(fd) != 0 && reason.empty()) reason = failed("close");
-  if (!reason.empty()) return fail(reason);
-  return true;
 }
 
 }  // namespace rv

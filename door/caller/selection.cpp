@@ -40,7 +40,7 @@ void send_header(Door& d, std::size_t l) {
 enum class Verdict {
   not_a_number,             // fewer than seven digits
   no_dial,                  // on the no-dial list
-  too_long,                 // more digits than the door dials: dialing part would call a stranger
+  too_long,                 // more digits than the door dials: part of it is a stranger's
   over_limit,               // called too often today
   local,                    // offered: a local number
   in_use,                   // locked out: another account has it

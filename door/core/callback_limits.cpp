@@ -214,6 +214,7 @@ void Door::record_run_end(const RunEnd& end) {
   e.end = std::string(to_string(end.why));
   if (end.why == EndReason::no_carrier_on_callback || end.why == EndReason::pcp_no_answer)
     e.end += ": " + dial_failure_text();
+  if (!history_run.upgrade_note.empty()) e.end += "; " + history_run.upgrade_note;
 
   const std::filesystem::path path = history_path();
   // One write under a short lock, the line whole or not at all; without the lock the line

@@ -31,12 +31,22 @@
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
 #include "door/history/history_run.h"
+#include "door/host/command_runner.h"
 #include "door/host/drop_file_in_use.h"
+#include "door/host/upgrade.h"
 
 namespace rv {
 
 class NoDialList;    // door/caller/no_dial_list.h
 class ProcessTable;  // door/history/run_process.h
+
+// Which ways back to the BBS a run's upgrade takes: the drop file's own, MODUSER.DAT, the
+// --on-validated command.
+struct WaysBack {
+  bool drop_file = false, moduser_dat = false, command = false;
+  bool any() const { return drop_file || moduser_dat || command; }
+};
+WaysBack ways_back_for(DropFileKind kind, const DoorOptions& options);
 
 class Door {
  public:
@@ -126,7 +136,13 @@ class Door {
   // A drop file without the caller's numbers: they come from the user base; with none at
   // all the run ends (caller/missing_numbers.cpp).
   void numbers_from_user_base();
-  bool update_external(std::string* why = nullptr);  // false when the drop file was not written
+  // The upgrade back to the BBS through every way this host has (dial/write_backs.cpp);
+  // false when one of them failed: `why` says what, upgrade_target where.
+  bool update_external(std::string* why = nullptr);
+  Upgrade upgrade_now() const;  // the caller's new level and flags, as a value
+  WaysBack ways_back() const;
+  std::string upgrade_target = "EXITINFO.BBS";  // what the failure's log line names
+  CommandRunner* command_runner = &system_command_runner();
   void auth_check();
   void dup_check();
   void name_check(int r1, std::string_view search_name, std::uint16_t search_sec);

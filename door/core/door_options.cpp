@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "door/host/command_words.h"
+
 namespace rv {
 
 namespace {
@@ -80,6 +82,26 @@ const Row kRows[] = {
          problem = "--drop-file needs the drop file or its folder; looking in the node directory";
        }
      }},
+    {"--on-validated", "", "\"PROGRAM ARG...\"", Kind::run, "",
+     "after a validation, run PROGRAM with its arguments, without a shell: the line is split "
+     "once at spaces (quotes group), then {name} {user} {node} {level} {flags} {number} are "
+     "replaced inside each argument by the caller's values; a status other than 0, or a "
+     "program still running after 20 seconds (then killed), means the upgrade was not "
+     "written",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       std::string why;
+       if (v && split_command_words(*v, &why)) {
+         o.on_validated = std::string(*v);
+       } else {
+         problem = "--on-validated needs a program to run" +
+                   (why.empty() ? std::string() : " (" + why + ")") + "; running none";
+       }
+     }},
+    {"--moduser-dat", "", "", Kind::run, "",
+     "after a validation, write MODUSER.DAT (the level on line 2, the flag letters to add on "
+     "line 4) beside the drop file, as Synchronet reads it; done without the option when "
+     "the BBS is Synchronet and its drop file is not read back",
+     [](DoorOptions& o, std::optional<std::string_view>, std::string&) { o.moduser_dat = true; }},
     {"--history-file", "", "PATH", Kind::run, "--history",
      "the callback history at PATH (relative to the node directory) instead of "
      "RELLAVOX.HIS; --history reads it there too",

@@ -41,6 +41,14 @@ struct DoorOptions {
   // The drop file, or the folder that holds it (-D PATH, --drop-file PATH); unset: looked
   // for in the node directory.
   std::optional<std::filesystem::path> drop_file;
+  // The --on-validated command line, as given (split when it runs); unset: none.
+  std::optional<std::string> on_validated;
+  // --moduser-dat: MODUSER.DAT beside the drop file whatever the host.
+  bool moduser_dat = false;
+  // From the environment the BBS started the door in (main sets these): Synchronet sets
+  // SBBSNODE and SBBSCTRL for a door, and SBBSDATA names its data folder.
+  bool synchronet_host = false;
+  std::optional<std::filesystem::path> synchronet_data;
   // How long the door tries for the history's lock before it counts as not available.
   int history_lock_wait_ms = 3000;
   CarrierSource carrier = CarrierSource::automatic;

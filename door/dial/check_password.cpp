@@ -62,7 +62,8 @@ void Door::validated(bool outdial) {
   if (written)
     log_text("Validation successful, access upgraded.");
   else
-    log_text("Validation successful, but EXITINFO.BBS could not be updated: %s", why.c_str());
+    log_text("Validation successful, but %s could not be updated: %s", upgrade_target.c_str(),
+             why.c_str());
   outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
   // The write-back waits for nothing: a stop that came during it ends the run now.
   stoppable_clock.check();

@@ -20,8 +20,8 @@ inline constexpr std::string_view kHistoryVersion = "RVH1";
 
 // `call` is a run's record of its attempt, written once its outcome is known (one per run
 // that read its caller). `limit` records a number refused because of a callback limit.
-// `hold` is written under the history's lock when numbers are about to be offered and
-// stands for the run's possible call until the run's `call` line follows.
+// `hold` is written under the history's lock when a number is about to be offered and
+// stands for the run's possible call while the run may be under way (see history_count.h).
 enum class HistoryKind { call, limit, hold };
 
 std::string_view to_string(HistoryKind kind);

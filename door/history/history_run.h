@@ -29,6 +29,7 @@ struct HistoryRun {
   std::optional<std::size_t> refused_pick;  // the number picked that may not be called
   std::array<LimitHit, 2> limit{};
   std::array<int, 2> calls{};  // the count that refused a number
+  std::string upgrade_note;    // how the --on-validated command ended, when one ran
   bool written = false;        // the run's line is in the history
   bool failure_reported = false;
 };

@@ -26,7 +26,7 @@
 
 namespace rv {
 
-// About 200,000 lines: months of a busy BBS's callbacks, read under the history's lock in
+// About 250,000 lines: months of a busy BBS's callbacks, read under the history's lock in
 // well under the 3 seconds another node waits for it (bench/history_count).
 inline constexpr std::uint64_t kMostCountedBytes = std::uint64_t{64} << 20;
 
