@@ -52,7 +52,7 @@ class ModemCheck {
     door_.callback_mode = 1;
 
     const bool reports = door_.line->reports_carrier();
-    if (door_.line->carrier() && reports) {
+    if (reports && door_.line->carrier()) {
       // The node may be fine: only this test could not be made.
       warning(port +
               ": carrier is present, so a caller may be on line: the modem test was skipped "

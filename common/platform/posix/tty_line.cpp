@@ -12,9 +12,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "common/protocol/byte_ring.h"
 #include "common/platform/posix/carrier_watch.h"
 #include "common/platform/posix/port_settings_keeper.h"
+#include "common/protocol/byte_ring.h"
 
 namespace rv {
 namespace {
@@ -35,7 +35,9 @@ class TtyLine : public SerialLine {
   TtyLine(int fd, std::string device, const termios& saved)
       : fd_(fd), device_(std::move(device)), saved_(saved), tx_(this) {
     int status = 0;
-    has_modem_lines_ = ::ioctl(fd_, TIOCMGET, &status) == 0;
+    // A pty refuses the request (ENOTTY, or EINVAL on some drivers): it has no modem lines.
+    // Any other failure is taken as a passing one of a port that has them.
+    has_modem_lines_ = ::ioctl(fd_, TIOCMGET, &status) == 0 || (errno != ENOTTY && errno != EINVAL);
     keep_port_settings(fd_, restored());
     if (has_modem_lines_) watch_.start(fd_);
   }
@@ -88,8 +90,9 @@ class TtyLine : public SerialLine {
       if (!told_no_modem_lines_) {
         told_no_modem_lines_ = true;
         notice(device_ +
-               " has no modem status lines (carrier detect cannot be read); the door "
-               "takes the carrier as present until the line closes.");
+               " has no modem status lines (carrier detect cannot be read): taken as "
+               "present until the line closes (--carrier auto judges it by the modem's "
+               "result codes instead).");
       }
       return true;
     }
