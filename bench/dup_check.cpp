@@ -1,6 +1,7 @@
 // dup_check: the door's duplicate check as a whole process, beside `cat` and a plain
-// aligned read of the same user file, in the same run. For each size (100,000, 1,000,000
-// and 10,000,000 records by default) it writes a USERS.BBS with no account using the
+// aligned read of the same user file, in the same run; then the same over Synchronet's
+// user.tab (`dup_check --door-tab FILE` is the door's side there). For each size (100,000,
+// 1,000,000 and 10,000,000 records by default) it writes a USERS.BBS with no account using the
 // caller's numbers, then starts the three processes in turn, runs rounds each, and prints
 // the median wall time of each, the door's ratio to `cat` with its spread over the rounds,
 // and whether it is within the goal. The file stays in the page cache, so what is measured
@@ -27,12 +28,14 @@
 #include <vector>
 
 #include "common/platform/screen.h"
-#include "sim/scripted_keyboard.h"
-#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "door/core/door.h"
+#include "door/host/user_tab.h"
+#include "door/sim/user_tab_file.h"
+#include "sim/scripted_keyboard.h"
+#include "sim/virtual_clock.h"
 #include "whole_process.h"
 
 namespace {
@@ -108,6 +111,46 @@ int door_side(const char* dir) {
   return !door.dupe[0] && !door.dupe[1] ? 0 : 3;  // 3: a match that cannot be
 }
 
+// Synchronet's user.tab of `users` lines, with numbers in the same shapes, none the
+// caller's.
+void write_user_tab(const std::filesystem::path& path, std::size_t users) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) std::abort();
+  std::mt19937 rng(42);
+  for (std::size_t n = 0; n < users; ++n) {
+    const std::string phone = std::to_string(200 + rng() % 800) + "-" +
+                              std::to_string(100 + rng() % 900) + "-" +
+                              std::to_string(1000 + rng() % 9000);
+    const std::string line =
+        rv::sim::user_tab_line(static_cast<unsigned>(n + 1),
+                               {"Caller " + std::to_string(n), "Caller Number " + std::to_string(n),
+                                phone, 0, static_cast<unsigned>(rng() % 100), "A"});
+    if (std::fwrite(line.data(), 1, line.size(), f) != line.size()) std::abort();
+  }
+  if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0) std::abort();
+  std::fclose(f);
+}
+
+// The door's side over a user.tab: the same caller, the user base named by the option.
+int door_tab_side(const char* path) {
+  rv::VirtualClock clock(0);
+  rv::Screen screen;
+  rv::ScriptedKeyboard keyboard(&clock, true);
+  rv::StringStdOut out;
+  rv::Door door(rv::Platform{screen, keyboard, clock, out,
+                             [](int) {
+                               return rv::LineOpenResult{nullptr, "no line"};
+                             },
+                             "."});
+  door.options.user_base = path;
+  rv::set_text(door.name, "Benchmark Caller");
+  door.secure = 50;
+  door.u_phone[0] = rv::split_number("415-000-1234");
+  door.u_phone[1] = rv::split_number("415-000-1235");
+  door.dup_check();
+  return !door.dupe[0] && !door.dupe[1] ? 0 : 3;
+}
+
 // The plain read: the file in 1 MB reads into a page-aligned buffer.
 int read_side(const char* path) {
   int fd = ::open(path, O_RDONLY);
@@ -126,6 +169,7 @@ int read_side(const char* path) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--door") == 0) return door_side(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return read_side(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--door-tab") == 0) return door_tab_side(argv[2]);
 
   int runs = argc > 1 ? std::atoi(argv[1]) : 11;
   if (runs < 7) runs = 7;
@@ -173,6 +217,31 @@ int main(int argc, char** argv) {
   }
   std::printf("\ngoals (door at most 1.3x cat below 1,000,000 records, 1.2x from there): %s\n",
               within ? "all met" : "NOT all met");
+
+  // Synchronet's user.tab, 1000 bytes a user: the same comparison with cat, at a tenth of
+  // the USERS.BBS record counts (the same sizes on disk, about).
+  const std::filesystem::path tab = dir / "user.tab";
+  std::printf("\n| user.tab users | file | cat | door dup_check | door / cat | spread |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|\n");
+  for (std::size_t records : sizes) {
+    const std::size_t tab_users = std::max<std::size_t>(records / 10, 1000);
+    write_user_tab(tab, tab_users);
+    const std::vector<std::string> cat = {"cat", tab.string()};
+    const std::vector<std::string> door = {self, "--door-tab", tab.string()};
+    for (int warm = 0; warm < 2; ++warm) run_ms(cat), run_ms(door);
+    std::vector<double> t_cat, t_door, ratio;
+    for (int r = 0; r < runs; ++r) {
+      t_cat.push_back(run_ms(cat));
+      t_door.push_back(run_ms(door));
+      ratio.push_back(t_door.back() / t_cat.back());
+    }
+    const double c = median(t_cat), d = median(t_door);
+    std::printf("| %zu | %.0f MB | %.1f ms | %.1f ms | %.2fx | %.2f-%.2fx |\n", tab_users,
+                static_cast<double>(tab_users * rv::kUserTabLine) / 1e6, c, d, d / c,
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()));
+    std::fflush(stdout);
+  }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

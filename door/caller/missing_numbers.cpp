@@ -8,6 +8,7 @@
 #include "door/caller/user_file.h"
 #include "door/caller/user_scan.h"
 #include "door/core/door.h"
+#include "door/host/user_tab.h"
 
 namespace rv {
 
@@ -19,8 +20,8 @@ bool no_number(const Door& d) {
 
 // The numbers of the first USERS.BBS record with the caller's name, in any letter case.
 // `unreadable`: the file is there but could not be read to that record.
-bool numbers_from_users_bbs(Door& d, bool& unreadable) {
-  UserFileScan users(d.node_file("USERS.BBS"), *d.files);
+bool numbers_from_users_bbs(Door& d, const std::filesystem::path& path, bool& unreadable) {
+  UserFileScan users(path, *d.files);
   if (!users.is_open()) {
     unreadable = errno != ENOENT;
     return false;
@@ -40,13 +41,42 @@ bool numbers_from_users_bbs(Door& d, bool& unreadable) {
   return false;
 }
 
+// The number of the caller's user.tab line: the user number the drop file gave, when that
+// line names the caller, else the first line with the caller's alias or real name.
+// Synchronet keeps one number, which it writes as both.
+bool numbers_from_user_tab(Door& d, const std::filesystem::path& path, bool& unreadable) {
+  UserTabScan users(path);
+  if (!users.is_open()) {
+    unreadable = users.error_number() != ENOENT;
+    return false;
+  }
+  users.want_all();
+  const std::uint32_t number = d.drop ? d.drop->caller.user_number : 0;
+  std::optional<std::string> by_name;
+  for (UserTabRecord record; users.next(record);) {
+    const bool named = equal_ignore_case(record.alias, text_of(d.name)) ||
+                       equal_ignore_case(record.name, text_of(d.name));
+    if (!named) continue;
+    if (record.number == number || number == 0) {
+      by_name = record.phone;
+      break;
+    }
+    if (!by_name) by_name = record.phone;
+  }
+  if (!by_name) return false;
+  d.u_phone[0] = d.u_phone[1] = split_number(*by_name);
+  return true;
+}
+
 }  // namespace
 
 void Door::numbers_from_user_base() {
   // EXITINFO.BBS carries the caller's record, numbers included, as it always has.
   if (!drop || drop->choice.kind == DropFileKind::exitinfo_bbs || !no_number(*this)) return;
   bool unreadable = false;
-  numbers_from_users_bbs(*this, unreadable);
+  const UserBaseChoice base = user_base();
+  if (base.kind == UserBaseKind::users_bbs) numbers_from_users_bbs(*this, base.path, unreadable);
+  if (base.kind == UserBaseKind::user_tab) numbers_from_user_tab(*this, base.path, unreadable);
   // A user base that cannot be read says nothing of the caller's numbers: the duplicate
   // check, which reads it next, ends the run as for a user file that cannot be read.
   if (unreadable || !no_number(*this)) return;

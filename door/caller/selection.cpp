@@ -153,7 +153,17 @@ void judge_number(Door& d, std::size_t l) {
 void Door::select_number() {
   apply_callback_limits(
       {offered(verdict_of(*this, 0, false)), offered(verdict_of(*this, 1, false))});
-  for (std::size_t l = 0; l < 2; ++l) judge_number(*this, l);
+  // One number given twice (Synchronet keeps one and writes it as both) is shown and
+  // offered once.
+  const bool same = u_phone[0].good && u_phone[1].good &&
+                    text_of(u_phone[0].digits) == text_of(u_phone[1].digits);
+  for (std::size_t l = 0; l < 2; ++l) {
+    if (l == 1 && same) {
+      go4it[1] = false;
+      continue;
+    }
+    judge_number(*this, l);
+  }
 
   send(*this, kWhite, "\r\n\rSelect number for callback? (");
   if (go4it[0]) {

@@ -34,6 +34,7 @@
 #include "door/host/command_runner.h"
 #include "door/host/drop_file_in_use.h"
 #include "door/host/upgrade.h"
+#include "door/host/user_base.h"
 
 namespace rv {
 
@@ -145,6 +146,8 @@ class Door {
   CommandRunner* command_runner = &system_command_runner();
   void auth_check();
   void dup_check();
+  UserBaseChoice user_base();  // the user base the duplicate check reads
+  void dup_check_user_tab(const std::filesystem::path& path);  // caller/user_tab_check.cpp
   void name_check(int r1, std::string_view search_name, std::uint16_t search_sec);
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)

@@ -97,6 +97,17 @@ const Row kRows[] = {
                    (why.empty() ? std::string() : " (" + why + ")") + "; running none";
        }
      }},
+    {"--user-base", "", "PATH", Kind::run, "",
+     "the user base of the duplicate check: Synchronet's user.tab (by that name), a file in "
+     "the USERS.BBS layout, or a folder holding either; none: no duplicate check. Without "
+     "it: USERS.BBS of the node, else user/user.tab under SBBSDATA",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       if (v && !v->empty()) {
+         o.user_base = std::string(*v);
+       } else {
+         problem = "--user-base needs a path or none; using USERS.BBS";
+       }
+     }},
     {"--moduser-dat", "", "", Kind::run, "",
      "after a validation, write MODUSER.DAT (the level on line 2, the flag letters to add on "
      "line 4) beside the drop file, as Synchronet reads it; done without the option when "

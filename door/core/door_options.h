@@ -43,6 +43,9 @@ struct DoorOptions {
   std::optional<std::filesystem::path> drop_file;
   // The --on-validated command line, as given (split when it runs); unset: none.
   std::optional<std::string> on_validated;
+  // The user base of the duplicate check (--user-base PATH, or "none"); unset: USERS.BBS
+  // of the node, else Synchronet's user.tab through SBBSDATA.
+  std::optional<std::string> user_base;
   // --moduser-dat: MODUSER.DAT beside the drop file whatever the host.
   bool moduser_dat = false;
   // From the environment the BBS started the door in (main sets these): Synchronet sets

@@ -103,10 +103,15 @@ TEST_P(TimeLimit, SplitsIntoHoursAndMinutes) {
   EXPECT_EQ(h.door.limit_hour, GetParam().hours);
   EXPECT_EQ(h.door.limit_min, GetParam().rest);
 }
+// clang-format off: one case a row
 INSTANTIATE_TEST_SUITE_P(Cases, TimeLimit,
-                         ::testing::Values(LimitCase{90, 1, 30}, LimitCase{0, 0, 0},
-                                           LimitCase{1440, 24, 0}, LimitCase{65535, 1092, 15}),
+    ::testing::Values(
+        LimitCase{.minutes = 90, .hours = 1, .rest = 30},
+        LimitCase{.minutes = 0, .hours = 0, .rest = 0},
+        LimitCase{.minutes = 1440, .hours = 24, .rest = 0},
+        LimitCase{.minutes = 65535, .hours = 1092, .rest = 15}),
                          PrintedName());
+// clang-format on
 
 struct LoginCase {
   const char* text;

@@ -39,15 +39,21 @@ TEST_P(Timer, MinutesLeftFromLoginAndLimit) {
   EXPECT_EQ(h.door.t1m.hour, c.now_h);
   EXPECT_EQ(h.door.t1m.minute, c.now_m);
 }
+// clang-format off: one case a row
 INSTANTIATE_TEST_SUITE_P(
     Cases, Timer,
-    ::testing::Values(TimerCase{23, 50, 30, 0, 5, 0, 15}, TimerCase{20, 0, 60, 20, 0, 0, 60},
-                      TimerCase{20, 0, 60, 20, 59, 59, 1},  // no seconds
-                      TimerCase{20, 0, 60, 21, 0, 0, 0}, TimerCase{20, 0, 60, 21, 30, 0, -30},
-                      TimerCase{7, 5, 90, 8, 0, 0, 35}, TimerCase{0, 0, 1440, 23, 59, 0, 1},
-                      // 65535 minutes would wrap 16 bits: kept at the top
-                      TimerCase{20, 0, 65535, 20, 0, 0, 32767}),
+    ::testing::Values(
+        TimerCase{.log_h = 23, .log_m = 50, .limit = 30, .now_h = 0, .now_m = 5, .now_s = 0, .expected = 15},
+        TimerCase{.log_h = 20, .log_m = 0, .limit = 60, .now_h = 20, .now_m = 0, .now_s = 0, .expected = 60},
+        TimerCase{.log_h = 20, .log_m = 0, .limit = 60, .now_h = 20, .now_m = 59, .now_s = 59, .expected = 1},  // no seconds
+        TimerCase{.log_h = 20, .log_m = 0, .limit = 60, .now_h = 21, .now_m = 0, .now_s = 0, .expected = 0},
+        TimerCase{.log_h = 20, .log_m = 0, .limit = 60, .now_h = 21, .now_m = 30, .now_s = 0, .expected = -30},
+        TimerCase{.log_h = 7, .log_m = 5, .limit = 90, .now_h = 8, .now_m = 0, .now_s = 0, .expected = 35},
+        TimerCase{.log_h = 0, .log_m = 0, .limit = 1440, .now_h = 23, .now_m = 59, .now_s = 0, .expected = 1},
+        // 65535 minutes would wrap 16 bits: kept at the top
+        TimerCase{.log_h = 20, .log_m = 0, .limit = 65535, .now_h = 20, .now_m = 0, .now_s = 0, .expected = 32767}),
     PrintedName());
+// clang-format on
 
 TEST(TimerLocal, LocalCallerAlwaysHas35Minutes) {
   Remote h;

@@ -322,18 +322,26 @@ TEST_P(OffPeakWindow, FromTheStartTime) {
   EXPECT_EQ(in_offpeak_window(t), c.open) << c.wday << " " << c.hour << ":" << c.minute;
 }
 
+// clang-format off: one case a row
 INSTANTIATE_TEST_SUITE_P(Edges, OffPeakWindow,
-                         ::testing::Values(WindowCase{1, 6, 45, true}, WindowCase{1, 6, 46, false},
-                                           WindowCase{3, 7, 0, false}, WindowCase{5, 17, 59, false},
-                                           WindowCase{5, 18, 14, false},
-                                           WindowCase{5, 18, 15, true}, WindowCase{2, 23, 0, true},
-                                           WindowCase{4, 0, 0, true}, WindowCase{6, 12, 0, true},
-                                           WindowCase{0, 12, 0, true}, WindowCase{0, 6, 46, true}),
+    ::testing::Values(
+        WindowCase{.wday = 1, .hour = 6, .minute = 45, .open = true},
+        WindowCase{.wday = 1, .hour = 6, .minute = 46, .open = false},
+        WindowCase{.wday = 3, .hour = 7, .minute = 0, .open = false},
+        WindowCase{.wday = 5, .hour = 17, .minute = 59, .open = false},
+        WindowCase{.wday = 5, .hour = 18, .minute = 14, .open = false},
+        WindowCase{.wday = 5, .hour = 18, .minute = 15, .open = true},
+        WindowCase{.wday = 2, .hour = 23, .minute = 0, .open = true},
+        WindowCase{.wday = 4, .hour = 0, .minute = 0, .open = true},
+        WindowCase{.wday = 6, .hour = 12, .minute = 0, .open = true},
+        WindowCase{.wday = 0, .hour = 12, .minute = 0, .open = true},
+        WindowCase{.wday = 0, .hour = 6, .minute = 46, .open = true}),
                          [](const auto& param_info) {
                            const WindowCase& c = param_info.param;
                            return "day" + std::to_string(c.wday) + "_" + std::to_string(c.hour) +
                                   "h" + std::to_string(c.minute);
                          });
+// clang-format on
 
 }  // namespace
 }  // namespace rv::test

@@ -80,7 +80,8 @@ def a_killed_run_holds_nothing():
                   "killed, A wrote no call line")
             c = door_at_prompt(os.path.join(top, "c"), history, ports[2])
             doors.append(c)
-            check(b"(1, 2, Q to Quit)" in ports[2].received(),
+            # The caller's one number, given twice, is offered once.
+            check(b"(1, Q to Quit)" in ports[2].received(),
                   "after A was killed, C offers the number: %r" % ports[2].received()[-200:])
         finally:
             for door in doors:

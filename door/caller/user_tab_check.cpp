@@ -1,0 +1,64 @@
+// The duplicate check over Synchronet's user.tab: every user (deleted and inactive ones
+// passed over) whose one telephone number has the exchange and last four digits of one of
+// the caller's numbers is judged by name_check, in the user base's order, as for USERS.BBS.
+#include <cerrno>
+#include <cstring>
+
+#include "door/caller/phone_split.h"
+#include "door/core/door.h"
+#include "door/host/user_tab.h"
+
+namespace rv {
+
+namespace {
+
+bool seven_digits(const Number& n, SevenDigits& out) {
+  const std::string_view exchange = text_of(n.prefix), last_four = text_of(n.suffix);
+  if (exchange.size() != 3 || last_four.size() != 4) return false;
+  std::memcpy(out.digits, exchange.data(), 3);
+  std::memcpy(out.digits + 3, last_four.data(), 4);
+  return true;
+}
+
+}  // namespace
+
+void Door::dup_check_user_tab(const std::filesystem::path& path) {
+  UserTabScan users(path);
+  if (!users.is_open()) {
+    const std::string file_name = path.filename().string();
+    p.screen.put("\n\n" + file_name + " file not found, Aborting....\n\r");
+    p.std_out.report("rellavox: cannot open " + path.string() + ": " +
+                     error_text(users.error_number()));
+    end_run(exit_code::no_user_file, EndReason::no_user_file);
+  }
+  dupe = {false, false};
+  bool all = false;
+  for (std::size_t x = 0; x < 2; ++x) {
+    SevenDigits d;
+    if (!u_phone[x].good) continue;
+    if (seven_digits(u_phone[x], d))
+      users.want(d);
+    else
+      all = true;
+  }
+  if (all) users.want_all();
+  for (UserTabRecord record; users.next(record);) {
+    const Number number = split_number(record.phone);
+    if (!number.good) continue;
+    // The caller's own record may go by its alias or its real name.
+    const std::string& shown = !equal_ignore_case(record.alias, text_of(name)) &&
+                                       equal_ignore_case(record.name, text_of(name))
+                                   ? record.name
+                                   : record.alias;
+    for (std::size_t x = 0; x < 2; ++x) {
+      if (!u_phone[x].good || dupe[x]) continue;
+      if (number.pref == u_phone[x].pref && number.suff == u_phone[x].suff) {
+        dupe[x] = true;
+        name_check(static_cast<int>(x), shown, record.level);
+      }
+    }
+    if (dupe[0] && dupe[1]) return;
+  }
+}
+
+}  // namespace rv
