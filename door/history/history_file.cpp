@@ -116,12 +116,14 @@ bool HistoryFile::append(std::string_view bytes) {
     return false;
   }
   if (bytes.empty()) return true;
-  // A piece of a line left by an earlier failure is never glued to this entry.
+  // A piece of a line left by an earlier failure is never glued to this entry. Only under
+  // the lock does the file's end say so: without it, another writer may be in the middle of
+  // its entry, and ending that would leave an empty line once it is complete.
   struct stat st {};
   const bool sized = ops_->fstat(fd_, &st) == 0;
   std::string entry;
   char last = '\n';
-  if (readable_ && sized && st.st_size > 0 &&
+  if (locked_ && readable_ && sized && st.st_size > 0 &&
       ops_->seek(fd_, st.st_size - 1, SEEK_SET) == st.st_size - 1 &&
       ops_->read(fd_, &last, 1) == 1 && last != '\n')
     entry.push_back('\n');

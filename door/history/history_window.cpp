@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "door/history/history_count.h"
 #include "door/history/run_process.h"
@@ -59,8 +60,11 @@ BackwardRead read_lines_backward(const ReadAt& read_at, std::uint64_t size,
     pos -= n;
     r.bytes_read += n;
     std::size_t end = n;  // block[.. end) comes before `tail`
-    for (std::size_t i = n; i-- > 0;) {
-      if (block[i] != '\n') continue;
+    // Each line end, last first (memrchr: the block is searched a word at a time).
+    while (end > 0) {
+      const void* lf = ::memrchr(block.data(), '\n', end);
+      if (!lf) break;
+      const auto i = static_cast<std::size_t>(static_cast<const char*>(lf) - block.data());
       if (!emit(std::string_view(block.data() + i + 1, end - i - 1))) {
         r.stopped = true;
         return r;
@@ -91,16 +95,19 @@ constexpr std::size_t kRunField = 4, kKindField = 5, kCallerField = 6, kTypedFie
 // a look that costs no copy, so the lines that can matter alone are read whole.
 std::optional<std::array<std::string_view, kFields>> fields_of(std::string_view line) {
   std::array<std::string_view, kFields> f;
-  std::size_t count = 0, start = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i < line.size() && line[i] == '\\') {
-      ++i;  // the escaped byte never separates
-      continue;
+  std::size_t count = 0;
+  const char* start = line.data();
+  const char* const end = line.data() + line.size();
+  for (const char* p = start;; ++p) {
+    if (p < end && *p == '\\') {
+      if (++p == end) return std::nullopt;  // a cut escape: the field is not whole
+      continue;                             // the escaped byte never separates
     }
-    if (i < line.size() && line[i] != '|') continue;
+    if (p < end && *p != '|') continue;
     if (count == kFields) return std::nullopt;
-    f[count++] = line.substr(start, std::min(i, line.size()) - start);
-    start = i + 1;
+    f[count++] = std::string_view(start, static_cast<std::size_t>(p - start));
+    if (p == end) break;
+    start = p + 1;
   }
   if (count != kFields) return std::nullopt;
   return f;
@@ -137,14 +144,26 @@ CountingWindow read_counting_window(const ReadAt& read_at, std::uint64_t size,
         // A line dated before the window counts at no time inside it; only a line of this
         // boot needs a closer look, since it ends the read.
         if (*when < rules.since && !maybe_this_boot) return true;
-        const std::optional<std::array<std::string_view, kFields>> f = fields_of(text);
-        if (!f) return true;
-        const bool is_call = (*f)[kKindField] == "call";
+        // Without a filter every line of the window is kept: it is read whole at once.
+        // With one, a look at its fields first, and only a wanted line is read whole.
+        std::optional<HistoryEntry> e;
+        std::optional<std::array<std::string_view, kFields>> f;
         std::string run_scratch, caller_scratch, typed_scratch;
         std::optional<std::string_view> run;
-        if (is_call || maybe_this_boot) {
-          run = field_value((*f)[kRunField], run_scratch);
-          if (!run) return true;
+        bool is_call = false;
+        if (!rules.wanted) {
+          e = parse_history_line(text);
+          if (!e) return true;
+          is_call = e->kind == HistoryKind::call;
+          run = e->run;
+        } else {
+          f = fields_of(text);
+          if (!f) return true;
+          is_call = (*f)[kKindField] == "call";
+          if (is_call || maybe_this_boot) {
+            run = field_value((*f)[kRunField], run_scratch);
+            if (!run) return true;
+          }
         }
         bool this_boot = false;
         if (maybe_this_boot) {
@@ -156,19 +175,17 @@ CountingWindow read_counting_window(const ReadAt& read_at, std::uint64_t size,
         // Written by this clock before the window: every line before it is older still.
         const bool go_on = !(this_boot && at < rules.since);
         if (at < rules.since) return go_on;
+        if (is_call && !run->empty()) w.ended_runs.emplace(*run);
 
-        bool wanted = true;
-        if (rules.wanted) {
+        if (f) {
           const std::optional<std::string_view> caller =
                                                     field_value((*f)[kCallerField], caller_scratch),
                                                 typed =
                                                     field_value((*f)[kTypedField], typed_scratch);
-          wanted = caller && typed && rules.wanted(*caller, *typed);
+          if (!caller || !typed || !rules.wanted(*caller, *typed)) return go_on;
+          e = parse_history_line(text);
+          if (!e) return go_on;  // not a whole line of this version after all
         }
-        if (is_call && !run->empty()) w.ended_runs.emplace(*run);
-        if (!wanted) return go_on;
-        std::optional<HistoryEntry> e = parse_history_line(text);
-        if (!e) return go_on;  // not a whole line of this version after all
         CountedLine c;
         c.at = at;
         if (e->kind == HistoryKind::hold) {
