@@ -13,6 +13,7 @@
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
 #include "door/check/check_command.h"
+#include "door/check/test_call_command.h"
 #include "door/core/door.h"
 #include "door/history/history_report.h"
 
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
   if (command == "--check") {
     rv::SystemClock clock;
     return rv::run_check_command(
+        std::vector<std::string>(argv + command_line.command_at + 1, argv + argc), clock);
+  }
+  if (command == "--test-call") {
+    rv::SystemClock clock;
+    return rv::run_test_call_command(
         std::vector<std::string>(argv + command_line.command_at + 1, argv + argc), clock);
   }
   // A typo must not start a real run: nothing is opened yet.

@@ -51,6 +51,9 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
   NodeCheckSetup setup;
   setup.port_device = real_port_device;
   setup.door_parent = static_cast<long>(::getppid());
+  setup.run_options.synchronet_host = std::getenv("SBBSNODE") || std::getenv("SBBSCTRL");
+  if (const char* data = std::getenv("SBBSDATA"); data && *data)
+    setup.run_options.synchronet_data = std::filesystem::path(data);
   bool dir_given = false, modem = false;
   int stop_signal = 0;
   CarrierSource carrier = CarrierSource::automatic;
@@ -59,6 +62,26 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
     const std::string& a = args[i];
     if (a == "--modem") {
       modem = true;
+      continue;
+    }
+    // The run's own host options, so the check finds the files that run would.
+    if (a == "--moduser-dat") {
+      setup.run_options.moduser_dat = true;
+      continue;
+    }
+    if ((a == "-D" || a == "--drop-file" || a == "--user-base" || a == "--on-validated") &&
+        i + 1 < args.size()) {
+      const char* argv[] = {"rellavox", a.c_str(), args[i + 1].c_str()};
+      std::string problems;
+      const DoorOptions o = parse_door_options(3, argv, &problems);
+      if (!problems.empty()) {
+        std::fprintf(stderr, "rellavox --check: %s", problems.c_str());
+        return 2;
+      }
+      if (o.drop_file) setup.run_options.drop_file = o.drop_file;
+      if (o.user_base) setup.run_options.user_base = o.user_base;
+      if (o.on_validated) setup.run_options.on_validated = o.on_validated;
+      ++i;
       continue;
     }
     // The run's own modem options, so the modem check judges as that run would.
@@ -78,7 +101,9 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
     if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr,
                    "rellavox --check: unknown option %s\nusage: rellavox --check [DIR] [--modem "
-                   "[--carrier line|results|auto]]\n",
+                   "[--carrier line|results|auto]] [-D PATH] [--user-base PATH|none] "
+                   "[--on-validated \"...\"] "
+                   "[--moduser-dat]\n",
                    a.c_str());
       return 2;
     }

@@ -46,6 +46,7 @@ void check_user_file(Context& c);
 void check_local_list(Context& c, const DoorConfig* config);
 void check_pcp_list(Context& c);
 void check_no_dial_list(Context& c);
-void check_history(Context& c);  // history_check.cpp
+void check_history(Context& c);                         // history_check.cpp
+void check_host(Context& c, const DoorConfig* config);  // host_checks.cpp
 
 }  // namespace rv::check

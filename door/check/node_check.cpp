@@ -57,6 +57,7 @@ NodeCheckReport check_node(const NodeCheckSetup& setup) {
   if (config && config->pcp == 1) check::check_pcp_list(c);
   check::check_no_dial_list(c);
   check::check_history(c);
+  check::check_host(c, config);
   return report;
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/config_record.h"
 #include "common/uucp_lock.h"
+#include "door/core/door_options.h"
 
 namespace rv {
 
@@ -43,6 +44,9 @@ struct NodeCheckSetup {
   // Where the system tells of its processes, consoles and devices; tests use fixture trees.
   std::filesystem::path proc_root = "/proc";
   std::filesystem::path sys_root = "/sys";
+  // The run's own options that decide its host files (-D, --user-base, --on-validated,
+  // --moduser-dat) and the BBS's environment (SBBSNODE, SBBSCTRL, SBBSDATA).
+  DoorOptions run_options;
 };
 
 struct NodeCheckReport {

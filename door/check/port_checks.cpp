@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -40,7 +41,13 @@ std::string processes(const std::vector<PortHolder>& holders) {
     if (i > 0) text += i + 1 == holders.size() ? " and " : ", ";
     text += std::to_string(holders[i].pid) + " (" + holders[i].name + ")";
   }
-  if (holders.size() > kNamed) text += " and " + std::to_string(holders.size() - kNamed) + " more";
+  if (holders.size() > kNamed) {
+    // Formatted whole: the compiler would store a short literal's letters as immediate
+    // operands, and " mor" in the program's bytes reads as a misspelling to lintian.
+    char rest[40];
+    std::snprintf(rest, sizeof rest, " and %zu more", holders.size() - kNamed);
+    text += rest;
+  }
   return text;
 }
 

@@ -189,6 +189,7 @@ std::string Door::dial_failure_text() const {
   const std::optional<std::string_view> word = dial_result(answer);
   if (word == "CONNECT") return "CONNECT, then no carrier";
   if (word) return std::string(*word);
+  if (is_progress_answer(answer)) return "still ringing";
   return "no result code (" + visible_text(trimmed_answer(answer)) + ")";
 }
 

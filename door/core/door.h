@@ -213,7 +213,8 @@ class Door {
   void note_dial_line(std::string_view dialed);  // the dial line is about to go out
   void note_dial_answer();                       // eline holds the modem's answer to it
   // Why a dial gave no callback, in the modem's words: BUSY, NO ANSWER, NO DIALTONE,
-  // NO CARRIER, ERROR, "CONNECT, then no carrier", "no result code (TEXT)", "nothing dialed".
+  // NO CARRIER, ERROR, "CONNECT, then no carrier", "still ringing" (an outdial's RINGs ran
+  // out), "no result code (TEXT)", "nothing dialed".
   std::string dial_failure_text() const;
   void record_run_end(const RunEnd& end);  // the run's line, once it has ended
 

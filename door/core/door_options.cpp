@@ -169,6 +169,12 @@ const Row kRows[] = {
      "2400-baud, off-hook and hang-up strings as a run does, showing each answer; never "
      "dials, never switches DTR",
      nullptr},
+    {"--test-call", "", "NUMBER", Kind::command, "",
+     "dial NUMBER once on the node's modem with its Initialization String and Dialing "
+     "Prefix, show the modem's answers and the carrier, and hang up; a number on the "
+     "no-dial list is never dialed, and nothing is logged; --carrier and --dial-wait as "
+     "for a run. Status 0 when the call went through",
+     nullptr},
     {"--history", "", "", Kind::command, "",
      "print the callback attempts of the last 7 days as a table, then a summary. Reads the "
      "history, never writes it",

@@ -99,6 +99,7 @@ void Door::pcp_dialer() {
     string_in(read);
   }
   if (lf_may_follow) purge_in();
+  note_dial_answer();   // the last answer: what the outdial modem finally said
   waiting_for.clear();  // the password check's waits are the caller's
 
   if (has(eline, "CONNECT")) check_password();

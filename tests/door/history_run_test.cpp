@@ -66,6 +66,30 @@ TEST_P(HistoryOutcomes, OneLineWithTheRightFields) {
   EXPECT_EQ(w.log().find("Callback history"), std::string::npos) << w.log();
 }
 
+// An outdial whose rings run out, and one the far end refuses: the end reason says what
+// the outdial modem said last.
+TEST(HistoryOutcomes, AnOutdialThatDoesNotConnectSaysWhatItsModemSaid) {
+  struct Case {
+    std::function<Answer(CallbackWorld&)> far;
+    const char* end;
+  };
+  for (const Case& c : {
+           Case{[](CallbackWorld& w) { return Answer::after_rings(6, w.caller); },
+                "caller's modem did not answer the outdial: still ringing"},
+           Case{[](CallbackWorld&) { return Answer::busy(); },
+                "caller's modem did not answer the outdial: BUSY"},
+       }) {
+    CallbackWorld w;
+    pursuit(w);
+    w.world.pcp().node("ILCHI")->phone().add("9,555-9876", c.far(w));
+    w.run();
+    EXPECT_EQ(w.why(), EndReason::pcp_no_answer);
+    const std::vector<HistoryEntry> calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].end, c.end);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryOutcome, HistoryOutcomes,
     ::testing::Values(

@@ -1,0 +1,83 @@
+// The door's own modem channel on the node's port, without a run: what --check --modem and
+// --test-call share. It opens the configured port and gives the door the state the command
+// exchange needs (a remote caller's line, so commands are sent; no caller to lose; no log);
+// it sends a command through the very exchange a run uses (same waits, same resends),
+// shows the command with each answer, and judges the answer as a run would read it. Every
+// shown line and finding begins with the session's prefix ("modem: ").
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/config_record.h"
+#include "door/check/node_check.h"
+#include "door/core/door.h"
+#include "door/core/door_options.h"
+#include "door/core/platform.h"
+
+namespace rv {
+
+class ModemSession {
+ public:
+  using Show = std::function<void(const std::string&)>;
+  using Report = std::function<void(const CheckLine&)>;
+  // carrier and dial_pause_s: the run's --carrier and --dial-pause, so the session judges as
+  // that run would.
+  ModemSession(Platform platform, const DoorConfig& config, std::string prefix, Show show,
+               Report report, CarrierSource carrier = CarrierSource::automatic,
+               int dial_pause_s = kDefaultDialPauseS);
+
+  enum class Opened { ok, failed, carrier };
+  // Opens the port. failed: it could not be (a problem ending in `cannot`, for example
+  // "the modem cannot be tried", says why); carrier: carrier is present, nothing was sent.
+  // ok: shows the port opened and how a run would judge the carrier (the line's carrier
+  // detect, or the modem's result codes on a line without one).
+  Opened open(std::string_view cannot);
+  bool reports_carrier() const;
+  bool carrier_by_results() const;
+  std::string port_name() const;  // "COM Port 1"
+
+  enum class Sent {
+    answered,     // the modem answered (the findings judge the answer)
+    no_answer,    // nothing within the answer's 60 s
+    line_lost,    // the port can no longer carry the exchange
+    stop_signal,  // a stop signal ended the wait (stop_signal() says which)
+  };
+  // `text` as one command line (CR LF added), shown under `label`; a dial reads past its
+  // progress lines (RING, RINGING), all shown.
+  Sent send(const std::string& label, const std::string& text, bool dial = false);
+  // The last answer of the last send, without its line ends and spaces.
+  const std::string& last_answer() const { return last_answer_; }
+  int stop_signal() const { return signal_; }
+
+  void show(const std::string& text) const { show_(prefix_ + text); }
+  void problem(std::string text) { add(CheckLevel::problem, std::move(text)); }
+  void warning(std::string text) { add(CheckLevel::warning, std::move(text)); }
+  void note(std::string text) { add(CheckLevel::note, std::move(text)); }
+  const std::vector<CheckLine>& findings() const { return findings_; }
+
+  Door& door() { return door_; }
+  static std::string quoted(const std::string& s);
+
+ private:
+  void add(CheckLevel level, std::string text);
+  void line_ended(const std::string& what, EndReason why);
+  void judge(const std::string& label, const std::string& text, int refusals, bool dial);
+
+  Platform platform_;
+  DoorConfig config_;
+  CarrierSource carrier_;
+  int dial_pause_s_;
+  std::string prefix_;
+  Show show_;
+  Report report_;
+  Door door_;
+  std::vector<CheckLine> findings_;
+  std::string last_answer_;
+  bool numeric_said_ = false;
+  int signal_ = 0;
+};
+
+}  // namespace rv
