@@ -11,7 +11,7 @@
 namespace rv {
 namespace {
 
-constexpr std::int64_t kLockPauseMs = 2;
+constexpr std::int64_t kLockPauseMs = 5;
 
 class SystemFileOps final : public FileOps {
  public:

@@ -1,14 +1,15 @@
 // The modem and network line readers over the simulated line, with bytes arriving in
 // bursts at any pace: read_modem_answer keeps exactly the modem answer line a plain reading of the
-// rule gives (or ends the run when the line is not complete a minute after the wait
-// began), read_network_reply the network reply (what came after the line was sent, up to 198
-// bytes, ended by 3.5 s of silence), and echoes the reply on the local screen with the
-// outdial password masked: whole occurrences in any letter case, and its beginning at the
-// end of the reply.
+// rule gives (a numeric result code in its words) (or ends the run when the line is not complete a
+// minute after the wait began), read_network_reply the network reply (what came after the line was
+// sent, up to 198 bytes, ended by 3.5 s of silence), and echoes the reply on the local screen with
+// the outdial password masked: whole occurrences in any letter case, and its beginning at the end
+// of the reply.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "door/dial/modem_answers.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
 #include "support/node_harness.h"
@@ -32,6 +33,10 @@ std::optional<std::string> plain_answer_line(const std::vector<Burst>& bursts) {
     for (char c : b.bytes) {
       if (static_cast<std::uint8_t>(c) == 0xFF) continue;
       if ((c == '\r' || c == '\n') && !started) {
+        // A numeric result code (V0: digits, then CR) is a whole answer, in its words.
+        if (c == '\r') {
+          if (auto words = rv::numeric_result_words(line)) return std::string(*words) + "\r";
+        }
         started = true;
         continue;
       }

@@ -24,7 +24,9 @@ BIN = os.path.abspath(sys.argv[1])
 WRITERS = 8
 ENTRIES = 1000
 PAIRS = 20
-DEADLINE_S = 80
+# Each step is waited for this long at most: generous, since under the sanitizers on a loaded
+# machine the appenders alone take over a minute.
+DEADLINE_S = 240
 
 problems = []
 
