@@ -18,7 +18,17 @@ constexpr std::size_t kMaxLockBytes = 64;
 // No Linux process number is higher (the kernel's ceiling for pid_max, 2^22).
 constexpr long kHighestPid = 4L * 1024 * 1024;
 
+std::optional<long> binary_pid(const std::string& bytes) {
+  std::int32_t binary = 0;
+  std::memcpy(&binary, bytes.data(), 4);
+  return binary;
+}
+
 std::optional<long> parse_pid(const std::string& bytes) {
+  // Four bytes holding a NUL are the binary form: no text lock holds a NUL, and every
+  // process number fits in three bytes, so its fourth is NUL. Read as text first, the bytes
+  // of a number such as 2613 ("5\n\0\0") would pass for the process number 5.
+  if (bytes.size() == 4 && bytes.find('\0') != std::string::npos) return binary_pid(bytes);
   std::size_t i = 0;
   while (i < bytes.size() && bytes[i] == ' ') ++i;
   long pid = 0;
@@ -29,11 +39,7 @@ std::optional<long> parse_pid(const std::string& bytes) {
     ++digits;
   }
   if (digits > 0 && (i == bytes.size() || bytes[i] == '\n' || bytes[i] == ' ')) return pid;
-  if (bytes.size() == 4) {
-    std::int32_t binary = 0;
-    std::memcpy(&binary, bytes.data(), 4);
-    return binary;
-  }
+  if (bytes.size() == 4) return binary_pid(bytes);
   return std::nullopt;
 }
 

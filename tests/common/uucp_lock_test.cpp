@@ -39,6 +39,18 @@ TEST(UucpLock, ReadsTheProcessNumberAsTextOrBinary) {
   }
 }
 
+// The binary form of a number whose low bytes look like text ("5\n" is 2613, "1 " is 8241)
+// is still that number, whichever process number the test runs as.
+TEST(UucpLock, ABinaryNumberThatBeginsLikeTextIsReadAsBinary) {
+  test::TempDir d;
+  for (const std::int32_t pid : {2613, 8241, 0x0A3131}) {
+    std::string binary(4, '\0');
+    std::memcpy(binary.data(), &pid, 4);
+    d.write("LCK..ttyS0", binary);
+    EXPECT_EQ(read_uucp_lock(d.path(), "/dev/ttyS0").pid, pid) << pid;
+  }
+}
+
 TEST(UucpLock, TellsAStaleLockANoneAndOneWithoutANumber) {
   test::TempDir d;
   d.write("LCK..ttyS0", "2147483000\n");
