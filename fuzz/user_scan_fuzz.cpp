@@ -53,7 +53,7 @@ void plain_scan(rv::Door& d, const std::string& file) {
         rv::split_number(counted_text(record, rv::user_offset::data_phone, 12))};
     const std::uint16_t level = rv::word_at(record, rv::user_offset::security);
     for (std::size_t x = 0; x < 2; ++x) {
-      if (!d.numbers[x].good || d.taken_by_other[x]) continue;
+      if (!d.numbers[x].callable() || d.taken_by_other[x]) continue;
       for (const rv::Number& n : phone) {
         if (n.good && n.pref == d.numbers[x].pref && n.suff == d.numbers[x].suff) {
           d.taken_by_other[x] = true;
