@@ -40,19 +40,65 @@ TEST_P(Timer, MinutesLeftFromLoginAndLimit) {
   EXPECT_EQ(h.door.time_of_day_now.minute, c.now_m);
 }
 // clang-format off: one case a row
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Timer,
-    ::testing::Values(
-        TimerCase{.log_h = 23, .log_m = 50, .limit = 30, .now_h = 0, .now_m = 5, .now_s = 0, .expected = 15},
-        TimerCase{.log_h = 20, .log_m = 0, .limit = 60, .now_h = 20, .now_m = 0, .now_s = 0, .expected = 60},
-        TimerCase{.log_h = 20, .log_m = 0, .limit = 60, .now_h = 20, .now_m = 59, .now_s = 59, .expected = 1},  // no seconds
-        TimerCase{.log_h = 20, .log_m = 0, .limit = 60, .now_h = 21, .now_m = 0, .now_s = 0, .expected = 0},
-        TimerCase{.log_h = 20, .log_m = 0, .limit = 60, .now_h = 21, .now_m = 30, .now_s = 0, .expected = -30},
-        TimerCase{.log_h = 7, .log_m = 5, .limit = 90, .now_h = 8, .now_m = 0, .now_s = 0, .expected = 35},
-        TimerCase{.log_h = 0, .log_m = 0, .limit = 1440, .now_h = 23, .now_m = 59, .now_s = 0, .expected = 1},
-        // 65535 minutes would wrap 16 bits: kept at the top
-        TimerCase{.log_h = 20, .log_m = 0, .limit = 65535, .now_h = 20, .now_m = 0, .now_s = 0, .expected = 32767}),
-    PrintedName());
+INSTANTIATE_TEST_SUITE_P(Cases, Timer,
+                         ::testing::Values(TimerCase{.log_h = 23,
+                                                     .log_m = 50,
+                                                     .limit = 30,
+                                                     .now_h = 0,
+                                                     .now_m = 5,
+                                                     .now_s = 0,
+                                                     .expected = 15},
+                                           TimerCase{.log_h = 20,
+                                                     .log_m = 0,
+                                                     .limit = 60,
+                                                     .now_h = 20,
+                                                     .now_m = 0,
+                                                     .now_s = 0,
+                                                     .expected = 60},
+                                           TimerCase{.log_h = 20,
+                                                     .log_m = 0,
+                                                     .limit = 60,
+                                                     .now_h = 20,
+                                                     .now_m = 59,
+                                                     .now_s = 59,
+                                                     .expected = 1},  // no seconds
+                                           TimerCase{.log_h = 20,
+                                                     .log_m = 0,
+                                                     .limit = 60,
+                                                     .now_h = 21,
+                                                     .now_m = 0,
+                                                     .now_s = 0,
+                                                     .expected = 0},
+                                           TimerCase{.log_h = 20,
+                                                     .log_m = 0,
+                                                     .limit = 60,
+                                                     .now_h = 21,
+                                                     .now_m = 30,
+                                                     .now_s = 0,
+                                                     .expected = -30},
+                                           TimerCase{.log_h = 7,
+                                                     .log_m = 5,
+                                                     .limit = 90,
+                                                     .now_h = 8,
+                                                     .now_m = 0,
+                                                     .now_s = 0,
+                                                     .expected = 35},
+                                           TimerCase{.log_h = 0,
+                                                     .log_m = 0,
+                                                     .limit = 1440,
+                                                     .now_h = 23,
+                                                     .now_m = 59,
+                                                     .now_s = 0,
+                                                     .expected = 1},
+                                           // 65535 minutes would wrap 16 bits: kept at the top
+                                           TimerCase{.log_h = 20,
+                                                     .log_m = 0,
+                                                     .limit = 65535,
+                                                     .now_h = 20,
+                                                     .now_m = 0,
+                                                     .now_s = 0,
+                                                     .expected = 32767}),
+                         PrintedName());
 // clang-format on
 
 TEST(TimerLocal, LocalCallerAlwaysHas35Minutes) {
@@ -111,7 +157,7 @@ TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
 }
 
 // A local keyboard whose terminal goes away at a given virtual time: present until then.
-class VanishingKeyboard : public Keyboard {
+class VanishingKeyboard : public Keyboard, public ScheduledSource {
  public:
   VanishingKeyboard(VirtualClock& clock, std::int64_t gone_at_ms)
       : clock_(clock), gone_at_(gone_at_ms) {}
@@ -479,7 +525,7 @@ TEST(LongLineIn, EchoMasksThePasswordAsTheLogDoes) {
 
 // A line whose wait source keeps waking every wait with nothing to read (as a descriptor
 // may after a hang-up): the waits still pace themselves and the limits still hold.
-class SignallingLine : public SimLine {
+class SignallingLine : public SimLine, public ScheduledSource {
  public:
   using SimLine::SimLine;
   std::optional<std::int64_t> next_event_ms() const override { return clock_now(); }
