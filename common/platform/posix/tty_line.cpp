@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/platform/polled_source.h"
 #include "common/platform/posix/carrier_watch.h"
 #include "common/platform/posix/port_settings_keeper.h"
 #include "common/protocol/byte_ring.h"
@@ -30,7 +31,7 @@ constexpr int kCarrierBackstopMs = 2000;
 // queue does not shrink for this long (flow control held off) is given up on.
 constexpr int kDrainStallMs = 2000;
 
-class TtyLine : public SerialLine {
+class TtyLine : public SerialLine, public PolledSource {
  public:
   TtyLine(int fd, std::string device, const termios& saved)
       : fd_(fd), device_(std::move(device)), saved_(saved), tx_(this) {
@@ -180,7 +181,7 @@ class TtyLine : public SerialLine {
     return restore;
   }
 
-  struct TransmitSource : WaitSource {
+  struct TransmitSource : WaitSource, PolledSource {
     TtyLine* line;
     explicit TransmitSource(TtyLine* l) : line(l) {}
     bool ready() override { return line->can_send(); }
