@@ -20,6 +20,7 @@
 
 #include "common/platform/posix/carrier_watch.h"
 #include "real/support/line_waits.h"
+#include "sim/virtual_clock.h"
 
 namespace rv {
 namespace {
@@ -85,6 +86,11 @@ class PtyPair {
     for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;)
       got.append(buf, static_cast<std::size_t>(n));
     return got;
+  }
+  // The slave side takes output now (not held off by flow control, not full).
+  bool has_room() const {
+    pollfd p{watcher_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
   }
   void close_master() {
     if (master_ >= 0) ::close(master_);
@@ -373,6 +379,32 @@ TEST(TtyLine, AFarEndThatReadsNothingStopsTheTransmitter) {
     pty.read_available();
     return line->can_send();
   }));
+}
+
+// Closing waits for what was sent to drain, on the clock it was given: output held off for
+// good (here the far end's XOFF) holds the close for the stall time of that clock (virtual
+// here, so no real seconds), and the port is then put back all the same.
+TEST(TtyLine, ClosingGivesUpOnOutputHeldOffAfterTheStallTime) {
+  PtyPair pty;
+  termios bbs = pty.settings();
+  bbs.c_lflag |= ICANON;
+  pty.set_settings(bbs);
+  VirtualClock clock;
+  LineOpenResult r = open_tty_line(pty.path(), &clock);
+  ASSERT_TRUE(r.line) << r.error;
+  for (std::uint8_t b : {'x', 'y'}) {
+    ASSERT_TRUE(r.line->can_send());
+    r.line->send(b);  // gathered, not handed over yet
+  }
+  termios held = pty.settings();
+  held.c_iflag |= IXON;
+  pty.set_settings(held);
+  pty.write_master("\x13");
+  ASSERT_TRUE(wait_on(-1, 0, [&] { return !pty.has_room(); })) << "the XOFF never stopped it";
+
+  r.line.reset();
+  EXPECT_GE(clock.now_ms(), kTtyDrainStallMs);
+  EXPECT_NE(pty.settings().c_lflag & ICANON, 0u);
 }
 
 }  // namespace
