@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/host/user_tab.h"
+#include "door/caller/user_tab_scan.h"
 #include "support/fuzz_check.h"
 #include "support/node_harness.h"
 
