@@ -19,12 +19,11 @@ namespace rv {
 
 namespace {
 
-std::mutex layout_mutex;
-std::optional<UserScanLayout> layout_now;
-
-UserScanLayout layout_for(std::size_t record_size) {
-  std::lock_guard lock(layout_mutex);
-  return layout_now.value_or(UserScanLayout::for_records_of(record_size));
+// Every slice holds a record and every slot keeps one.
+UserScanLayout usable(UserScanLayout layout) {
+  layout.slice_records = std::max<std::uint64_t>(layout.slice_records, 1);
+  layout.slot_records = std::max<std::size_t>(layout.slot_records, 1);
+  return layout;
 }
 
 }  // namespace
@@ -37,18 +36,6 @@ UserScanLayout UserScanLayout::for_records_of(std::size_t record_size) {
       std::max<std::uint64_t>(users_bbs.slice_records * kUserRecordSize / record_size, 1);
   layout.parallel_from = users_bbs.parallel_from * kUserRecordSize / record_size;
   return layout;
-}
-
-void set_user_scan_layout(const UserScanLayout& layout) {
-  std::lock_guard lock(layout_mutex);
-  layout_now = layout;
-  layout_now->slice_records = std::max<std::uint64_t>(layout_now->slice_records, 1);
-  layout_now->slot_records = std::max<std::size_t>(layout_now->slot_records, 1);
-}
-
-UserScanLayout user_scan_layout() {
-  std::lock_guard lock(layout_mutex);
-  return layout_now.value_or(UserScanLayout{});
 }
 
 // Records [from, to) of the file, read in blocks of whole records into a page-aligned
@@ -144,9 +131,10 @@ struct UserFileScan::Slot {
   bool ready = false;
 };
 
-UserFileScan::UserFileScan(const std::filesystem::path& path, FileOps& ops, std::size_t record_size)
+UserFileScan::UserFileScan(const std::filesystem::path& path, FileOps& ops, std::size_t record_size,
+                           const std::optional<UserScanLayout>& layout)
     : record_size_(std::max<std::size_t>(record_size, 1)),
-      layout_(layout_for(record_size_)),
+      layout_(usable(layout.value_or(UserScanLayout::for_records_of(record_size_)))),
       ops_(ops) {
   fd_ = open_regular(ops_, path.c_str(), O_RDONLY);
   if (fd_ < 0) return;

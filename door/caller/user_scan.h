@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -47,12 +48,6 @@ struct UserScanLayout {
   static UserScanLayout for_records_of(std::size_t record_size);
 };
 
-// The layout every pass started afterwards uses; tests and fuzzing make slices tiny so
-// that small files take the threaded path. Until one is set, each pass takes
-// UserScanLayout::for_records_of its record size.
-void set_user_scan_layout(const UserScanLayout& layout);
-UserScanLayout user_scan_layout();
-
 // Whether a record may match the caller's numbers; the records it says cannot are left out.
 // Called from the worker threads at once: it must only read what it holds.
 using UserRecordFilter = std::function<bool(std::span<const std::uint8_t> record)>;
@@ -60,9 +55,12 @@ using UserRecordFilter = std::function<bool(std::span<const std::uint8_t> record
 class UserFileScan {
  public:
   // Opens the file, which must be a regular file, through `ops` (which the workers call
-  // too, from their own threads); its records are `record_size` bytes.
+  // too, from their own threads); its records are `record_size` bytes. A narrowed pass
+  // divides the file as `layout` says (unset: UserScanLayout::for_records_of the size;
+  // tests and fuzzing make slices tiny, so that small files take the threaded path).
   explicit UserFileScan(const std::filesystem::path& path, FileOps& ops = system_file_ops(),
-                        std::size_t record_size = kUserRecordSize);
+                        std::size_t record_size = kUserRecordSize,
+                        const std::optional<UserScanLayout>& layout = std::nullopt);
   ~UserFileScan();
   UserFileScan(const UserFileScan&) = delete;
   UserFileScan& operator=(const UserFileScan&) = delete;

@@ -23,7 +23,7 @@ bool seven_digits(const Number& n, SevenDigits& out) {
 }  // namespace
 
 void Door::dup_check_user_tab(const std::filesystem::path& path) {
-  UserTabScan users(path, *files);
+  UserTabScan users(path, *files, user_scan_layout);
   // A user base that cannot be read to its end would hide the users past the failure: the
   // run ends as without the file.
   auto unreadable = [&](const char* what, int error_number) {

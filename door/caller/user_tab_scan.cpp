@@ -4,8 +4,9 @@
 
 namespace rv {
 
-UserTabScan::UserTabScan(const std::filesystem::path& path, FileOps& ops)
-    : lines_(path, ops, kUserTabLine), open_error_(lines_.is_open() ? 0 : errno) {}
+UserTabScan::UserTabScan(const std::filesystem::path& path, FileOps& ops,
+                         const std::optional<UserScanLayout>& layout)
+    : lines_(path, ops, kUserTabLine, layout), open_error_(lines_.is_open() ? 0 : errno) {}
 
 bool UserTabScan::next(UserTabRecord& record) {
   if (!started_) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "common/file_ops.h"
 #include "door/caller/user_scan.h"
@@ -14,7 +15,9 @@ namespace rv {
 
 class UserTabScan {
  public:
-  explicit UserTabScan(const std::filesystem::path& path, FileOps& ops = system_file_ops());
+  // `layout`: as for UserFileScan.
+  explicit UserTabScan(const std::filesystem::path& path, FileOps& ops = system_file_ops(),
+                       const std::optional<UserScanLayout>& layout = std::nullopt);
   bool is_open() const { return lines_.is_open(); }
   // The errno of a failed open.
   int error_number() const { return open_error_; }

@@ -136,15 +136,13 @@ TEST(UserTab, ThreadedScanFindsTheSameUsersInOrder) {
   users[100] = {"Allowed too", "", "555-1234", 0, 1, ""};
   users[2999] = {"Locked", "", "x555 1234", 0, 99, ""};
   const std::string tab = sim::user_tab(users);
-  const UserScanLayout before = user_scan_layout();
   for (bool threads : {false, true}) {
     SCOPED_TRACE(threads ? "threads" : "alone");
-    if (threads)
-      set_user_scan_layout(
-          {.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2});
     TabScan f(tab);
+    if (threads)
+      f.h.door.user_scan_layout =
+          UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2};
     EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), std::nullopt);
-    set_user_scan_layout(before);
     EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{true, true}));
     EXPECT_EQ(f.log(),
               "Same phone number as Last of a slice and locked out\r\n"
@@ -157,19 +155,17 @@ TEST(UserTab, ThreadedScanFindsTheSameUsersInOrder) {
 // A user.tab that cannot be read to its end would hide the users past the failure: the
 // run ends as without one, alone or with threads.
 TEST(UserTab, AFailedReadEndsTheRunAsWithoutTheFile) {
-  const UserScanLayout before = user_scan_layout();
   for (bool threads : {false, true}) {
     SCOPED_TRACE(threads ? "threads" : "alone");
-    if (threads)
-      set_user_scan_layout(
-          {.slice_records = 97, .parallel_from = 1, .workers = 3, .slot_records = 4});
     std::vector<UserTabUser> users(1000, {"Grace", "", "666-1234", 0, 1, ""});
     TabScan f(sim::user_tab(users));
+    if (threads)
+      f.h.door.user_scan_layout =
+          UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 3, .slot_records = 4};
     FaultyFileOps ops;
     ops.only_for("user.tab").fail(FileCall::read, 2, EIO);
     f.h.door.files = &ops;
     EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), 2);
-    set_user_scan_layout(before);
     EXPECT_NE(f.h.screen.text(1, 1, 80, 25).find("user.tab file not found, Aborting...."),
               std::string::npos);
     EXPECT_EQ(f.h.out.reports, "rellavox: cannot read " + (f.h.dir / "user.tab").string() +
