@@ -32,6 +32,19 @@ std::string shown(const std::filesystem::path& path) {
 
 }  // namespace
 
+// Before the line is opened: the comm type and handle of the DOOR32.SYS the run is about
+// to read; -1 for any other drop file, and for one that cannot be read now (read_drop_file
+// then says why).
+std::pair<int, long> Door::drop_file_comm_line() {
+  const DropFileSearch search = find_drop_file(platform.node_dir, options.drop_file);
+  if (!search.found || search.found->kind != DropFileKind::door32_sys) return {-1, -1};
+  std::vector<std::uint8_t> bytes;
+  if (!read_bounded(*files, search.found->path, O_RDONLY, kMostDropFileBytes, bytes).ok)
+    return {-1, -1};
+  const CallerRecord c = drop_file_format(DropFileKind::door32_sys).read(bytes);
+  return {c.comm_type, c.comm_handle};
+}
+
 // Reads the caller from the drop file the BBS left: speed, name, both numbers, city,
 // terminal type, flags, level, login time and time limit. A field the file does not hold
 // whole reads as zero or empty; a text is cut at the size of its field.

@@ -26,6 +26,7 @@
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
 #include "door/core/door_options.h"
+#include "door/core/line_plan.h"
 #include "door/core/no_carrier_watch.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
@@ -62,7 +63,9 @@ class Door {
   std::optional<RunEnd> ended;
 
   // --- start-up and run driver (core/run_driver.cpp)
-  void start_up();        // steps up to and including opening the line; ends the run on failure
+  void start_up();  // steps up to and including opening the line; ends the run on failure
+  LineOpenResult open_caller_line();  // the COM port, the caller's socket or standard I/O
+  void open_dial_line();              // the door's own modem of a two-line run
   void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
   // A fixed-name file of the node directory, in any letter case; the first lookup of a
@@ -134,6 +137,7 @@ class Door {
 
   // --- caller records and number classification (caller/)
   void read_drop_file();
+  std::pair<int, long> drop_file_comm_line();  // DOOR32.SYS's comm type and handle, or -1s
   // A drop file without the caller's numbers: they come from the user base; with none at
   // all the run ends (caller/missing_numbers.cpp).
   void numbers_from_user_base();
@@ -227,6 +231,9 @@ class Door {
   // history); tests put a stand-in here that fails chosen steps.
   FileOps* files = &system_file_ops();
   std::unique_ptr<SerialLine> line;
+  // Which lines the run uses; with two, dial_line is the door's own modem.
+  LinePlan lines;
+  std::unique_ptr<SerialLine> dial_line;
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};

@@ -59,6 +59,13 @@ struct DoorOptions {
   // while after going on hook), and seconds the dial's answer may take.
   int dial_pause_s = kDefaultDialPauseS;
   int dial_wait_s = kDefaultDialWaitS;
+  // The door's own modem, which calls the caller back when the caller is on a telnet
+  // connection or standard I/O (--dial PORT, else RELLAVOX_DIAL, which main reads): a
+  // device path or rfc2217://HOST:PORT. dial_line_origin names where it was set.
+  std::optional<std::string> dial_line;
+  std::string dial_line_origin = "--dial";
+  // --stdio: the caller is on standard input and output.
+  bool stdio_caller = false;
 };
 
 // The door's options among argv[1..]. `problems` gets one line (ending in LF) for each of

@@ -14,10 +14,14 @@ namespace rv {
 // Bytes the line gathers go out before the door waits for anything, so every wait
 // (a pause, a key, a modem answer, room to send) starts with the line's queue handed over.
 Door::Door(Platform given)
-    : stoppable_clock(given.clock, given.stop), platform{given.screen,    given.keyboard,
-                                                         stoppable_clock, given.std_out,
-                                                         given.open_line, std::move(given.node_dir),
-                                                         given.stop} {
+    : stoppable_clock(given.clock, given.stop), platform{given.screen,
+                                                         given.keyboard,
+                                                         stoppable_clock,
+                                                         given.std_out,
+                                                         given.open_line,
+                                                         std::move(given.node_dir),
+                                                         given.stop,
+                                                         std::move(given.open_line_request)} {
   // On the platform's own clock, so a wait on it outside the door (a test's) flushes too.
   stoppable_clock.inner().set_before_wait([this] {
     if (line) line->flush_output();
@@ -57,6 +61,39 @@ int Door::run() {
   return end.code;
 }
 
+LineOpenResult Door::open_caller_line() {
+  if (lines.caller == CallerLineKind::com_port) return platform.open_line(config.port);
+  if (!platform.open_line_request)
+    return {nullptr, "This door cannot open " + caller_line_name(lines, config.port)};
+  LineRequest request;
+  request.kind =
+      lines.caller == CallerLineKind::socket ? LineRequest::Kind::socket : LineRequest::Kind::stdio;
+  request.fd = lines.socket_fd;
+  return platform.open_line_request(request);
+}
+
+// The door's own modem: opened right after the caller's line, with the same messages.
+void Door::open_dial_line() {
+  LineOpenResult opened = platform.open_line_request
+                              ? platform.open_line_request(*lines.dial)
+                              : LineOpenResult{nullptr, "This door cannot open a dial line"};
+  if (!opened.line) {
+    platform.std_out.write("\n\r" + opened.error + "\n\r");
+    log_outside_text("Door could not start: ", opened.error);
+    end_run(exit_code::line_not_opened, EndReason::line_not_opened);
+  }
+  dial_line = std::move(opened.line);
+  if (!opened.notice.empty()) {
+    platform.screen.put(opened.notice + "\r\n");
+    platform.std_out.report("rellavox: " + opened.notice);
+  }
+  dial_line->set_notice_handler([this](const std::string& text) {
+    platform.screen.put(text);
+    platform.screen.put("\r\n");
+    platform.std_out.report("rellavox: " + text);
+  });
+}
+
 void Door::start_up() {
   platform.screen.clrscr();
   no_display = false;
@@ -87,8 +124,16 @@ void Door::start_up() {
     platform.std_out.report("rellavox: " + needs);
   }
 
+  const auto [comm_type, handle] = drop_file_comm_line();
+  lines = plan_lines(options, comm_type, handle);
+  if (!lines.refused.empty()) {
+    platform.std_out.write("\n\r" + lines.refused + "\n\r");
+    log_outside_text("Door could not start: ", lines.refused);
+    end_run(exit_code::line_not_opened, EndReason::no_dial_line);
+  }
+
   // The port table has four entries; any other port would index past it.
-  if (config.port < 1 || config.port > 4) {
+  if (lines.caller == CallerLineKind::com_port && (config.port < 1 || config.port > 4)) {
     platform.std_out.write(
         "\n\rCOM Port " + std::to_string(config.port) +
         " in RELLAVOX.CFG is not valid: it must be 1 to 4. Set it with RELLSET.\n\r");
@@ -99,7 +144,7 @@ void Door::start_up() {
   time_of_day_now = platform.clock.time_of_day();
   password = make_password();
 
-  LineOpenResult opened = platform.open_line(config.port);
+  LineOpenResult opened = open_caller_line();
   if (!opened.line) {
     platform.std_out.write("\n\r" + opened.error + "\n\r");
     log_outside_text("Door could not start: ", opened.error);
@@ -117,6 +162,7 @@ void Door::start_up() {
     platform.screen.put("\r\n");
     platform.std_out.report("rellavox: " + text);
   });
+  if (lines.two_lines()) open_dial_line();
   choose_carrier_source();
   if (carrier_by_results) {
     const std::string source =

@@ -234,6 +234,7 @@ TEST(HostRuns, SynchronetDoor32SysGetsModUserDat) {
   sim::Door32Sys d;
   d.alias = "Ada Lovelace";
   d.speed = "2400";
+  d.comm_type = "1";  // on the BBS's modem: the callback goes out on it
   d.level = "10";
   const std::string before = sim::door32_sys(d);
   HostRun w("DOOR32.SYS", before);
@@ -250,6 +251,7 @@ TEST(HostRuns, Door32SysWithoutAWayBackIsNotWritten) {
   sim::Door32Sys d;
   d.alias = "Ada Lovelace";
   d.speed = "2400";
+  d.comm_type = "1";  // on the BBS's modem: the callback goes out on it
   HostRun w("DOOR32.SYS", sim::door32_sys(d));
   EXPECT_EQ(w.run_host(), 0);
   EXPECT_EQ(w.why(), EndReason::upgrade_not_written);
