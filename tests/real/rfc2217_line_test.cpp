@@ -22,15 +22,18 @@
 
 #include "common/platform/posix/port_map.h"
 #include "common/platform/posix/system_clock.h"
+#include "real/support/line_waits.h"
 #include "real/support/modem_standin.h"
 #include "real/support/raw_com_server.h"
 
 namespace rv {
 namespace {
 
+using test::Bytes;
+using test::kPatienceMs;
 using test::ModemStandIn;
 using test::RawComServer;
-using Bytes = std::vector<std::uint8_t>;
+using test::wait_until;
 
 std::unique_ptr<SerialLine> open_line(const ModemStandIn& modem) {
   EXPECT_TRUE(modem.started()) << "the modem stand-in did not start (is python3-serial "
@@ -38,23 +41,6 @@ std::unique_ptr<SerialLine> open_line(const ModemStandIn& modem) {
   LineOpenResult r = open_rfc2217_line(modem.address());
   EXPECT_TRUE(r.line) << r.error;
   return std::move(r.line);
-}
-
-// How long a test waits for something it expects before it gives up: long enough that only
-// a fault (never a busy machine) gets there.
-constexpr int kPatienceMs = 10000;
-
-// Waits on the line's socket (bounded) until the predicate holds; `events` says whether the
-// predicate waits for input, for room to send, or both.
-template <typename Pred>
-bool wait_until(SerialLine& line, Pred pred, short events = POLLIN) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    pollfd p{line.poll_fd(), events, 0};
-    ::poll(&p, line.poll_fd() >= 0 ? 1 : 0, 20);
-  }
-  return true;
 }
 
 std::string receive(SerialLine& line, std::size_t count) {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/platform/posix/steady_ms.h"
+
 namespace rv {
 
 std::int64_t SystemClock::time() {
@@ -35,8 +37,7 @@ TimeOfDay SystemClock::time_of_day() {
 }
 
 std::int64_t SystemClock::now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return steady_ms();
 }
 
 void SystemClock::delay_ms(std::int64_t ms) {
