@@ -379,6 +379,7 @@ std::vector<NoWayBackHost> no_way_back_hosts() {
   mystic.alias = "Ada Lovelace";
   mystic.speed = "2400";
   mystic.level = "10";
+  mystic.comm_type = "1";  // on the BBS's modem: the callback goes out on it
   return {
       {"Mystic: DOOR32.SYS, the numbers from the node's USERS.BBS",
        {{"DOOR32.SYS", sim::door32_sys(mystic)}},
