@@ -105,13 +105,7 @@ int main(int argc, char** argv) {
     at = lf + 1;
   }
   rv::DoorOptions options = command_line.options;
-  options.synchronet_host = std::getenv("SBBSNODE") || std::getenv("SBBSCTRL");
-  if (const char* data = std::getenv("SBBSDATA"); data && *data)
-    options.synchronet_data = std::filesystem::path(data);
-  if (const char* dial = std::getenv("RELLAVOX_DIAL"); !options.dial_line && dial && *dial) {
-    options.dial_line = dial;
-    options.dial_line_origin = "RELLAVOX_DIAL";
-  }
+  rv::read_door_environment(options);
   rv::Screen screen;
   if (options.stdio_caller) {
     // Standard input and output are the caller's: the local screen is not drawn, there is

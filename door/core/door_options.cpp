@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 #include "door/host/command_words.h"
 
@@ -342,6 +343,16 @@ DoorCommandLine read_door_command_line(int argc, const char* const* argv) {
   }
   line.options = read_run_options(argc, argv, &line.problems, &line.refused);
   return line;
+}
+
+void read_door_environment(DoorOptions& options) {
+  options.synchronet_host = std::getenv("SBBSNODE") || std::getenv("SBBSCTRL");
+  if (const char* data = std::getenv("SBBSDATA"); data && *data)
+    options.synchronet_data = std::filesystem::path(data);
+  if (const char* dial = std::getenv("RELLAVOX_DIAL"); !options.dial_line && dial && *dial) {
+    options.dial_line = dial;
+    options.dial_line_origin = "RELLAVOX_DIAL";
+  }
 }
 
 std::string door_usage_lines() {

@@ -91,6 +91,10 @@ struct DoorCommandLine {
 // --option the table does not hold refuses the command line.
 DoorCommandLine read_door_command_line(int argc, const char* const* argv);
 
+// What the environment the BBS started the door in adds to a run's options: Synchronet's
+// SBBSNODE, SBBSCTRL and SBBSDATA, and RELLAVOX_DIAL when --dial is not given.
+void read_door_environment(DoorOptions& options);
+
 // "usage: rellavox ..." and one line per command, each ending in LF.
 std::string door_usage_lines();
 // The "Options:" block of --help: every option with its value and its text, a command's
