@@ -10,13 +10,13 @@
 
 #include "common/config_record.h"
 #include "common/platform/screen.h"
+#include "common/platform/std_out.h"
+#include "door/core/door.h"
+#include "harness/temp_dir.h"
 #include "sim/scripted_keyboard.h"
 #include "sim/sim_line.h"
 #include "sim/sim_stop.h"
 #include "sim/virtual_clock.h"
-#include "common/platform/std_out.h"
-#include "door/core/door.h"
-#include "harness/temp_dir.h"
 
 namespace rv {
 // Failure messages name the reason a run ended, not its number.
@@ -110,7 +110,7 @@ struct DoorHarness {
 
   // Gives the door its line without running start-up (for tests of single routines).
   void attach_line() {
-    if (sim_line) door.line = std::move(sim_line);
+    if (sim_line) door.use_line(std::move(sim_line));
   }
 
   // Runs a routine as a stage of the run; returns the exit code if it ended the run.

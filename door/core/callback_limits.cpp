@@ -11,12 +11,12 @@
 #include "common/append_entry.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
-#include "door/dial/modem_answers.h"
 #include "door/history/history_count.h"
 #include "door/history/history_file.h"
 #include "door/history/history_line.h"
 #include "door/history/history_window.h"
 #include "door/history/run_process.h"
+#include "door/line/modem_answers.h"
 
 namespace rv {
 
@@ -128,9 +128,9 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   // time left (every wait for a key ends with it), then the door's own waits. A caller at
   // the local keyboard is never dialed: that run holds nothing.
   const bool may_dial = baud != 0;
-  update_time_left();
+  caller_now().update_time_left();
   const std::int64_t run_ends_by =
-      now + (std::max<std::int64_t>(0, time_left) + 1) * 60 + kLongestRunWaitsS;
+      now + (std::max<std::int64_t>(0, caller_now().time_left()) + 1) * 60 + kLongestRunWaitsS;
   const int account_calls = count_account_calls(window, text_of(name), now, over);
   std::string out;
   for (std::size_t l = 0; l < 2; ++l) {
@@ -181,7 +181,7 @@ void Door::note_dial_line(std::string_view dialed) {
 }
 
 void Door::note_dial_answer() {
-  history_run.dial_answer = std::string(text_of(scratch_text));
+  history_run.dial_answer = std::string(modem().last_answer());
 }
 
 std::string Door::dial_failure_text() const {

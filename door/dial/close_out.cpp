@@ -11,12 +11,13 @@ void Door::close_out(EndReason why) {
   if (!caller_call_dropped || config.ld == 0 ||
       (config.ld == 1 &&
        number_class[static_cast<std::size_t>(chosen_number)] == NumberClass::local)) {
-    send_text("\n\rReturning you to the BBS......\n\r");
+    caller_now().send_text("\n\rReturning you to the BBS......\n\r");
     return;
   }
   if (config.ld == 1) {
-    send_text("\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated.");
-    hang_up();
+    caller_now().send_text(
+        "\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated.");
+    modem().hang_up();
   }
 }
 

@@ -1,6 +1,6 @@
 // WaitPacer: a wait that slept before it ended is followed by the next at once; one that
 // ended at once with nothing ready makes the next start a millisecond later.
-#include "door/core/wait_pacer.h"
+#include "door/line/wait_pacer.h"
 
 #include <gtest/gtest.h>
 
