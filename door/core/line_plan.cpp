@@ -56,4 +56,11 @@ std::string caller_line_name(const LinePlan& plan, int port) {
   return "COM" + std::to_string(port);
 }
 
+std::string history_line_names(const LinePlan& plan, int port) {
+  std::string caller = "COM" + std::to_string(port);
+  if (plan.caller == CallerLineKind::socket) caller = "socket " + std::to_string(plan.socket_fd);
+  if (plan.caller == CallerLineKind::stdio) caller = "stdio";
+  return plan.dial ? caller + " + dial " + plan.dial->device : caller;
+}
+
 }  // namespace rv

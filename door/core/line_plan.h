@@ -33,4 +33,8 @@ LinePlan plan_lines(const DoorOptions& options, int comm_type, long handle);
 // and the local screen.
 std::string caller_line_name(const LinePlan& plan, int port);
 
+// The run's lines as the history names them: "COM1" for one line, "socket 7 + dial
+// /dev/ttyUSB1" (or "stdio + dial ...", "COM1 + dial ...") for two.
+std::string history_line_names(const LinePlan& plan, int port);
+
 }  // namespace rv

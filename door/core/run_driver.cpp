@@ -26,6 +26,7 @@ Door::Door(Platform given)
   use_line(nullptr);  // no line until start-up opens it
   stoppable_clock.inner().set_before_wait([this] {
     if (line_) line_->flush_output();
+    if (dial_serial_) dial_serial_->flush_output();
   });
 }
 
@@ -83,12 +84,12 @@ void Door::open_dial_line() {
     log_outside_text("Door could not start: ", opened.error);
     end_run(exit_code::line_not_opened, EndReason::line_not_opened);
   }
-  dial_line = std::move(opened.line);
+  use_dial_line(std::move(opened.line));
   if (!opened.notice.empty()) {
     platform.screen.put(opened.notice + "\r\n");
     platform.std_out.report("rellavox: " + opened.notice);
   }
-  dial_line->set_notice_handler([this](const std::string& text) {
+  dial_serial_->set_notice_handler([this](const std::string& text) {
     platform.screen.put(text);
     platform.screen.put("\r\n");
     platform.std_out.report("rellavox: " + text);
@@ -170,8 +171,10 @@ void Door::start_up() {
             ? " (--carrier results)"
             : " has no carrier signal (a pty, or a network port that reports "
               "none)";
-    const std::string text = "COM Port " + std::to_string(config.port) + source +
-                             ": the door judges the carrier by the modem's result codes";
+    const std::string port = two_lines() ? "The dial line " + lines.dial->device
+                                         : "COM Port " + std::to_string(config.port);
+    const std::string text =
+        port + source + ": the door judges the carrier by the modem's result codes";
     platform.screen.put(text + "\r\n");
     platform.std_out.report("rellavox: " + text);
   }

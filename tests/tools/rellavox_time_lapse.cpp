@@ -10,9 +10,9 @@
 #include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
-#include "sim/time_lapse_clock.h"
 #include "door/check/check_command.h"
 #include "door/core/door.h"
+#include "sim/time_lapse_clock.h"
 
 int main(int argc, char** argv) {
   const char* factor = std::getenv("RELLAVOX_TIME_LAPSE");
