@@ -85,8 +85,8 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   if (!offered[0] && !offered[1]) return;
 
   const std::filesystem::path path = history_path();
-  auto not_available = [&](int error) {
-    const std::string reason = path.string() + ": " + error_text(error);
+  auto not_available = [&](int error, std::string_view step = "") {
+    const std::string reason = path.string() + ": " + std::string(step) + error_text(error);
     platform.screen.put("\r\nCallback history not available, limits not applied: " + reason +
                         "\r\n");
     log_outside_text("Callback history not available, limits not applied: ", reason);
@@ -119,6 +119,7 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   const CountingWindow window = read_counting_window(
       [&](std::uint64_t at, char* into, std::size_t n) { return file.read_at(at, into, n); },
       file.size(), rules);
+  if (file.read_error() != 0) return not_available(file.read_error(), "read failed: ");
   const RunOver over = [&](const std::string& run) {
     const std::optional<ProcessIdentity> process = run_process(run);
     return process && table.state(*process) == ProcessState::over;

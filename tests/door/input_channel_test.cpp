@@ -155,7 +155,7 @@ TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
 }
 
 // A local keyboard whose terminal goes away at a given virtual time: present until then.
-class VanishingKeyboard : public Keyboard {
+class VanishingKeyboard : public Keyboard, public ScheduledSource {
  public:
   VanishingKeyboard(VirtualClock& clock, std::int64_t gone_at_ms)
       : clock_(clock), gone_at_(gone_at_ms) {}
@@ -512,7 +512,7 @@ TEST(LongLineIn, EchoMasksThePasswordAsTheLogDoes) {
 
 // A line whose wait source keeps waking every wait with nothing to read (as a descriptor
 // may after a hang-up): the waits still pace themselves and the limits still hold.
-class SignallingLine : public SimLine {
+class SignallingLine : public SimLine, public ScheduledSource {
  public:
   using SimLine::SimLine;
   std::optional<std::int64_t> next_event_ms() const override { return clock_now(); }

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "common/platform/polled_source.h"
 #include "common/platform/posix/tty_line.h"
 #include "harness/door_harness.h"
 
@@ -35,7 +36,7 @@ class ClosingPty {
 };
 
 // A tty line that lets the test act right after the door has looked at the carrier.
-class WatchedLine : public SerialLine {
+class WatchedLine : public SerialLine, public PolledSource {
  public:
   WatchedLine(std::unique_ptr<SerialLine> inner, std::function<void()> after_carrier)
       : inner_(std::move(inner)), after_carrier_(std::move(after_carrier)) {}
@@ -51,8 +52,8 @@ class WatchedLine : public SerialLine {
   void purge_input() override { inner_->purge_input(); }
   void set_modem_control(bool dtr, bool rts) override { inner_->set_modem_control(dtr, rts); }
   WaitSource& transmit_ready() override { return inner_->transmit_ready(); }
-  int poll_fd() const override { return inner_->poll_fd(); }
-  int max_block_ms() const override { return inner_->max_block_ms(); }
+  int poll_fd() const override { return polled_part(inner_.get())->poll_fd(); }
+  int max_block_ms() const override { return polled_part(inner_.get())->max_block_ms(); }
 
  private:
   std::unique_ptr<SerialLine> inner_;

@@ -19,6 +19,7 @@
 #include "common/platform/posix/tty_line.h"
 #include "door/support/bbs_files.h"
 #include "harness/door_harness.h"
+#include "real/support/line_waits.h"
 
 namespace rv::test {
 namespace {
@@ -60,7 +61,7 @@ class PtyMaster {
   // tty keeps order, so once the marker is in, all that went before it is too.
   std::string sent_before_marker(SerialLine& line) {
     static constexpr char kMarker[] = "#marker#";
-    EXPECT_EQ(::write(line.poll_fd(), kMarker, sizeof kMarker - 1),
+    EXPECT_EQ(::write(poll_fd_of(line), kMarker, sizeof kMarker - 1),
               static_cast<ssize_t>(sizeof kMarker - 1));
     std::string got;
     const auto until = std::chrono::steady_clock::now() + kPatience;

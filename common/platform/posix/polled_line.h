@@ -14,12 +14,13 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "common/platform/polled_source.h"
 #include "common/platform/posix/steady_ms.h"
 #include "common/platform/serial_line.h"
 
 namespace rv {
 
-class PolledLine : public SerialLine {
+class PolledLine : public SerialLine, public PolledSource {
  public:
   PolledLine(const PolledLine&) = delete;
   PolledLine& operator=(const PolledLine&) = delete;
@@ -111,7 +112,7 @@ class PolledLine : public SerialLine {
  private:
   // Ready when one byte may be sent; looked at again every 2 ms, since no descriptor
   // reports room in the backend's own queue.
-  struct TransmitSource : WaitSource {
+  struct TransmitSource : WaitSource, PolledSource {
     PolledLine& line;
     explicit TransmitSource(PolledLine& l) : line(l) {}
     bool ready() override { return line.can_send(); }

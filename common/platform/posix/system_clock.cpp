@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/platform/polled_source.h"
 #include "common/platform/posix/steady_ms.h"
 
 namespace rv {
@@ -52,7 +53,8 @@ bool SystemClock::wait_until(std::optional<std::int64_t> deadline_ms,
     if (s && s->ready()) return true;
   std::vector<pollfd> fds;
   int limit = -1;
-  for (WaitSource* s : sources) {
+  for (WaitSource* source : sources) {
+    const PolledSource* s = polled_part(source);
     if (!s) continue;
     if (s->poll_fd() >= 0) fds.push_back({s->poll_fd(), POLLIN | POLLPRI, 0});
     if (s->change_fd() >= 0) fds.push_back({s->change_fd(), POLLIN, 0});

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/platform/polled_source.h"
 #include "common/platform/serial_line.h"
 
 namespace rv::test {
@@ -16,6 +17,12 @@ namespace rv::test {
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr int kPatienceMs = 10000;
+
+// The line's descriptor for poll(); -1 when it has none (a closed line).
+inline int poll_fd_of(const WaitSource& source) {
+  const PolledSource* polled = polled_part(&source);
+  return polled ? polled->poll_fd() : -1;
+}
 
 // Reads from fd until `count` bytes came, the far end closed, or the patience ran out.
 inline Bytes read_bytes(int fd, std::size_t count) {
@@ -39,8 +46,8 @@ bool wait_until(SerialLine& line, Pred pred, short events = POLLIN) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   while (!pred()) {
     if (std::chrono::steady_clock::now() >= until) return false;
-    pollfd p{line.poll_fd(), events, 0};
-    ::poll(&p, line.poll_fd() >= 0 ? 1 : 0, 20);
+    pollfd p{poll_fd_of(line), events, 0};
+    ::poll(&p, p.fd >= 0 ? 1 : 0, 20);
   }
   return true;
 }
