@@ -262,6 +262,20 @@ const CheckCase kCases[] = {
     {"log_is_a_folder", [](Node& n) { set_text(n.files.config.log_file, "logs"); },
      [](Node& n) { std::filesystem::create_directory(n.dir / "logs"); },
      "problem: {DIR}/logs: Log names a folder, not a file: no activity would be recorded"},
+    // A log of another kind is used as it is, never waited on.
+    {"log_a_fifo", [](Node& n) { set_text(n.files.config.log_file, "door.log"); },
+     [](Node& n) { make_fifo(n, "door.log"); },
+     "warning: {DIR}/door.log: Log names a FIFO, not a regular file: a run writes each entry into "
+     "it for the program reading it, and records nothing while no program reads it (the local "
+     "screen says so once)"},
+    {"log_a_socket", [](Node& n) { set_text(n.files.config.log_file, "door.log"); },
+     [](Node& n) { ASSERT_EQ(::mknod(n.path("door.log").c_str(), S_IFSOCK | 0600, 0), 0); },
+     "problem: {DIR}/door.log: Log names a socket, not a regular file: a run cannot open it, so "
+     "no activity would be recorded"},
+    {"log_a_device", [](Node& n) { set_text(n.files.config.log_file, "door.log"); },
+     [](Node& n) { std::filesystem::create_symlink("/dev/null", n.dir / "door.log"); },
+     "note: {DIR}/door.log: Log names a device, not a regular file: a run writes each entry to the "
+     "device, and one the device does not take at once is not recorded"},
     {"pcp_without_list",
      [](Node& n) {
        n.files.config.pcp = 1;
