@@ -378,6 +378,20 @@ const CheckCase kCases[] = {
      nullptr,
      "warning: {DIR}/LOCAL.LST: its last line \"556\" has no line end, so a run does not count "
      "that exchange"},
+    {"user_file_a_device", nullptr,
+     [](Node& n) {
+       std::filesystem::remove(n.dir / "USERS.BBS");
+       std::filesystem::create_symlink("/dev/null", n.dir / "USERS.BBS");
+     },
+     "problem: {DIR}/USERS.BBS: cannot be read: Is a device, not a regular file: a run stops with "
+     "exit code 2 before it judges the caller's numbers"},
+    {"local_list_a_socket", nullptr,
+     [](Node& n) {
+       std::filesystem::remove(n.dir / "LOCAL.LST");
+       ASSERT_EQ(::mknod(n.path("LOCAL.LST").c_str(), S_IFSOCK | 0600, 0), 0);
+     },
+     "problem: {DIR}/LOCAL.LST: cannot be read: Is a socket, not a regular file: a run stops after "
+     "the welcome with \"LOCAL.LST file not found\""},
     {"local_list_a_fifo", nullptr, [](Node& n) { make_fifo(n, "LOCAL.LST"); },
      "problem: {DIR}/LOCAL.LST: cannot be read: Is a FIFO, not a regular file: a run stops after "
      "the welcome with \"LOCAL.LST file not found\""},
