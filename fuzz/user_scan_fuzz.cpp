@@ -111,16 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome plain = outcome_of(door, read_log());
   // The pass alone, then worker threads over slices of one to five records whose slots keep
   // one to three (the shape taken from the input's size, so the corpus stays as it is).
-  const rv::UserScanLayout alone = rv::user_scan_layout();
   for (bool threads : {false, true}) {
+    door.user_scan_layout.reset();
     if (threads)
-      rv::set_user_scan_layout({.slice_records = 1 + size % 5,
-                                .parallel_from = 1,
-                                .workers = 2 + static_cast<unsigned>(size / 5 % 3),
-                                .slot_records = 1 + size / 15 % 3});
+      door.user_scan_layout = rv::UserScanLayout{.slice_records = 1 + size % 5,
+                                                 .parallel_from = 1,
+                                                 .workers = 2 + static_cast<unsigned>(size / 5 % 3),
+                                                 .slot_records = 1 + size / 15 % 3};
     reset();
     const bool ended = rv::test::end_of([&] { door.dup_check(); }).has_value();
-    rv::set_user_scan_layout(alone);
+    door.user_scan_layout.reset();
     FUZZ_CHECK(!ended);
     const Outcome scanned = outcome_of(door, read_log());
     if (!(scanned == plain)) {

@@ -7,8 +7,8 @@
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "door/caller/user_scan.h"
+#include "door/caller/user_tab_scan.h"
 #include "door/core/door.h"
-#include "door/host/user_tab.h"
 
 namespace rv {
 
@@ -45,7 +45,7 @@ bool numbers_from_users_bbs(Door& d, const std::filesystem::path& path, bool& un
 // line names the caller, else the first line with the caller's alias or real name.
 // Synchronet keeps one number, which it writes as both.
 bool numbers_from_user_tab(Door& d, const std::filesystem::path& path, bool& unreadable) {
-  UserTabScan users(path);
+  UserTabScan users(path, *d.files);
   if (!users.is_open()) {
     unreadable = users.error_number() != ENOENT;
     return false;
@@ -63,7 +63,10 @@ bool numbers_from_user_tab(Door& d, const std::filesystem::path& path, bool& unr
     }
     if (!by_name) by_name = record.phone;
   }
-  if (!by_name) return false;
+  if (!by_name) {
+    unreadable = users.read_error() != 0;
+    return false;
+  }
   d.numbers[0] = d.numbers[1] = split_number(*by_name);
   return true;
 }

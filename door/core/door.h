@@ -25,6 +25,7 @@
 #include "common/file_ops.h"
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
+#include "door/caller/user_scan.h"
 #include "door/core/door_options.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
@@ -116,6 +117,9 @@ class Door : private LineRun {
   void dup_check();
   UserBaseChoice user_base();  // the user base the duplicate check reads
   void dup_check_user_tab(const std::filesystem::path& path);  // caller/user_tab_check.cpp
+  // How the duplicate check's pass divides a large user base among threads; unset: the
+  // default for its records' size.
+  std::optional<UserScanLayout> user_scan_layout;
   void name_check(int which, std::string_view search_name, std::uint16_t search_sec);
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)
