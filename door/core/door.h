@@ -92,13 +92,12 @@ class Door : private LineRun {
 
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
   void draw_status_bar();
-  void update_log();
   // An entry of the door's own lead and tail around text from outside (a name, a network
   // reply), the outside text with its control bytes made visible.
   void log_outside_text(std::string_view lead, std::string_view raw, std::string_view tail = {});
   void write_log_entry(std::string_view text);
 
-  // Formats scratch_text and logs it.
+  // An entry of the door's own, printf-style (cut at 199 bytes).
   [[gnu::format(printf, 2, 3)]] void log_text(const char* format, ...);
 
   // --- caller records and number classification (caller/)
@@ -180,7 +179,6 @@ class Door : private LineRun {
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};
-  Text<200> scratch_text{};
   Text<6> password{};
   std::int64_t outdial_connected_at = 0, outdial_checked_at = 0;
   std::tm start_time{};
@@ -232,7 +230,7 @@ class Door : private LineRun {
   // ends the run after that, it ends for this reason.
   std::optional<EndReason> outcome;
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
-  Text<101> password_entry{};  // the caller's password entry, apart from scratch_text
+  Text<101> password_entry{};  // the caller's password entry
 
   // a log that cannot be written is reported once on the local screen
   bool log_failure_reported = false;
