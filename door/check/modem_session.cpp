@@ -12,7 +12,15 @@ namespace rv {
 
 namespace {
 
-constexpr int kRefused = 4;  // sends that get ERROR before a run gives up
+constexpr int kRefused = 4;
+
+// What the exchange needs of the caller: a remote one (a local caller's commands are not
+// sent).
+DoorSetup remote_caller() {
+  DoorSetup setup;
+  setup.caller.baud = 2400;
+  return setup;
+}  // sends that get ERROR before a run gives up
 
 // The README's advice for answers the door cannot read.
 constexpr const char* kVerboseHint =
@@ -29,7 +37,7 @@ ModemSession::ModemSession(Platform platform, const DoorConfig& config, std::str
       prefix_(std::move(prefix)),
       show_(std::move(show)),
       report_(std::move(report)),
-      door_(platform) {}
+      door_(platform, remote_caller()) {}
 
 std::string ModemSession::port_name() const {
   return "COM Port " + std::to_string(config_.port);
@@ -48,11 +56,10 @@ ModemSession::Opened ModemSession::open(std::string_view cannot) {
   }
   door_.line = std::move(opened.line);
   door_.line->set_notice_handler([this](const std::string& text) { note(text); });
-  // What the exchange needs of a run's state: a remote caller's line (a local caller's
-  // commands are not sent), no caller to lose, no log, no echo of the outdial password.
+  // What the exchange needs of a run's state: no caller to lose, no log, no echo of the outdial
+  // password.
   door_.config = config_;
   clear_text(door_.config.log_file);
-  door_.baud = 2400;
   door_.callback_mode = 1;
   const bool reports = door_.line->reports_carrier();
   if (reports && door_.line->carrier()) return Opened::carrier;

@@ -26,6 +26,7 @@
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
 #include "door/core/door_options.h"
+#include "door/core/door_setup.h"
 #include "door/core/no_carrier_watch.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
@@ -51,7 +52,7 @@ WaysBack ways_back_for(DropFileKind kind, const DoorOptions& options);
 
 class Door {
  public:
-  explicit Door(Platform platform);
+  explicit Door(Platform platform, DoorSetup setup = {});
   ~Door();
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
@@ -251,37 +252,8 @@ class Door {
   std::int16_t time_left = 0;
   std::optional<std::uint8_t> pending_scan_code;  // second byte of an extended local key
 
-  // caller (drop file)
-  std::int16_t baud = 0;
-  bool ansi_mode = false;
-  Text<40> name{}, city{};
-  std::array<std::uint8_t, 4> flag_in{};
-  std::uint16_t secure = 0;
-  std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
-  // The drop file extract read (which file, its device and inode, the caller it gave),
-  // which alone the write-back writes into.
-  std::optional<DropFileInUse> drop;
-
-  // the caller's two numbers, 0 = home, 1 = data: as typed and split
-  std::array<Number, 2> numbers{};
-
-  // classification, per number: locked out by another account (dupe), the caller's own
-  // record met already in the scan (own_record_seen), how it can be called back (local)
-  std::array<bool, 2> taken_by_other{}, own_record_seen{};
-  std::array<NumberClass, 2> number_class{};
-  std::array<Text<30>, 2> pcp_node{};
-  std::array<Text<10>, 2> pcp_prefix{};
-  bool pcp_window = false;  // the start time lies in the outdial network's off-peak window
-
-  // numbers the door never dials: the list, and per number the entry it matched (empty
-  // when none; NODIAL.LST when the list cannot be read, so no number can be checked)
-  using NoDialEntry = Text<16>;  // NoDialList::Entry: a prefix of at most 15 digits
+  // numbers the door never dials, read once a run
   std::unique_ptr<NoDialList> no_dial_list_;
-  std::array<NoDialEntry, 2> no_dial{};
-
-  // selection
-  std::array<bool, 2> may_choose{};  // per number: the caller may choose it
-  std::int16_t chosen_number = 0;
 
   // dialing
   // The door has begun to drop the caller's own call to call back: until then the call is
@@ -309,6 +281,15 @@ class Door {
   Clock* history_lock_clock = nullptr;
   // The processes a hold's run is looked up in; null: this machine's.
   ProcessTable* processes = nullptr;
+
+  // The caller as read from the drop file (or as given when the run was built).
+  const Caller& caller() const { return caller_; }
+  // What the checks of the numbers found, and the choice.
+  const Verdicts& verdicts() const { return verdicts_; }
+
+ private:
+  Caller caller_;
+  Verdicts verdicts_;
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random

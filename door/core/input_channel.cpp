@@ -58,14 +58,14 @@ void Door::check_pcp_clock() {
 // minute (seconds are not counted). A local caller always has 35.
 void Door::update_time_left() {
   check_pcp_clock();
-  if (baud == 0) {
+  if (caller_.baud == 0) {
     time_left = kLocalTimeLeft;
     return;
   }
   time_of_day_now = platform.clock.time_of_day();
-  int hours = log_hour + limit_hour - time_of_day_now.hour;
-  if (time_of_day_now.hour < log_hour) hours -= 24;  // midnight has passed since the login
-  int minutes = log_min + limit_min - time_of_day_now.minute;
+  int hours = caller_.log_hour + caller_.limit_hour - time_of_day_now.hour;
+  if (time_of_day_now.hour < caller_.log_hour) hours -= 24;  // midnight has passed since the login
+  int minutes = caller_.log_min + caller_.limit_min - time_of_day_now.minute;
   // Kept in range: a huge limit must not wrap round to "no time left".
   int left = std::clamp(hours * 60 + minutes, int{std::numeric_limits<std::int16_t>::min()},
                         int{std::numeric_limits<std::int16_t>::max()});
@@ -113,7 +113,7 @@ std::uint8_t Door::read_key() {
     end_run(0, why);
   };
 
-  if (baud == 0) {
+  if (caller_.baud == 0) {
     WaitPacer pacer(platform.clock);
     while (!local_key_waiting()) {
       // Nobody could ever answer a local caller without a local keyboard: there is none,

@@ -17,7 +17,7 @@ constexpr std::int64_t kTransmitTimeoutMs = 60000;
 // echoing scratch_text on the local screen unless no_display is set. pending_colour never outlives
 // a call.
 void Door::send_scratch_text() {
-  if (ansi_mode && pending_colour[0] != '\0') {
+  if (caller_.ansi && pending_colour[0] != '\0') {
     mirror_colour_on_screen();
     for (std::size_t n = 0; n < pending_colour.size() && pending_colour[n] != '\0'; ++n) {
       send_byte(static_cast<std::uint8_t>(pending_colour[n]));
@@ -34,7 +34,7 @@ void Door::send_scratch_text() {
 // Sends data_out once the driver has room and an empty transmitter, then checks that the
 // caller is still there. A local caller (baud 0) has no line: nothing is sent.
 void Door::send_byte(std::uint8_t data_out) {
-  if (baud == 0 || !line) return;
+  if (caller_.baud == 0 || !line) return;
   const std::int64_t deadline = platform.clock.now_ms() + kTransmitTimeoutMs;
   WaitPacer pacer(platform.clock);
   while (!line->can_send()) {

@@ -21,16 +21,16 @@ std::string clock_text(int minutes_of_day) {
 
 // Minutes left at hour:minute, as timer() counts them.
 int minutes_left_at(const Door& d, int hour, int minute) {
-  int hours = d.log_hour + d.limit_hour - hour;
-  if (hour < d.log_hour) hours -= 24;
-  return hours * 60 + d.log_min + d.limit_min - minute;
+  int hours = d.caller().log_hour + d.caller().limit_hour - hour;
+  if (hour < d.caller().log_hour) hours -= 24;
+  return hours * 60 + d.caller().log_min + d.caller().limit_min - minute;
 }
 
 }  // namespace
 
 void Door::report_time_used_up() {
-  const int login = log_hour * 60 + log_min;
-  const int limit = limit_hour * 60 + limit_min;
+  const int login = caller_.log_hour * 60 + caller_.log_min;
+  const int limit = caller_.limit_hour * 60 + caller_.limit_min;
   const std::string facts = "the drop file gives a login at " + clock_text(login) +
                             " and a time limit of " + std::to_string(limit) + " minute" +
                             (limit == 1 ? "" : "s") + " (up at " + clock_text(login + limit) +

@@ -29,7 +29,7 @@ void Door::command_out(bool dial) {
 
 int Door::exchange_command(bool dial, const std::function<void(std::string_view)>& on_answer) {
   clear_text(pending_colour);
-  if (baud == 0) return 0;  // a caller at the local keyboard: there is no modem to talk to
+  if (caller_.baud == 0) return 0;  // a caller at the local keyboard: there is no modem to talk to
 
   // The copy for resending holds any command that fits scratch_text.
   const Text<200> out_command = scratch_text;

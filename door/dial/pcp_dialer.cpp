@@ -25,7 +25,7 @@ bool has(const Text<200>& scratch_text, std::string_view word) {
 }  // namespace
 
 void Door::pcp_dialer() {
-  const auto n = static_cast<std::size_t>(chosen_number);
+  const auto n = static_cast<std::size_t>(verdicts_.chosen_number);
   platform.clock.sleep_s(3);
   clear_text(pending_colour);
   command_text("%s\r\n", str(config.hang_string).c_str());
@@ -63,7 +63,7 @@ void Door::pcp_dialer() {
     end_run(0, EndReason::pcp_no_prompt);
   }
 
-  format_text(scratch_text, "\n\r%s\n\r", pcp_node[n].data());
+  format_text(scratch_text, "\n\r%s\n\r", verdicts_.pcp_node[n].data());
   reply = read_network_reply();
   if (!has(reply, "=")) {
     hang_up();
@@ -82,16 +82,16 @@ void Door::pcp_dialer() {
 
   outdial_connected_at = platform.clock.time();  // the outdial call's clock starts
   command_text("ATZ\r\n");
-  const Text<24> number =
-      dial_number(DialForm::local, 0, text_of(numbers[n].prefix), text_of(numbers[n].suffix));
+  const Text<24> number = dial_number(DialForm::local, 0, text_of(caller_.numbers[n].prefix),
+                                      text_of(caller_.numbers[n].suffix));
   if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
-  note_dial_line(std::string(text_of(pcp_prefix[n])) + std::string(text_of(number)));
+  note_dial_line(std::string(text_of(verdicts_.pcp_prefix[n])) + std::string(text_of(number)));
   waiting_for = "Outdial calling " + std::string(text_of(number)) + ", time left";
   struct Clear {
     std::string& s;
     ~Clear() { s.clear(); }
   } clear_after{waiting_for};  // also when the call ends the run
-  command_text("%s%s\r\n", pcp_prefix[n].data(), number.data());
+  command_text("%s%s\r\n", verdicts_.pcp_prefix[n].data(), number.data());
   note_dial_answer();
   // The line after a RING may follow it at once: nothing is purged before it is read.
   for (int ring_count = 0; has(scratch_text, "RING") && ring_count < kMaxExtraRingLines;

@@ -13,8 +13,8 @@ struct Modem : RemoteCaller {
     line->set_peer(&script);
   }
   std::optional<RunEnd> command(const std::string& text) {
-    set_text(door.scratch_text, text);
-    return end_of(door, [&] { door.command_out(); });
+    set_text(door().scratch_text, text);
+    return end_of(door(), [&] { door().command_out(); });
   }
   AnswerScript script;
 };
@@ -46,7 +46,7 @@ TEST_P(Exchange, SendsUntilAFinalWordOrTheFourthRefusal) {
     return;
   }
   EXPECT_FALSE(end);
-  EXPECT_EQ(text_of(m.door.scratch_text), "\n" + c.answers[c.sends - 1] + "\r")
+  EXPECT_EQ(text_of(m.door().scratch_text), "\n" + c.answers[c.sends - 1] + "\r")
       << "the last answer";
   EXPECT_EQ(m.log(), "");
 }
@@ -83,9 +83,9 @@ TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
   Modem m({});
   m.script.fallback = "ERROR";
   m.script.drops_with_dtr = false;
-  m.door.outdial_connected_at = m.clock.time();
-  set_text(m.door.config.hang_string, "ATH0");
-  auto end = end_of(m.door, [&] { m.door.pcp_logoff(); });
+  set_text(m.setup().config.hang_string, "ATH0");
+  m.door().outdial_connected_at = m.clock.time();
+  auto end = end_of(m.door(), [&] { m.door().pcp_logoff(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::modem_refused);
   EXPECT_EQ(m.script.lines(),
@@ -95,13 +95,13 @@ TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
 
 TEST(CommandOut, LocalCallerExchangesNothing) {
   Modem m({});
-  m.door.baud = 0;
-  set_text(m.door.pending_colour, "\033[1m");
+  m.setup().caller.baud = 0;
+  set_text(m.door().pending_colour, "\033[1m");
   EXPECT_FALSE(m.command("ATZ\r\n"));
   EXPECT_EQ(m.line->sent(), "");
   EXPECT_EQ(m.clock.now_ms(), 0);
-  EXPECT_EQ(text_of(m.door.scratch_text), "ATZ\r\n");
-  EXPECT_EQ(text_of(m.door.pending_colour), "");
+  EXPECT_EQ(text_of(m.door().scratch_text), "ATZ\r\n");
+  EXPECT_EQ(text_of(m.door().pending_colour), "");
 }
 
 // A command longer than 79 characters is resent whole.
@@ -146,15 +146,15 @@ TEST(CommandOut, DialReadsPastProgressLinesWithinItsSixtySeconds) {
       h.line->deliver(lines.substr(at, end - at), 6000 * static_cast<std::int64_t>(n + 1));
       at = end;
     }
-    set_text(h.door.scratch_text, "ATDT555-1234\r\n");
-    auto end = end_of([&] { h.door.command_out(c.dial); });
+    set_text(h.door().scratch_text, "ATDT555-1234\r\n");
+    auto end = end_of([&] { h.door().command_out(c.dial); });
     EXPECT_FALSE(end) << c.lines;
-    EXPECT_EQ(text_of(h.door.scratch_text), c.answer) << c.lines;
+    EXPECT_EQ(text_of(h.door().scratch_text), c.answer) << c.lines;
   }
   RemoteCaller h;  // the far end rings for ever: the dial's 60 s end it
   for (int ring = 1; ring <= 20; ++ring) h.line->deliver("\r\nRINGING\r\n", ring * 6000);
-  set_text(h.door.scratch_text, "ATDT555-1234\r\n");
-  auto end = end_of([&] { h.door.command_out(true); });
+  set_text(h.door().scratch_text, "ATDT555-1234\r\n");
+  auto end = end_of([&] { h.door().command_out(true); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::command_timeout);
   EXPECT_EQ(h.clock.now_ms(), 60000);
@@ -183,10 +183,10 @@ TEST(CommandOut, TheAnswerBehindAnEchoARingOrANumberIsRead) {
        }) {
     RemoteCaller h;
     h.line->deliver(c.bytes, 100);
-    set_text(h.door.scratch_text, "ATDT555-1234\r\n");
-    auto end = end_of([&] { h.door.command_out(c.dial); });
+    set_text(h.door().scratch_text, "ATDT555-1234\r\n");
+    auto end = end_of([&] { h.door().command_out(c.dial); });
     EXPECT_FALSE(end) << c.bytes;
-    EXPECT_EQ(text_of(h.door.scratch_text), c.answer) << c.bytes;
+    EXPECT_EQ(text_of(h.door().scratch_text), c.answer) << c.bytes;
     EXPECT_LT(h.clock.now_ms(), 1000) << c.bytes;
     EXPECT_EQ(h.line->sent(), "ATDT555-1234\r\n") << "one send: " << c.bytes;
   }
@@ -195,15 +195,15 @@ TEST(CommandOut, TheAnswerBehindAnEchoARingOrANumberIsRead) {
 // The dial's answer waits as long as --dial-wait says.
 TEST(CommandOut, TheDialWaitsAsLongAsItsOptionSays) {
   RemoteCaller h;
-  h.door.options.dial_wait_s = 90;
+  h.setup().options.dial_wait_s = 90;
   h.line->deliver("\r\nCONNECT 2400\r\n", 75000);
-  set_text(h.door.scratch_text, "ATDT555-1234\r\n");
-  EXPECT_FALSE(end_of([&] { h.door.command_out(true); }));
-  EXPECT_EQ(text_of(h.door.scratch_text), "\nCONNECT 2400\r");
+  set_text(h.door().scratch_text, "ATDT555-1234\r\n");
+  EXPECT_FALSE(end_of([&] { h.door().command_out(true); }));
+  EXPECT_EQ(text_of(h.door().scratch_text), "\nCONNECT 2400\r");
   RemoteCaller other;  // any other command keeps its 60 s
-  other.door.options.dial_wait_s = 90;
-  set_text(other.door.scratch_text, "ATZ\r\n");
-  auto end = end_of([&] { other.door.command_out(); });
+  other.setup().options.dial_wait_s = 90;
+  set_text(other.door().scratch_text, "ATZ\r\n");
+  auto end = end_of([&] { other.door().command_out(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::command_timeout);
   EXPECT_EQ(other.clock.now_ms(), 60000);
@@ -211,8 +211,8 @@ TEST(CommandOut, TheDialWaitsAsLongAsItsOptionSays) {
 
 TEST(HangUp, CarrierGoneWithDtrTakesSixSecondsAndNoEscape) {
   Modem m({});
-  set_text(m.door.config.hang_string, "ATH0");
-  m.door.hang_up();
+  set_text(m.setup().config.hang_string, "ATH0");
+  m.door().hang_up();
   EXPECT_EQ(m.line->journal(true), "0 dtr off rts off\n3000 dtr on rts on\n");
   EXPECT_EQ(m.clock.now_ms(), 6000);
   EXPECT_EQ(m.line->sent(), "") << "the DTR lines are for the local screen only";
@@ -223,9 +223,9 @@ TEST(HangUp, CarrierGoneWithDtrTakesSixSecondsAndNoEscape) {
 TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
   Modem m({"OK"});
   m.script.drops_with_dtr = false;
-  set_text(m.door.config.hang_string, "ATH0");
-  m.door.callback_mode = true;
-  m.door.hang_up();
+  set_text(m.setup().config.hang_string, "ATH0");
+  m.door().callback_mode = true;
+  m.door().hang_up();
   // 3 s of DTR off, "+++" alone, 3 s, the command (the escape's OK dropped before it) and
   // its answer (100 ms, then the 250 ms purge), 3 s, 3 s.
   EXPECT_EQ(m.line->journal(true),
@@ -237,8 +237,8 @@ TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
 
 TEST(HangUp, LocalCallerStillDropsDtrAndWaits) {
   Modem m({});
-  m.door.baud = 0;
-  m.door.hang_up();
+  m.setup().caller.baud = 0;
+  m.door().hang_up();
   EXPECT_EQ(m.line->control_changes().size(), 2u);
   EXPECT_EQ(m.clock.now_ms(), 6000);
 }

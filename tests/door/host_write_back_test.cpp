@@ -192,7 +192,7 @@ struct RecordingRunner : CommandRunner {
 struct HostRun : CallbackWorld {
   HostRun(const char* file_name, std::string bytes)
       : name(file_name), drop_bytes(std::move(bytes)) {
-    door.command_runner = &runner;
+    setup().command_runner = &runner;
     caller_calls_in("1");
     caller_answers_at("555-1234");
     caller_types_the_password();
@@ -201,7 +201,7 @@ struct HostRun : CallbackWorld {
     node.write_to(dir.path());
     std::filesystem::remove(dir / "EXITINFO.BBS");
     dir.write(name, drop_bytes);
-    return door.run();
+    return door().run();
   }
   const char* name;
   std::string drop_bytes;
@@ -237,7 +237,7 @@ TEST(HostRuns, SynchronetDoor32SysGetsModUserDat) {
   d.level = "10";
   const std::string before = sim::door32_sys(d);
   HostRun w("DOOR32.SYS", before);
-  w.door.options.synchronet_host = true;
+  w.setup().options.synchronet_host = true;
   EXPECT_EQ(w.run_host(), 0);
   EXPECT_EQ(w.why(), EndReason::validated);
   EXPECT_EQ(w.dir.read("DOOR32.SYS"), before) << "the drop file itself is left alone";
@@ -269,7 +269,7 @@ TEST(HostRuns, WwivChainTxtRunsTheCommandWithTheUserNumber) {
     c.speed = "2400";
     HostRun w("CHAIN.TXT", sim::chain_txt(c));
     w.runner.status = status;
-    w.door.options.on_validated = "wwivutil users asv --user={user} --asv=2";
+    w.setup().options.on_validated = "wwivutil users asv --user={user} --asv=2";
     EXPECT_EQ(w.run_host(), 0);
     ASSERT_EQ(w.runner.runs.size(), 1u);
     EXPECT_EQ(w.runner.runs[0],
@@ -298,10 +298,10 @@ TEST(HostRuns, HostileNameIsOneWholeArgument) {
   const std::string hostile = "Ada \"$(touch x)\";'q'\nrm -rf /";
   CallbackWorld w;
   RecordingRunner runner;
-  w.door.command_runner = &runner;
+  w.setup().command_runner = &runner;
   w.node.drop.user.name = hostile;
   w.node.users.clear();
-  w.door.options.on_validated = "/usr/bin/bbs-upgrade --name {name} --level={level}";
+  w.setup().options.on_validated = "/usr/bin/bbs-upgrade --name {name} --level={level}";
   w.caller_calls_in("1");
   w.caller_answers_at("555-1234");
   w.caller_types_the_password();

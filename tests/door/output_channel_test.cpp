@@ -10,9 +10,9 @@ namespace {
 
 struct Remote : RemoteCaller {
   std::optional<int> send(const char* text, const char* prefix = "") {
-    set_text(door.scratch_text, text);
-    set_text(door.pending_colour, prefix);
-    return call([&] { door.send_scratch_text(); });
+    set_text(door().scratch_text, text);
+    set_text(door().pending_colour, prefix);
+    return call([&] { door().send_scratch_text(); });
   }
 };
 
@@ -22,18 +22,18 @@ TEST(ElineOut, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
   EXPECT_EQ(h.line->sent(), "Hello\r\n");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 6), "Hello ");
   EXPECT_EQ(h.screen.attribute(), 0x07);  // prefix dropped: colours unchanged
-  EXPECT_EQ(text_of(h.door.pending_colour), "");
-  EXPECT_EQ(text_of(h.door.scratch_text), "Hello\r\n");
+  EXPECT_EQ(text_of(h.door().pending_colour), "");
+  EXPECT_EQ(text_of(h.door().scratch_text), "Hello\r\n");
 }
 
 TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
   Remote h;
-  h.door.ansi_mode = true;
+  h.setup().caller.ansi = true;
   EXPECT_EQ(h.send("Hi", "\033[1m\033[34m\033[40m"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "\033[1m\033[34m\033[40mHi");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 3), "Hi ");
   EXPECT_EQ(h.screen.cell(1, 1).attr, 0x09);  // light blue on black
-  EXPECT_EQ(text_of(h.door.pending_colour), "");
+  EXPECT_EQ(text_of(h.door().pending_colour), "");
 }
 
 TEST(ElineOut, EmptyLineSendsNothing) {
@@ -44,7 +44,7 @@ TEST(ElineOut, EmptyLineSendsNothing) {
 
 TEST(ElineOut, NoDisplaySendsWithoutEcho) {
   Remote h;
-  h.door.no_display = true;
+  h.door().no_display = true;
   EXPECT_EQ(h.send("secret\r\n"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "secret\r\n");
   EXPECT_EQ(h.screen.row_text(1), std::string(80, ' '));
@@ -52,8 +52,8 @@ TEST(ElineOut, NoDisplaySendsWithoutEcho) {
 
 TEST(ElineOut, LocalCallerOnlySeesTheScreen) {
   Remote h;
-  h.door.baud = 0;
-  h.door.ansi_mode = true;
+  h.setup().caller.baud = 0;
+  h.setup().caller.ansi = true;
   h.line->set_carrier_at(false);
   h.line->stall_transmit(std::nullopt);
   EXPECT_EQ(h.send("local", "\033[1m\033[32m\033[40m"), std::nullopt);
@@ -132,7 +132,7 @@ TEST(OModule, TextNotYetHandedOverIsDroppedWhenTheCarrierIsLost) {
 
 TEST(OModule, CarrierLostInCallbackModeIsTolerated) {
   Remote h;
-  h.door.callback_mode = true;
+  h.door().callback_mode = true;
   h.line->set_carrier_at(false);
   EXPECT_EQ(h.send("ATDT5551234\r"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "ATDT5551234\r");
@@ -154,15 +154,15 @@ class AnsiMirror : public ::testing::TestWithParam<MirrorCase> {};
 TEST_P(AnsiMirror, SetsTheLocalColours) {
   const MirrorCase& c = GetParam();
   Remote h;
-  h.door.ansi_mode = true;
-  h.door.foreground_colour = c.fore_before;
-  h.door.background_colour = c.back_before;
+  h.setup().caller.ansi = true;
+  h.door().foreground_colour = c.fore_before;
+  h.door().background_colour = c.back_before;
   h.screen.textcolor(c.fore_before);
   h.screen.textbackground(c.back_before);
-  set_text(h.door.pending_colour, c.prefix);
-  h.door.mirror_colour_on_screen();
-  EXPECT_EQ(h.door.foreground_colour, c.fore);
-  EXPECT_EQ(h.door.background_colour, c.back);
+  set_text(h.door().pending_colour, c.prefix);
+  h.door().mirror_colour_on_screen();
+  EXPECT_EQ(h.door().foreground_colour, c.fore);
+  EXPECT_EQ(h.door().background_colour, c.back);
   EXPECT_EQ(h.screen.foreground(), c.screen_fg);
   EXPECT_EQ(h.screen.background(), c.screen_bg);
 }

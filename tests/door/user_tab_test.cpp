@@ -73,14 +73,14 @@ TEST(UserTab, DuplicateCheckInTheUserBasesOrder) {
     RemoteCaller h;
     std::filesystem::create_directories(h.dir / "data" / "user");
     h.dir.write("data/user/user.tab", sim::user_tab(c.users));
-    h.door.options.synchronet_data = h.dir / "data";
-    set_text(h.door.name, "Ada Lovelace");
-    h.door.secure = 10;
-    h.door.numbers[0] = split_number("217-555-1234");
-    h.door.numbers[1] = split_number("312-555-9876");
-    EXPECT_EQ(h.call([&] { h.door.dup_check(); }), std::nullopt);
-    EXPECT_EQ(h.door.taken_by_other[0], c.locked_out);
-    EXPECT_FALSE(h.door.taken_by_other[1]);
+    h.setup().options.synchronet_data = h.dir / "data";
+    set_text(h.setup().caller.name, "Ada Lovelace");
+    h.setup().caller.level = 10;
+    h.setup().caller.numbers[0] = split_number("217-555-1234");
+    h.setup().caller.numbers[1] = split_number("312-555-9876");
+    EXPECT_EQ(h.call([&] { h.door().dup_check(); }), std::nullopt);
+    EXPECT_EQ(h.door().verdicts().taken_by_other[0], c.locked_out);
+    EXPECT_FALSE(h.door().verdicts().taken_by_other[1]);
     EXPECT_EQ(h.dir.exists("door.log") ? h.dir.read("door.log") : "", c.log);
   }
 }
@@ -116,10 +116,10 @@ TEST(UserBase, WhichOneARunReads) {
 
 TEST(UserBase, NoneRunsWithoutADuplicateCheckAndSaysSo) {
   RemoteCaller h;
-  h.door.options.user_base = "none";
-  h.door.numbers[0] = split_number("217-555-1234");
-  EXPECT_EQ(h.call([&] { h.door.dup_check(); }), std::nullopt) << "no USERS.BBS is needed";
-  EXPECT_FALSE(h.door.taken_by_other[0]);
+  h.setup().options.user_base = "none";
+  h.setup().caller.numbers[0] = split_number("217-555-1234");
+  EXPECT_EQ(h.call([&] { h.door().dup_check(); }), std::nullopt) << "no USERS.BBS is needed";
+  EXPECT_FALSE(h.door().verdicts().taken_by_other[0]);
   EXPECT_NE(h.screen_text().find("No duplicate check (--user-base none)"), std::string::npos);
 }
 
@@ -144,9 +144,9 @@ TEST(UserTab, WholeRunOnSynchronetsFiles) {
   w.dir.write("data/user/user.tab",
               sim::user_tab({{"Sysop", "", "217-555-0001", 0, 99, ""},
                              {"Ada", "Ada Lovelace", "217-555-1234", 0, 10, ""}}));
-  w.door.options.synchronet_data = w.dir / "data";
-  w.door.options.synchronet_host = true;
-  EXPECT_EQ(w.door.run(), 0);
+  w.setup().options.synchronet_data = w.dir / "data";
+  w.setup().options.synchronet_host = true;
+  EXPECT_EQ(w.door().run(), 0);
   EXPECT_EQ(w.why(), EndReason::validated);
   EXPECT_EQ(w.dir.read("MODUSER.DAT"), "0\n50\n50\nA\n");
   const std::string seen = w.caller.received();

@@ -81,12 +81,12 @@ struct PtyCaller : RemoteCaller {
   PtyCaller() {
     LineOpenResult r = open_tty_line(pty.path());
     if (!r.line) std::abort();
-    door.line = std::move(r.line);
+    door().line = std::move(r.line);
   }
   void send_text(const std::string& text) {
-    set_text(door.scratch_text, text.c_str());
-    door.no_display = true;
-    door.send_scratch_text();
+    set_text(door().scratch_text, text.c_str());
+    door().no_display = true;
+    door().send_scratch_text();
   }
   PtyMaster pty;  // declared after the harness: the line closes before the pty goes
 };
@@ -97,19 +97,20 @@ TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
     std::function<void(PtyCaller&)> act;
   };
   const Case cases[] = {
-      {"a pause", [](PtyCaller& c) { c.door.platform.clock.delay_ms(1); }},
+      {"a pause", [](PtyCaller& c) { c.door().platform.clock.delay_ms(1); }},
       {"a wait for input",
        [](PtyCaller& c) {
-         c.door.platform.clock.wait_until(c.door.platform.clock.now_ms() + 5, {c.door.line.get()});
+         c.door().platform.clock.wait_until(c.door().platform.clock.now_ms() + 5,
+                                            {c.door().line.get()});
        }},
-      {"a look for received data", [](PtyCaller& c) { c.door.line->data_waiting(); }},
-      {"a purge of input", [](PtyCaller& c) { c.door.line->purge_input(); }},
-      {"a DTR drop", [](PtyCaller& c) { c.door.line->set_modem_control(false, false); }},
+      {"a look for received data", [](PtyCaller& c) { c.door().line->data_waiting(); }},
+      {"a purge of input", [](PtyCaller& c) { c.door().line->purge_input(); }},
+      {"a DTR drop", [](PtyCaller& c) { c.door().line->set_modem_control(false, false); }},
   };
   for (const Case& c : cases) {
     PtyCaller caller;
     caller.send_text("ATDT555-1234\r");
-    EXPECT_EQ(caller.pty.sent_before_marker(*caller.door.line), "")
+    EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().line), "")
         << c.what << ": nothing goes out before it";
     c.act(caller);
     EXPECT_EQ(caller.pty.read_at_least(13), "ATDT555-1234\r") << c.what;
@@ -125,10 +126,10 @@ TEST(LineGathering, TheBannerAndPasswordBoxAreOnTheLineBeforeTheChecks) {
   drop.user.name = "Grace Hopper";
   drop.user.home_phone = "415-555-1234";
   caller.dir.write("EXITINFO.BBS", drop_file_bytes(drop));
-  std::optional<int> code = caller.call([&] { caller.door.online(); });
+  std::optional<int> code = caller.call([&] { caller.door().online(); });
   ASSERT_EQ(code, 2);
-  const std::string got = caller.pty.sent_before_marker(*caller.door.line);
-  const std::string password(text_of(caller.door.password));
+  const std::string got = caller.pty.sent_before_marker(*caller.door().line);
+  const std::string password(text_of(caller.door().password));
   EXPECT_NE(got.find("Welcome to"), std::string::npos) << got;
   EXPECT_NE(got.find(password + " "), std::string::npos) << got;
   EXPECT_NE(got.find("(Write it down!  You'll need it to validate)\r\n\r\n\n\r"), std::string::npos)
@@ -141,7 +142,7 @@ TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
   caller.send_text("+++");
   std::string seen_during_pause;
   caller.clock.schedule_in(1000, [&] { seen_during_pause = caller.pty.read_at_least(3); });
-  caller.door.platform.clock.delay_ms(3000);
+  caller.door().platform.clock.delay_ms(3000);
   EXPECT_EQ(seen_during_pause, "+++");
 }
 
@@ -150,10 +151,12 @@ TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
 TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
   PtyCaller caller;
   SystemClock real_clock;
+  DoorSetup remote;
+  remote.caller.baud = 2400;
   Door door(
-      Platform{caller.screen, caller.keyboard, real_clock, caller.out, nullptr, caller.dir.path()});
-  door.line = std::move(caller.door.line);
-  door.baud = 2400;
+      Platform{caller.screen, caller.keyboard, real_clock, caller.out, nullptr, caller.dir.path()},
+      remote);
+  door.line = std::move(caller.door().line);
   std::string sent;
   for (int i = 0; i < 20 * static_cast<int>(kTtySendBuffer) + 17; ++i)
     sent.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
@@ -192,7 +195,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
   std::optional<EndReason> why;
   try {
     for (char c : sent) {
-      caller.door.send_byte(static_cast<std::uint8_t>(c));
+      caller.door().send_byte(static_cast<std::uint8_t>(c));
     }
   } catch (const RunEnd& end) {
     why = end.why;
@@ -211,7 +214,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
 TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
   PtyCaller caller;
   caller.send_text("Welcome");
-  caller.door.platform.clock.delay_ms(1);
+  caller.door().platform.clock.delay_ms(1);
   EXPECT_EQ(caller.pty.read_at_least(7), "Welcome");
   caller.pty.hang_up();
   std::optional<EndReason> why;
@@ -229,13 +232,13 @@ TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
 // goes out as usual.
 TEST(LineGathering, DroppedTextNeverGoesOut) {
   PtyCaller caller;
-  caller.door.callback_mode = true;
+  caller.door().callback_mode = true;
   caller.send_text("at the number above.\n\r");
-  caller.door.line->discard_output();
-  caller.door.platform.clock.delay_ms(1);
+  caller.door().line->discard_output();
+  caller.door().platform.clock.delay_ms(1);
   caller.send_text("ATH0\r\n");
-  caller.door.platform.clock.delay_ms(1);
-  EXPECT_EQ(caller.pty.sent_before_marker(*caller.door.line), "ATH0\r\n");
+  caller.door().platform.clock.delay_ms(1);
+  EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().line), "ATH0\r\n");
 }
 
 }  // namespace
