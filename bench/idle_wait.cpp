@@ -58,7 +58,7 @@ Usage usage(int who) {
 struct DoorOnLine {
   explicit DoorOnLine(std::unique_ptr<rv::SerialLine> line)
       : door(rv::Platform{screen, keyboard, clock, out, nullptr, "."}, plenty_of_time(clock)) {
-    door.line = std::move(line);
+    door.use_line(std::move(line));
   }
   static rv::DoorSetup plenty_of_time(rv::Clock& clock) {
     const rv::TimeOfDay now = clock.time_of_day();
@@ -125,13 +125,14 @@ void waits(DoorOnLine& d, double seconds, const std::function<void(const char*)>
       "| wait | wall | cpu of one core | door thread wake-ups/s | process wake-ups/s | "
       "end |\n|---|---:|---:|---:|---:|---|\n");
   measure(
-      "read_key: key from the caller", seconds, [&] { send("1"); }, [&] { d.door.read_key(); });
+      "read_key: key from the caller", seconds, [&] { send("1"); },
+      [&] { d.door.caller_now().read_key(); });
   measure(
       "read_modem_answer: answer from the modem", seconds, [&] { send("\rOK\r"); },
-      [&] { d.door.read_modem_answer(); });
-  rv::set_text(d.door.scratch_text, "");
+      [&] { d.door.modem().read_modem_answer(); });
   measure(
-      "read_network_reply: 3.5 s of silence", 0.0, [] {}, [&] { d.door.read_network_reply(); });
+      "read_network_reply: 3.5 s of silence", 0.0, [] {},
+      [&] { d.door.modem().read_network_reply(""); });
 }
 
 // How long after `drop` the door's wait for a key ends with the carrier lost, in ms.
@@ -145,7 +146,7 @@ double carrier_loss_ms(DoorOnLine& d, const std::function<void()>& drop) {
   std::string why = "a key";
   bool lost = false;
   try {
-    d.door.read_key();
+    d.door.caller_now().read_key();
   } catch (const rv::RunEnd& end) {
     lost = end.why == rv::EndReason::carrier_lost;
     why = rv::to_string(end.why);

@@ -1,5 +1,4 @@
-// Outside text made safe for the log (control bytes written as escapes), and a secret
-// masked in a text before it is logged.
+// Outside text made safe for the log (control bytes written as escapes), and read back.
 #include "common/visible_text.h"
 
 #include <cstdio>
@@ -44,6 +43,18 @@ std::string escaped(std::string_view raw, char separator, bool escape_high) {
   return out;
 }
 
+int hex_digit(char c, bool upper_only) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (!upper_only && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// One byte as a reason shows it: printable(), and a space as \x20 so it cannot vanish.
+std::string shown(char c) {
+  return c == ' ' ? std::string("\\x20") : printable(std::string_view(&c, 1));
+}
+
 }  // namespace
 
 std::string visible_text(std::string_view raw) {
@@ -73,6 +84,67 @@ std::string printable(std::string_view bytes) {
       out.push_back(hex[b & 0x0F]);
     } else {
       out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> unescape_visible(std::string_view text, VisibleForm form,
+                                            std::string* why) {
+  auto fail = [why](std::string reason) -> std::optional<std::string> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 128) return fail("a byte above 127 must be written \\xNN (its code page 437 value)");
+    if (c < 32 || c == 127)
+      return fail("a control byte must be written \\xNN (" + shown(text[i]) + ")");
+    if (form.separator != 0 && text[i] == form.separator)
+      return fail(std::string("a ") + form.separator + " must be written \\" + form.separator);
+    if (c != '\\') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 1 == text.size()) return fail("it ends in a lone \\ (write a backslash as \\\\)");
+    const char e = text[++i];
+    if (form.separator != 0 && e == form.separator) {
+      out.push_back(e);
+      continue;
+    }
+    switch (e) {
+      case '\\':
+        out.push_back('\\');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'e':
+        out.push_back('\x1B');
+        break;
+      case 'x': {
+        const int hi = i + 1 < text.size() ? hex_digit(text[i + 1], form.exact) : -1;
+        const int lo = i + 2 < text.size() ? hex_digit(text[i + 2], form.exact) : -1;
+        if (hi < 0 || lo < 0) return fail("\\x needs two hex digits");
+        const int value = hi * 16 + lo;
+        if (form.exact && ((value >= 32 && value < 127) || value == '\r' || value == '\n' ||
+                           value == '\t' || value == 0x1B))
+          return fail("\\x" + std::string(text.substr(i + 1, 2)) + " has a shorter form");
+        out.push_back(static_cast<char>(value));
+        i += 2;
+        break;
+      }
+      default:
+        return fail("\\" + shown(e) +
+                    " is no escape (write a backslash as \\\\; escapes: \\r \\n \\t \\e \\xNN)");
     }
   }
   return out;

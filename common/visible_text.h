@@ -5,6 +5,7 @@
 // Every other byte is kept as it is.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,22 @@ std::string visible_field(std::string_view raw, char separator);
 // Bytes as plain ASCII, for test output and the simulated world's journals: CR, LF and ESC
 // as \r, \n and \e, a backslash as \\, every other byte outside 32 to 126 as \xNN.
 std::string printable(std::string_view bytes);
+
+// How strictly unescape_visible() reads a text.
+struct VisibleForm {
+  // A byte that stands only escaped, as a backslash and itself (a field's separator); 0 for
+  // none.
+  char separator = 0;
+  // Only what visible_field() writes, so that each text has one form: \xNN in upper-case
+  // hex and only for a byte that has no shorter one. Otherwise any byte may be \xNN, in
+  // either case.
+  bool exact = false;
+};
+
+// The bytes an escaped text stands for: printable ASCII and spaces as themselves, and the
+// escapes \\ \r \n \t \e \xNN (and the separator's). nullopt, and why, for an unknown or cut
+// escape, a control byte or a byte from 127 on written bare, or a bare separator.
+std::optional<std::string> unescape_visible(std::string_view text, VisibleForm form = {},
+                                            std::string* why = nullptr);
 
 }  // namespace rv

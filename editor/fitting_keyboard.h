@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "common/platform/keyboard.h"
+#include "common/platform/polled_source.h"
 
 namespace rv {
 
@@ -18,7 +19,7 @@ struct LeftTooSmall : std::runtime_error {
   LeftTooSmall() : std::runtime_error("left while the terminal was too small") {}
 };
 
-class FittingKeyboard : public Keyboard {
+class FittingKeyboard : public Keyboard, public PolledSource {
  public:
   FittingKeyboard(Keyboard& keys, std::function<bool()> fits, std::function<void()> show)
       : keys_(keys), fits_(std::move(fits)), show_(std::move(show)) {}
@@ -33,8 +34,14 @@ class FittingKeyboard : public Keyboard {
       if (k == Key::ch(kEsc) || k == Key::ch(kCtrlC)) throw LeftTooSmall();
     }
   }
-  int poll_fd() const override { return keys_.poll_fd(); }
-  int max_block_ms() const override { return keys_.max_block_ms(); }
+  int poll_fd() const override {
+    const PolledSource* keys = polled_part(&keys_);
+    return keys ? keys->poll_fd() : -1;
+  }
+  int max_block_ms() const override {
+    const PolledSource* keys = polled_part(&keys_);
+    return keys ? keys->max_block_ms() : -1;
+  }
 
  private:
   static constexpr std::uint8_t kCtrlC = 3;

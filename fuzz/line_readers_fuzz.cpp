@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/dial/modem_answers.h"
+#include "door/line/modem_answers.h"
 #include "support/byte_reader.h"
 #include "support/fuzz_check.h"
 #include "support/node_harness.h"
@@ -121,22 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!b.bytes.empty()) harness.line->deliver(b.bytes, b.at_ms);
 
   if (!network) {
-    auto ended = rv::test::end_of([&] { door.read_modem_answer(); });
+    auto ended = rv::test::end_of([&] { door.modem().read_modem_answer(); });
     auto want = plain_answer_line(bursts);
     FUZZ_CHECK(ended.has_value() == !want.has_value());
-    if (want) FUZZ_CHECK(rv::text_of(door.scratch_text) == want->substr(0, want->find('\0')));
+    if (want) FUZZ_CHECK(door.modem().last_answer() == want->substr(0, want->find('\0')));
     if (ended) FUZZ_CHECK(ended->why == rv::EndReason::command_timeout);
     return 0;
   }
   rv::set_text(door.config.pcp_pass, secret);
   const std::string connect = "C CHICAGO/24,account\r";  // shown on the screen as sent
-  rv::set_text(door.scratch_text, connect);
   harness.screen.gotoxy(1, 1);  // the connect line ends in CR: the echo starts at row 1
   std::string_view got;
-  auto ended = rv::test::end_of([&] { got = door.read_network_reply(); });
+  auto ended = rv::test::end_of([&] { got = door.modem().read_network_reply(connect); });
   FUZZ_CHECK(!ended);
   const std::string reply = plain_reply(bursts);
-  FUZZ_CHECK(std::string(rv::text_of(door.scratch_text)) == reply.substr(0, reply.find('\0')));
   FUZZ_CHECK(got == reply);  // the reply whole, NUL bytes and all
   FUZZ_CHECK(harness.clock.now_ms() - start <= at + 3500 + 1000);
   // A reply without the bytes that move the cursor is echoed cell by cell from row 1,

@@ -102,7 +102,7 @@ struct DoorHarness {
                              },
                              dir.path(), &stop},
                     setup_);
-      if (attach_line_) door_->line = std::move(sim_line);
+      if (attach_line_) door_->use_line(std::move(sim_line));
     }
     return *door_;
   }
@@ -142,7 +142,7 @@ struct DoorHarness {
   // soon as it is built.
   void attach_line() {
     attach_line_ = true;
-    if (door_ && sim_line) door_->line = std::move(sim_line);
+    if (door_ && sim_line) door_->use_line(std::move(sim_line));
   }
 
   // Runs a routine as a stage of the run; returns the exit code if it ended the run.

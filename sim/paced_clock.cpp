@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/platform/polled_source.h"
+
 namespace rv {
 
 void PacedClock::delay_ms(std::int64_t ms) {
@@ -59,7 +61,8 @@ std::optional<std::int64_t> PacedClock::pace(std::int64_t ms,
     if (left <= 0) return std::nullopt;
     fds.clear();
     int limit = static_cast<int>(left);
-    for (WaitSource* s : sources) {
+    for (WaitSource* source : sources) {
+      const PolledSource* s = polled_part(source);
       if (!s || s->poll_fd() < 0) continue;
       fds.push_back({s->poll_fd(), POLLIN, 0});
       if (s->change_fd() >= 0) fds.push_back({s->change_fd(), POLLIN, 0});
@@ -71,7 +74,10 @@ std::optional<std::int64_t> PacedClock::pace(std::int64_t ms,
     }
     ::poll(fds.data(), fds.size(), limit);
     bool ready = false;
-    for (WaitSource* s : sources) ready = ready || (s && s->poll_fd() >= 0 && s->ready());
+    for (WaitSource* s : sources) {
+      const PolledSource* polled = polled_part(s);
+      ready = ready || (polled && polled->poll_fd() >= 0 && s->ready());
+    }
     if (ready) {
       const double share =
           real_ms > 0 ? static_cast<double>(elapsed_ms()) / static_cast<double>(real_ms) : 1.0;

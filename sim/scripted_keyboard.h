@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "common/platform/keyboard.h"
+#include "common/platform/scheduled_source.h"
 #include "sim/virtual_clock.h"
 
 namespace rv {
 
-class ScriptedKeyboard : public Keyboard {
+class ScriptedKeyboard : public Keyboard, public ScheduledSource {
  public:
   // Without a clock every key is available at once.
   explicit ScriptedKeyboard(VirtualClock* clock = nullptr, bool present = true)

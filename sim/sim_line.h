@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/platform/scheduled_source.h"
 #include "common/platform/serial_line.h"
 #include "sim/line_port.h"
 #include "sim/virtual_clock.h"
@@ -96,7 +97,7 @@ class SimLine : public SerialLine, public LinePort {
   WaitSource& transmit_ready() override { return tx_; }
 
  private:
-  struct TransmitSource : WaitSource {
+  struct TransmitSource : WaitSource, ScheduledSource {
     SimLine* line;
     explicit TransmitSource(SimLine* l) : line(l) {}
     bool ready() override { return line->can_send(); }

@@ -2,6 +2,8 @@
 // order, and no wait takes real time.
 #include "sim/virtual_clock.h"
 
+#include "common/platform/scheduled_source.h"
+
 namespace rv {
 
 std::int64_t VirtualClock::at(int year, int month, int day, int hour, int minute, int second) {
@@ -93,7 +95,8 @@ void VirtualClock::advance(std::int64_t ms) {
 std::optional<std::int64_t> VirtualClock::wake_ms(
     std::optional<std::int64_t> deadline_ms, std::initializer_list<WaitSource*> sources) const {
   std::optional<std::int64_t> wake = deadline_ms;
-  for (WaitSource* s : sources) {
+  for (WaitSource* source : sources) {
+    const ScheduledSource* s = scheduled_part(source);
     if (!s) continue;
     auto e = s->next_event_ms();
     if (e && (!wake || *e < *wake)) wake = e;

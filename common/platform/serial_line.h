@@ -4,7 +4,7 @@
 //
 // As a WaitSource the line is ready when received data is waiting; a wait on it also ends
 // on a carrier change (simulated line: at the change's time; tty: at hang-up, or within
-// max_block_ms()).
+// its polled part's max_block_ms()).
 #pragma once
 
 #include <cstdint>

@@ -84,7 +84,7 @@ void Door::numbers_from_user_base() {
   // A user base that cannot be read says nothing of the caller's numbers: the duplicate
   // check, which reads it next, ends the run as for a user file that cannot be read.
   if (unreadable || !no_number(caller_)) return;
-  send_text(
+  caller_now().send_text(
       "\n\rThe BBS has no telephone number for you, so there is no number to call back."
       "\n\rPlease ask the sysop to add yours.\n\r");
   log_outside_text("Door could not run: no telephone number for ", text_of(caller_.name),

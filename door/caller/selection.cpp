@@ -24,17 +24,14 @@ constexpr const char* kPursuitHours =
     "   -= Call back btwn 1815-0645 weekdays or anytime Sat. or Sun. (my time) =-\n\r";
 
 void send(Door& d, int foreground, const char* text) {
-  d.colour_prefix(foreground);
-  set_text(d.scratch_text, text);
-  d.send_scratch_text();
+  d.caller_now().colour_prefix(foreground);
+  d.caller_now().send(text);
 }
 
 // "<n>  number as typed", without a line end: the verdict follows on the same line.
 void send_header(Door& d, std::size_t l) {
-  d.colour_prefix(kWhite);
-  format_text(d.scratch_text, "<%d>  %s", static_cast<int>(l + 1),
-              d.caller().numbers[l].typed.data());
-  d.send_scratch_text();
+  d.caller_now().colour_prefix(kWhite);
+  d.caller_now().send_text("<%d>  %s", static_cast<int>(l + 1), d.caller().numbers[l].typed.data());
 }
 
 // What the sysop's policy says of a number, and so its row on the selection screen.
@@ -95,10 +92,9 @@ Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
 void send_row(Door& d, std::size_t l, Verdict v) {
   const Number& number = d.caller().numbers[l];
   if (v == Verdict::local) {
-    d.colour_prefix(kWhite);
-    format_text(d.scratch_text, "<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1),
-                number.prefix.data(), number.suffix.data());
-    d.send_scratch_text();
+    d.caller_now().colour_prefix(kWhite);
+    d.caller_now().send_text("<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), number.prefix.data(),
+                             number.suffix.data());
     return;
   }
   send_header(d, l);
@@ -129,14 +125,12 @@ void send_row(Door& d, std::size_t l, Verdict v) {
       break;
     case Verdict::pursuit_peak_only:
       send(d, kYellow, kPursuitPeak);
-      d.colour_prefix(kMagenta);
-      format_text(d.scratch_text, "%s\n\r", kPursuitHours);
-      d.send_scratch_text();
+      d.caller_now().colour_prefix(kMagenta);
+      d.caller_now().send_text("%s\n\r", kPursuitHours);
       break;
     case Verdict::pursuit_peak_and_ld:
-      d.colour_prefix(kYellow);
-      format_text(d.scratch_text, "%s%s", kPursuitPeak, kPursuitHours);
-      d.send_scratch_text();
+      d.caller_now().colour_prefix(kYellow);
+      d.caller_now().send_text("%s%s", kPursuitPeak, kPursuitHours);
       break;
     case Verdict::local:
     case Verdict::offered_without_verdict:
@@ -167,20 +161,13 @@ void Door::select_number() {
   }
 
   send(*this, kWhite, "\r\n\rSelect number for callback? (");
-  if (verdicts_.may_choose[0]) {
-    set_text(scratch_text, "1, ");
-    send_scratch_text();
-  }
-  if (verdicts_.may_choose[1]) {
-    set_text(scratch_text, "2, ");
-    send_scratch_text();
-  }
-  set_text(scratch_text, "Q to Quit)");
-  send_scratch_text();
+  if (verdicts_.may_choose[0]) caller_now().send("1, ");
+  if (verdicts_.may_choose[1]) caller_now().send("2, ");
+  caller_now().send("Q to Quit)");
 
   std::uint8_t key;
   do {
-    key = read_key();
+    key = caller_now().read_key();
   } while (key != '1' && key != '2' && key != 'Q' && key != 'q');
   if (key == 'Q' || key == 'q') end_run(0, EndReason::caller_quit);
   std::size_t chosen = key == '1' ? 0 : 1;

@@ -6,7 +6,7 @@
 #include "common/platform/signal_name.h"
 #include "common/platform/stoppable_clock.h"
 #include "common/visible_text.h"
-#include "door/dial/modem_answers.h"
+#include "door/line/modem_answers.h"
 
 namespace rv {
 
@@ -54,42 +54,42 @@ ModemSession::Opened ModemSession::open(std::string_view cannot) {
     problem(opened.error + ": " + std::string(cannot));
     return Opened::failed;
   }
-  door_.line = std::move(opened.line);
-  door_.line->set_notice_handler([this](const std::string& text) { note(text); });
-  // What the exchange needs of a run's state: no caller to lose, no log, no echo of the outdial
-  // password.
+  door_.use_line(std::move(opened.line));
+  door_.serial_line()->set_notice_handler([this](const std::string& text) { note(text); });
+  // What the exchange needs of a run's state: a remote caller's line (a local caller's
+  // commands are not sent), no caller to lose, no log, no echo of the outdial password.
   door_.config = config_;
   clear_text(door_.config.log_file);
   door_.callback_mode = 1;
-  const bool reports = door_.line->reports_carrier();
-  if (reports && door_.line->carrier()) return Opened::carrier;
+  const bool reports = door_.serial_line()->reports_carrier();
+  if (reports && door_.serial_line()->carrier()) return Opened::carrier;
   show(port +
        std::string(reports ? " opened, no carrier" : " opened (the line cannot report carrier)"));
   door_.options.carrier = carrier_;
   door_.options.dial_pause_s = dial_pause_s_;
-  door_.choose_carrier_source();
-  door_.results_carrier = false;  // no call is up: nobody called in
+  door_.modem().choose_carrier_source();
+  door_.caller_now().set_results_call_up(false);  // no call is up: nobody called in
   const std::string option = std::string(" (--carrier ") + carrier_source_name(carrier_) + ")";
-  if (!reports && !door_.carrier_by_results) {
+  if (!reports && !door_.modem().carrier_by_results()) {
     problem(port +
             " cannot report carrier, and --carrier line takes it as present: every "
             "run would end with \"Could not disconnect user.\" and count any dial as "
             "connected; use --carrier auto or results");
   } else {
     show("a run judges the carrier by " +
-         std::string(door_.carrier_by_results ? "the modem's result codes"
-                                              : "the line's carrier detect") +
+         std::string(door_.modem().carrier_by_results() ? "the modem's result codes"
+                                                        : "the line's carrier detect") +
          option);
   }
   return Opened::ok;
 }
 
 bool ModemSession::reports_carrier() const {
-  return door_.line && door_.line->reports_carrier();
+  return door_.serial_line() && door_.serial_line()->reports_carrier();
 }
 
 bool ModemSession::carrier_by_results() const {
-  return door_.carrier_by_results;
+  return door_.modem().carrier_by_results();
 }
 
 ModemSession::Sent ModemSession::send(const std::string& label, const std::string& text,
@@ -102,14 +102,15 @@ ModemSession::Sent ModemSession::send(const std::string& label, const std::strin
     return Sent::answered;
   }
   show(label + ": sent " + visible_text(text));
-  format_text(door_.scratch_text, "%s\r\n", text.c_str());
+  Text<200> command{};
+  format_text(command, "%s\r\n", text.c_str());
   std::vector<std::string> answers;
   int refusals = 0;
   bool numeric = false;
   try {
-    refusals = door_.exchange_command(dial, [&](std::string_view a) {
+    refusals = door_.modem().exchange_command(text_of(command), dial, [&](std::string_view a) {
       answers.emplace_back(a);
-      numeric = numeric || door_.answer_was_numeric;
+      numeric = numeric || door_.modem().answer_was_numeric();
       show("  answer " + visible_text(trimmed_answer(a)));
     });
   } catch (const RunEnd& end) {
@@ -132,7 +133,7 @@ ModemSession::Sent ModemSession::send(const std::string& label, const std::strin
   }
   if (numeric && !numeric_said_) {
     numeric_said_ = true;
-    if (door_.carrier_by_results)
+    if (door_.modem().carrier_by_results())
       warning(
           "the modem answers with numeric result codes (V0): the door reads them, but "
           "a call lost during the run shows only as a verbose NO CARRIER line: put V1 "

@@ -115,7 +115,16 @@ void check_port(Context& c, const std::filesystem::path& cfg, int port) {
   }
   std::vector<long> ignore = process_and_ancestors(c.setup.proc_root, c.setup.door_parent);
   ignore.push_back(static_cast<long>(::getpid()));
-  const std::vector<PortHolder> holders = port_holders(c.setup.proc_root, st.st_rdev, ignore);
+  std::vector<PortHolder> holders =
+      port_holders(c.setup.proc_root, st.st_rdev, ignore, pty_index(st.st_rdev));
+  std::vector<PortHolder> far_end;
+  std::erase_if(holders, [&](const PortHolder& h) {
+    if (h.far_end) far_end.push_back(h);
+    return h.far_end;
+  });
+  if (!far_end.empty())
+    c.note(cfg, com + ": " + d.device + " is a pseudo-terminal served by " + processes(far_end) +
+                    ", the program at its far end that the door talks to as its modem");
   if (!holders.empty()) {
     in_use = true;
     const bool getty =

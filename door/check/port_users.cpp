@@ -19,12 +19,17 @@ std::string numbers(dev_t device) {
   return std::to_string(major(device)) + ":" + std::to_string(minor(device));
 }
 
-// The first line of a small file (within its first 4 KB), or nothing.
-std::string first_line(const fs::path& p) {
+// The first 4 KB of a small file, or nothing.
+std::string head_of(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   char buf[4096];
   in.read(buf, sizeof buf);
-  const std::string text(buf, static_cast<std::size_t>(in.gcount()));
+  return std::string(buf, static_cast<std::size_t>(in.gcount()));
+}
+
+// The first line of a small file (within its first 4 KB), or nothing.
+std::string first_line(const fs::path& p) {
+  const std::string text = head_of(p);
   return text.substr(0, text.find('\n'));
 }
 
@@ -62,15 +67,42 @@ bool has_terminal(const std::vector<std::string>& fields, dev_t device) {
   return maj == major(device) && min == minor(device);
 }
 
-bool holds_open(const fs::path& fd_dir, dev_t device) {
-  std::error_code ec;
-  fs::directory_iterator it(fd_dir, ec), end;
-  for (int n = 0; !ec && it != end && n < kMostDescriptorsPerProcess; it.increment(ec), ++n) {
-    struct stat st {};
-    if (::stat(it->path().c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
-      return true;
+// The kernel's numbers of the pseudo-terminal master multiplexer (/dev/ptmx, and
+// /dev/pts/ptmx beside it): every master's descriptor names this device.
+constexpr unsigned kPtmxMajor = 5, kPtmxMinor = 2;
+// The slaves of pseudo-terminals: one major number, the index as the minor number.
+constexpr unsigned kPtySlaveMajor = 136;
+
+// Whether fdinfo's "tty-index:" line names pseudo-terminal `index`.
+bool names_pty(const fs::path& fdinfo, int index) {
+  std::istringstream info(head_of(fdinfo));
+  for (std::string line; std::getline(info, line);) {
+    if (!line.starts_with("tty-index:")) continue;
+    std::string value = line.substr(10);
+    value.erase(0, value.find_first_not_of(" \t"));
+    return number(value) == index;
   }
   return false;
+}
+
+struct Held {
+  bool device = false;  // the device itself
+  bool master = false;  // the master of its pseudo-terminal
+};
+
+Held held_by(const fs::path& process, dev_t device, std::optional<int> pty) {
+  Held held;
+  std::error_code ec;
+  fs::directory_iterator it(process / "fd", ec), end;
+  for (int n = 0; !ec && it != end && n < kMostDescriptorsPerProcess; it.increment(ec), ++n) {
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    if (st.st_rdev == device) held.device = true;
+    if (pty && major(st.st_rdev) == kPtmxMajor && minor(st.st_rdev) == kPtmxMinor &&
+        names_pty(process / "fdinfo" / it->path().filename(), *pty))
+      held.master = true;
+  }
+  return held;
 }
 
 }  // namespace
@@ -98,8 +130,13 @@ bool is_console(const fs::path& proc_root, const fs::path& sys_root, dev_t devic
   return false;
 }
 
+std::optional<int> pty_index(dev_t device) {
+  if (major(device) != kPtySlaveMajor) return std::nullopt;
+  return static_cast<int>(minor(device));
+}
+
 std::vector<PortHolder> port_holders(const fs::path& proc_root, dev_t device,
-                                     const std::vector<long>& ignore) {
+                                     const std::vector<long>& ignore, std::optional<int> pty) {
   std::vector<PortHolder> holders;
   std::error_code ec;
   fs::directory_iterator it(proc_root, ec), end;
@@ -107,10 +144,10 @@ std::vector<PortHolder> port_holders(const fs::path& proc_root, dev_t device,
     const std::optional<long> pid = number(it->path().filename().string());
     if (!pid || *pid <= 0) continue;
     if (std::find(ignore.begin(), ignore.end(), *pid) != ignore.end()) continue;
-    if (!has_terminal(stat_fields(proc_root, *pid), device) &&
-        !holds_open(it->path() / "fd", device))
+    const Held held = held_by(it->path(), device, pty);
+    if (!held.master && !held.device && !has_terminal(stat_fields(proc_root, *pid), device))
       continue;
-    holders.push_back({*pid, first_line(it->path() / "comm")});
+    holders.push_back({*pid, first_line(it->path() / "comm"), held.master});
   }
   std::sort(holders.begin(), holders.end(),
             [](const PortHolder& a, const PortHolder& b) { return a.pid < b.pid; });

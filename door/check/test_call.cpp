@@ -43,7 +43,7 @@ class TestCall {
       session_.door().stoppable_clock.disarm();
       result_.stop_signal = stop.signal_number;
       session_.show("stopped by " + signal_name(stop.signal_number));
-      session_.door().put_modem_on_hook();
+      session_.door().modem().put_on_hook();
       return finish();
     }
     hang_up();
@@ -99,7 +99,7 @@ class TestCall {
   // As a run judges its callback: the carrier, given a moment after a CONNECT; on a line
   // without a carrier signal, the modem's answer.
   void judge_the_call() {
-    result_.connected = session_.door().carrier_after_dial();
+    result_.connected = session_.door().modem().carrier_after_dial();
     const std::string by = session_.carrier_by_results() ? " (by the modem's result code)" : "";
     session_.show(result_.connected ? "carrier present" + by + ": the call went through"
                                     : "no carrier" + by + ": the call did not go through");
@@ -108,21 +108,21 @@ class TestCall {
   void hang_up() {
     Door& door = session_.door();
     session_.show(std::string("hanging up: DTR off for 3 s") +
-                  (door.carrier_present()
+                  (door.modem().carrier_present()
                        ? ", then the escape and the Hangup String if the carrier stays"
                        : ""));
     try {
-      door.hang_up();
+      door.modem().hang_up();
     } catch (const RunEnd&) {
       // The hang-up string was refused or not answered: the carrier below tells.
     } catch (const StopRequested& stop) {
       door.stoppable_clock.disarm();
       result_.stop_signal = stop.signal_number;
       session_.show("stopped by " + signal_name(stop.signal_number));
-      door.put_modem_on_hook();
+      door.modem().put_on_hook();
       return;
     }
-    result_.hung_up = !door.carrier_present();
+    result_.hung_up = !door.modem().carrier_present();
     if (result_.hung_up) {
       session_.show("on hook, no carrier");
     } else {
@@ -137,7 +137,7 @@ class TestCall {
   // A stop signal in a wait: the modem back on hook (it may be dialing), in a few seconds.
   TestCallResult stopped() {
     result_.stop_signal = session_.stop_signal();
-    if (result_.dialed) session_.door().put_modem_on_hook();
+    if (result_.dialed) session_.door().modem().put_on_hook();
     return finish();
   }
 

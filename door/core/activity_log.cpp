@@ -1,4 +1,6 @@
 // The activity log: one line per entry, appended whole or not at all.
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "common/append_entry.h"
@@ -15,6 +17,15 @@ namespace rv {
 // the sysop is told once on the local screen.
 void Door::update_log() {
   write_log_entry(text_of(scratch_text));
+}
+
+void Door::log_text(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  const int n = std::vsnprintf(scratch_text.data(), scratch_text.size(), format, ap);
+  va_end(ap);
+  if (n < 0) scratch_text[0] = '\0';
+  update_log();
 }
 
 // Text from outside goes into the log with its control bytes made visible, and whole,

@@ -11,12 +11,12 @@
 #include "common/append_entry.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
-#include "door/dial/modem_answers.h"
 #include "door/history/history_count.h"
 #include "door/history/history_file.h"
 #include "door/history/history_line.h"
 #include "door/history/history_window.h"
 #include "door/history/run_process.h"
+#include "door/line/modem_answers.h"
 
 namespace rv {
 
@@ -85,8 +85,8 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   if (!offered[0] && !offered[1]) return;
 
   const std::filesystem::path path = history_path();
-  auto not_available = [&](int error) {
-    const std::string reason = path.string() + ": " + error_text(error);
+  auto not_available = [&](int error, std::string_view step = "") {
+    const std::string reason = path.string() + ": " + std::string(step) + error_text(error);
     platform.screen.put("\r\nCallback history not available, limits not applied: " + reason +
                         "\r\n");
     log_outside_text("Callback history not available, limits not applied: ", reason);
@@ -120,6 +120,7 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   const CountingWindow window = read_counting_window(
       [&](std::uint64_t at, char* into, std::size_t n) { return file.read_at(at, into, n); },
       file.size(), rules);
+  if (file.read_error() != 0) return not_available(file.read_error(), "read failed: ");
   const RunOver over = [&](const std::string& run) {
     const std::optional<ProcessIdentity> process = run_process(run);
     return process && table.state(*process) == ProcessState::over;
@@ -129,9 +130,9 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   // time left (every wait for a key ends with it), then the door's own waits. A caller at
   // the local keyboard is never dialed: that run holds nothing.
   const bool may_dial = caller_.baud != 0;
-  update_time_left();
+  caller_now().update_time_left();
   const std::int64_t run_ends_by =
-      now + (std::max<std::int64_t>(0, time_left) + 1) * 60 + kLongestRunWaitsS;
+      now + (std::max<std::int64_t>(0, caller_now().time_left()) + 1) * 60 + kLongestRunWaitsS;
   const int account_calls = count_account_calls(window, text_of(caller_.name), now, over);
   std::string out;
   for (std::size_t l = 0; l < 2; ++l) {
@@ -182,7 +183,7 @@ void Door::note_dial_line(std::string_view dialed) {
 }
 
 void Door::note_dial_answer() {
-  history_run.dial_answer = std::string(text_of(scratch_text));
+  history_run.dial_answer = std::string(modem().last_answer());
 }
 
 std::string Door::dial_failure_text() const {

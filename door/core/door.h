@@ -1,9 +1,9 @@
 // One run of the door: the whole state of a run under the door's own names, and the
 // routines as members. The routines are spread over the subsystem folders:
-//   core/    start-up and run driver, output channel, input channel and time keeping,
-//            status bar, activity log
+//   core/    start-up and run driver, status bar, activity log
+//   line/    the caller's line (text, keys, carrier, time keeping) and the modem channel
 //   caller/  drop file, phone splitting, local list, duplicate check, node search, selection
-//   dial/    modem commands, callback, outdial, password check and farewell
+//   dial/    callback, outdial, password check and farewell
 // A run ends only through end_run() (RunEnd) or a stop request, from inside a stage or a
 // channel; run() catches it and leave() decides what the end needs on the way out.
 #pragma once
@@ -27,7 +27,6 @@
 #include "common/platform/stoppable_clock.h"
 #include "door/core/door_options.h"
 #include "door/core/door_setup.h"
-#include "door/core/no_carrier_watch.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
@@ -36,6 +35,9 @@
 #include "door/host/drop_file_in_use.h"
 #include "door/host/upgrade.h"
 #include "door/host/user_base.h"
+#include "door/line/caller_line.h"
+#include "door/line/line_run.h"
+#include "door/line/modem_channel.h"
 
 namespace rv {
 
@@ -50,7 +52,7 @@ struct WaysBack {
 };
 WaysBack ways_back_for(DropFileKind kind, const DoorOptions& options);
 
-class Door {
+class Door final : private LineRun {
  public:
   explicit Door(Platform platform, DoorSetup setup = {});
   ~Door();
@@ -75,48 +77,18 @@ class Door {
   // On standard error: the node file was opened but a read of it failed, with the reason.
   void report_not_read(const char* file_name, int error_number);
 
-  // --- output channel (core/output_channel.cpp)
-  void send_scratch_text();
-  void send_byte(std::uint8_t data_out);  // one byte to the caller
-  void mirror_colour_on_screen();
-
-  // --- input channel and time keeping (core/input_channel.cpp)
-  std::uint8_t read_key();  // the next key, from the caller or the local keyboard
-  void update_time_left();
-  bool carrier_present();
-  void purge_input();
-  // How one answer line is read: the wait began at asked_ms (before this line: a dial's
-  // answer after its echo and progress lines; unset: now) and lasts wait_ms; the rest of
-  // the input is purged after it unless purge is off (a line the answer may follow at once:
-  // an echo, RING); a line equal to `command` is its echo and ends at its CR.
-  struct AnswerRead {
-    std::optional<std::int64_t> asked_ms;
-    std::int64_t wait_ms = kModemAnswerWaitMs;
-    bool purge = true;
-    std::string_view command;
-  };
-  static constexpr std::int64_t kModemAnswerWaitMs = 60000;
-  void read_modem_answer(const AnswerRead& read);
-  void read_modem_answer() { read_modem_answer(AnswerRead{}); }
-  // The last answer line came as a numeric result code; scratch_text holds its words.
-  bool answer_was_numeric = false;
-  // The last answer line was not followed by a purge: the LF after its CR may come next.
-  bool lf_may_follow = false;
-  // What read_modem_answer's wait is for, counted down on the local screen (the dial's answer);
-  // empty for the other answers.
-  std::string waiting_for;
-  // The network's reply, collected into scratch_text: the view holds all of it, NUL bytes
-  // included (scratch_text's text stops at the first NUL).
-  std::string_view read_network_reply();
-  void check_pcp_clock();  // the outdial's 65-second limit, shared by timer and read_modem_answer
-  // The run ends on the caller's time limit: the local screen and standard error say why
-  // (core/time_used_up.cpp).
-  void report_time_used_up();
-
-  // --- the local keyboard as DOS read it: one byte per call, an extended key as 0 and then
-  //     its scan code on the next call (core/local_keyboard.cpp)
-  bool local_key_waiting();
-  std::uint8_t local_key_read();
+  // --- the lines (core/run_lines.cpp). The run has one line: the caller's call, the modem's
+  //     commands and the called-back caller's call all go over it.
+  // The line is open: the caller's line and the modem channel are built over it.
+  void use_line(std::unique_ptr<SerialLine> opened);
+  // Gives the line up (to another run, in tests): the run has no line after it.
+  std::unique_ptr<SerialLine> release_line();
+  SerialLine* serial_line() const { return line_.get(); }
+  // The line the caller is on now: before the callback the caller's own, after it the
+  // called-back caller's (over the dial line).
+  CallerLine& caller_now();
+  ModemChannel& modem() { return *modem_; }  // over the dial line
+  const ModemChannel& modem() const { return *modem_; }
 
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
   void draw_status_bar();
@@ -126,12 +98,8 @@ class Door {
   void log_outside_text(std::string_view lead, std::string_view raw, std::string_view tail = {});
   void write_log_entry(std::string_view text);
 
-  // --- the idiom of the dialing half: format scratch_text, then send it to the caller, log it, or
-  //     command it to the modem (core/text_forms.cpp); and the colour prefix in pending_colour
-  [[gnu::format(printf, 2, 3)]] void send_text(const char* format, ...);
+  // Formats scratch_text and logs it.
   [[gnu::format(printf, 2, 3)]] void log_text(const char* format, ...);
-  [[gnu::format(printf, 2, 3)]] void command_text(const char* format, ...);
-  void colour_prefix(int foreground);  // bright, the foreground code 30 to 37, black
 
   // --- caller records and number classification (caller/)
   void read_drop_file();
@@ -161,18 +129,10 @@ class Door {
   bool no_dial_refuses(std::string_view number);
 
   // --- dialing, callback and validation (dial/)
-  // dial: the command dials, and progress lines (RING, RINGING) are not its answer.
-  void command_out(bool dial = false);
-  // The exchange of command_out without its end on four refusals: sends scratch_text, reads the
-  // answer, resends on ERROR; each answer line goes to on_answer. Returns how many sends got
-  // no final answer (4: refused four times).
-  int exchange_command(bool dial = false,
-                       const std::function<void(std::string_view)>& on_answer = nullptr);
-  // After a dial command: the carrier, given a little time to show after a CONNECT.
-  bool carrier_after_dial();
-  void hang_up();
   // A wait of whole seconds with a countdown on the local screen saying what it waits for.
-  void counted_wait(int seconds, const char* what);
+  void counted_wait(int seconds, const char* what) {
+    rv::counted_wait(platform.screen, platform.clock, seconds, what);
+  }
   [[noreturn]] void callback();
   [[noreturn]] void pcp_dialer();
   void pcp_logoff();
@@ -181,19 +141,6 @@ class Door {
   void raise_flags();
   // The farewell; `why` is the reason the run ends (validation, failure, local ESC).
   void close_out(EndReason why);
-  // The modem back on hook, whatever state the line is in, in a few seconds and without
-  // ending the run (dial/on_hook.cpp).
-  void put_modem_on_hook();
-
-  // --- the carrier from the modem's result codes, on lines without a carrier signal
-  //     (dial/results_carrier.cpp)
-  void choose_carrier_source();  // right after the line is open: the option and the line
-  void note_hang_up_answer();    // scratch_text holds the modem's answer to the hang-up string
-  void look_for_no_carrier();    // reads what came during a DTR drop: a NO CARRIER line?
-  bool carrier_by_results = false;
-  bool results_carrier = true;  // with carrier_by_results: a call is up (the caller's, at first)
-  NoCarrierWatch no_carrier_watch;
-
   // --- the way out of a run (core/leave.cpp): every end is reported (end_run, a stop
   //     request) and caught by run(), and leave() gives it what it needs on the way out
   RunEnd leave(RunEnd end);     // the end as it finally is, after its way out
@@ -212,7 +159,7 @@ class Door {
   // their lines and the run's hold lines, all in one step under the history's lock.
   void apply_callback_limits(const std::array<bool, 2>& offered);
   void note_dial_line(std::string_view dialed);  // the dial line is about to go out
-  void note_dial_answer();                       // scratch_text holds the modem's answer to it
+  void note_dial_answer();                       // the modem channel's last answer to it
   // Why a dial gave no callback, in the modem's words: BUSY, NO ANSWER, NO DIALTONE,
   // NO CARRIER, ERROR, "CONNECT, then no carrier", "still ringing" (an outdial's RINGs ran
   // out), "no result code (TEXT)", "nothing dialed".
@@ -227,30 +174,17 @@ class Door {
   // and its write-back, the user file, the lists, the activity log and the callback
   // history); tests put a stand-in here that fails chosen steps.
   FileOps* files = &system_file_ops();
-  std::unique_ptr<SerialLine> line;
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};
   Text<200> scratch_text{};
-  Text<60> pending_colour{};
   Text<6> password{};
   std::int64_t outdial_connected_at = 0, outdial_checked_at = 0;
   std::tm start_time{};
-  TimeOfDay time_of_day_now{};
-  bool no_display = false;
   bool callback_mode = false;
-
-  // output channel
-  static constexpr std::array<std::int16_t, 8> colors = {0, 12, 10, 14, 9, 13, 11, 15};
-  std::int16_t foreground_colour = 7;
-  std::int16_t background_colour = 0;
 
   // fixed names whose several spellings the local screen has been told of
   std::vector<std::string> spellings_told;
-
-  // input channel
-  std::int16_t time_left = 0;
-  std::optional<std::uint8_t> pending_scan_code;  // second byte of an extended local key
 
   // numbers the door never dials, read once a run
   std::unique_ptr<NoDialList> no_dial_list_;
@@ -288,6 +222,19 @@ class Door {
   const Verdicts& verdicts() const { return verdicts_; }
 
  private:
+  // What the lines ask of the run (core/run_lines.cpp).
+  CallerTerms caller_terms() const override;
+  bool calling_back() const override { return callback_mode; }
+  EndReason carrier_lost_while_sending() const override;
+  void log(std::string_view entry) override { write_log_entry(entry); }
+  std::int64_t outdial_started_at() const override { return outdial_connected_at; }
+  void check_outdial_clock() override;  // the outdial's 65-second limit
+
+  std::unique_ptr<SerialLine> line_;
+  std::unique_ptr<CallerLine> caller_line_;
+  CallerLine* called_back_line_ = nullptr;  // the caller's own line while it is the dial line
+  std::unique_ptr<ModemChannel> modem_;
+
   Caller caller_;
   Verdicts verdicts_;
 };

@@ -74,16 +74,16 @@ void Door::way_out(EndReason why) {
     record_run_end(RunEnd{0, why});
     if (modem_off_hook && !modem_put_on_hook) {
       modem_put_on_hook = true;
-      put_modem_on_hook();
+      modem().put_on_hook();
     }
     return;
   }
   if (needs_log_off(why)) {
-    if (outdial_connected_at != 0 && !carrier_present()) {
+    if (outdial_connected_at != 0 && !modem().carrier_present()) {
       // The line to the network is down already: its lines could reach nobody. Dropping
       // DTR makes sure the call is over, also when only the carrier report was lost.
       outdial_connected_at = 0;
-      hang_up();
+      modem().hang_up();
     } else {
       pcp_logoff();
     }

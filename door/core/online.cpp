@@ -15,7 +15,7 @@ void Door::online() {
   draw_status_bar();
   // The banner and the password box go to the caller now, not after the checks: the
   // first of them reads the whole user file.
-  if (line) line->flush_output();
+  if (SerialLine* line = serial_line()) line->flush_output();
   dup_check();
   judge_local_numbers();
   if (config.pcp == 1) pcp_search();

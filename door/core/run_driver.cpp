@@ -30,8 +30,9 @@ Door::Door(Platform given, DoorSetup setup)
       caller_(std::move(setup.caller)),
       verdicts_(setup.verdicts) {
   // On the platform's own clock, so a wait on it outside the door (a test's) flushes too.
+  use_line(nullptr);  // no line until start-up opens it
   stoppable_clock.inner().set_before_wait([this] {
-    if (line) line->flush_output();
+    if (line_) line_->flush_output();
   });
 }
 
@@ -70,8 +71,8 @@ int Door::run() {
 
 void Door::start_up() {
   platform.screen.clrscr();
-  no_display = false;
-  clear_text(pending_colour);
+  caller_now().set_local_echo(true);
+  caller_now().clear_colour();
   const std::int64_t run_started_at = platform.clock.time();
   start_time = platform.clock.local_time(run_started_at);
   history_run.started = run_started_at;
@@ -107,7 +108,6 @@ void Door::start_up() {
     end_run(exit_code::bad_port, EndReason::bad_port);
   }
 
-  time_of_day_now = platform.clock.time_of_day();
   password = make_password();
 
   LineOpenResult opened = platform.open_line(config.port);
@@ -116,20 +116,20 @@ void Door::start_up() {
     log_outside_text("Door could not start: ", opened.error);
     end_run(exit_code::line_not_opened, EndReason::line_not_opened);
   }
-  line = std::move(opened.line);
+  use_line(std::move(opened.line));
   // The run goes on: the lock may be a BBS's own way of holding the device.
   if (!opened.notice.empty()) {
     platform.screen.put(opened.notice + "\r\n");
     platform.std_out.report("rellavox: " + opened.notice);
   }
   // A notice about the line is soon drawn over by the banner: standard error keeps it.
-  line->set_notice_handler([this](const std::string& text) {
+  line_->set_notice_handler([this](const std::string& text) {
     platform.screen.put(text);
     platform.screen.put("\r\n");
     platform.std_out.report("rellavox: " + text);
   });
-  choose_carrier_source();
-  if (carrier_by_results) {
+  modem().choose_carrier_source();
+  if (modem().carrier_by_results()) {
     const std::string source =
         options.carrier == CarrierSource::results
             ? " (--carrier results)"

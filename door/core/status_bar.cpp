@@ -35,7 +35,7 @@ std::string formatted(const char* label, long value) {
 // The sysop's status bar in rows 24 and 25 (black on light gray), drawn once; later local
 // output scrolls in rows 1 to 23 above it, starting at the bottom.
 void Door::draw_status_bar() {
-  update_time_left();
+  caller_now().update_time_left();
   Screen& s = platform.screen;
   s.window(1, 1, 80, 25);
   s.textbackground(0);
@@ -52,7 +52,7 @@ void Door::draw_status_bar() {
   draw_field(s, 69, 24, formatted("Baud: ", caller_.baud));
   draw_field(s, 40, 24, "Home: " + std::string(text_of(caller_.numbers[0].typed)));
   draw_field(s, 40, 25, "Data: " + std::string(text_of(caller_.numbers[1].typed)));
-  draw_field(s, 69, 25, formatted("Time: ", time_left));
+  draw_field(s, 69, 25, formatted("Time: ", caller_now().time_left()));
 
   s.window(1, 1, 80, 23);
   s.textcolor(7);

@@ -38,9 +38,8 @@ void Door::welcome_banner() {
       {37, spaces(18) + "(Write it down!  You'll need it to validate)\r\n\r\n\n\r"},
   };
   for (const BannerPart& part : parts) {
-    colour_prefix(part.foreground);
-    set_text(scratch_text, part.text);
-    send_scratch_text();
+    caller_now().colour_prefix(part.foreground);
+    caller_now().send(part.text);
   }
 }
 

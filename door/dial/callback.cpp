@@ -19,47 +19,48 @@ void Door::callback() {
   const auto n = static_cast<std::size_t>(verdicts_.chosen_number);
   history_run.number_chosen = true;
   history_run.route = std::string(route_name(verdicts_.number_class[n]));
-  send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
+  CallerLine& caller = caller_now();
+  caller.send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
   const Number& number = caller_.numbers[n];
-  send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
-  send_text("\r\nIf everything works correctly, the BBS will call \n\r");
-  send_text("your computer back in approximately 30 seconds\n\r");
-  send_text("at the number above.\n\r");
-  send_text("\r\nPlease have the password ready. <%s>\n\r", password.data());
-  send_text("\r\n");
+  caller.send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
+  caller.send_text("\r\nIf everything works correctly, the BBS will call \n\r");
+  caller.send_text("your computer back in approximately 30 seconds\n\r");
+  caller.send_text("at the number above.\n\r");
+  caller.send_text("\r\nPlease have the password ready. <%s>\n\r", password.data());
+  caller.send_text("\r\n");
 
   callback_mode = true;  // from here a missing carrier does not end the run by itself
-  clear_text(pending_colour);
+  caller.clear_colour();
   caller_call_dropped = true;
-  hang_up();
+  modem().hang_up();
 
-  if (!carrier_present()) {
+  if (!caller.carrier_present()) {
     log_text("Carrier dropped properly.");
   } else {
-    for (int warnings = 0; carrier_present() && warnings < kDisconnectWarnings; ++warnings) {
-      send_text("\n\r%c%cERROR disconnecting, please hang up your modem!\n\r", '\a', '\a');
+    for (int warnings = 0; caller.carrier_present() && warnings < kDisconnectWarnings; ++warnings) {
+      caller.send_text("\n\r%c%cERROR disconnecting, please hang up your modem!\n\r", '\a', '\a');
       counted_wait(kWarningGapS, "Waiting for the caller to hang up");
     }
-    if (carrier_present()) {
+    if (caller.carrier_present()) {
       log_text("Could not disconnect user.");
       end_run(0, EndReason::could_not_disconnect);
     }
   }
-  purge_input();
+  modem().purge_input();
 
-  command_text("%s\r\n", str(config.init_string).c_str());
+  modem().command_text("%s\r\n", str(config.init_string).c_str());
   if (caller_.baud == 2400 && config.special_string[0] != '\0' &&
       config.special_string[0] != kLineFeed)
-    command_text("%s\r\n", str(config.special_string).c_str());
+    modem().command_text("%s\r\n", str(config.special_string).c_str());
   modem_off_hook = true;  // from here a stop puts the modem back on hook
-  command_text("%s\r\n", str(config.off_string).c_str());
+  modem().command_text("%s\r\n", str(config.off_string).c_str());
 
   if (config.pcp == 1 && verdicts_.may_choose[n] &&
       verdicts_.number_class[n] == NumberClass::pc_pursuit)
     pcp_dialer();
 
   counted_wait(kCallbackDelayS, "Dialing back in");  // nothing is read meanwhile
-  command_text("%s\r\n", str(config.hang_string).c_str());
+  modem().command_text("%s\r\n", str(config.hang_string).c_str());
   counted_wait(options.dial_pause_s, "Dialing in");
 
   // Local numbers go with the dialing prefix; long-distance ones with the long-distance
@@ -79,18 +80,19 @@ void Door::callback() {
         dial_number(form, number.area, text_of(number.prefix), text_of(number.suffix));
     if (no_dial_refuses(text_of(dialed))) end_run(0, EndReason::dial_line_on_no_dial_list);
     if (caller_.baud != 0) note_dial_line(text_of(dialed));
-    format_text(scratch_text, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
-    waiting_for = "Calling " + std::string(text_of(number.prefix)) + "-" +
-                  std::string(text_of(number.suffix)) + ", answer due in";
+    Text<200> dial_line{};
+    format_text(dial_line, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
+    modem().set_waiting_for("Calling " + std::string(text_of(number.prefix)) + "-" +
+                            std::string(text_of(number.suffix)) + ", answer due in");
     struct Clear {
-      std::string& s;
-      ~Clear() { s.clear(); }
-    } clear_after{waiting_for};  // also when the dial ends the run
-    command_out(true);
+      ModemChannel& modem;
+      ~Clear() { modem.set_waiting_for({}); }
+    } clear_after{modem()};  // also when the dial ends the run
+    modem().command_out(text_of(dial_line), true);
     note_dial_answer();
   }
 
-  if (carrier_after_dial()) {
+  if (modem().carrier_after_dial()) {
     callback_mode = false;  // the caller is back: a lost carrier ends the run again
     check_password();
   }

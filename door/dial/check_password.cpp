@@ -17,26 +17,26 @@ constexpr std::int64_t kPcpCallSeconds = 65;
 }  // namespace
 
 void Door::check_password() {
-  purge_input();
+  caller_now().purge_input();
   const bool outdial = verdicts_.number_class[static_cast<std::size_t>(verdicts_.chosen_number)] ==
                        NumberClass::pc_pursuit;
   if (outdial) {
     const auto left = static_cast<long>(
         static_cast<std::int32_t>(kPcpCallSeconds - (outdial_checked_at - outdial_connected_at)));
-    send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
+    caller_now().send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
   }
   callback_mode = false;
   clear_text(scratch_text);
 
   for (int k = 0; k < kTries; ++k) {
-    purge_input();
-    send_text("\n\r\n\r   Please enter the PASSWORD? ");
+    caller_now().purge_input();
+    caller_now().send_text("\n\r\n\r   Please enter the PASSWORD? ");
     // The entry has a buffer of its own: the inactivity warning goes through scratch_text.
     std::size_t length = 0;
     std::uint8_t key = 0xFF;
     password_entry[0] = '\0';
     while (key != '\r' && length < kEntryLimit) {
-      key = read_key();
+      key = caller_now().read_key();
       password_entry[length++] = static_cast<char>(key);
       password_entry[length] = '\0';
     }
@@ -69,9 +69,10 @@ void Door::validated(bool outdial) {
   outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
   // The write-back waits for nothing: a stop that came during it ends the run now.
   stoppable_clock.check();
-  send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
-  if (!written) send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
-  if (outdial) send_text("\n\rCall Back Anytime!  Bye!\n\r");
+  caller_now().send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
+  if (!written)
+    caller_now().send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
+  if (outdial) caller_now().send_text("\n\rCall Back Anytime!  Bye!\n\r");
   end_run(0, *outcome);
 }
 

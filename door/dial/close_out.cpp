@@ -12,12 +12,13 @@ void Door::close_out(EndReason why) {
       (config.ld == 1 &&
        verdicts_.number_class[static_cast<std::size_t>(verdicts_.chosen_number)] ==
            NumberClass::local)) {
-    send_text("\n\rReturning you to the BBS......\n\r");
+    caller_now().send_text("\n\rReturning you to the BBS......\n\r");
     return;
   }
   if (config.ld == 1) {
-    send_text("\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated.");
-    hang_up();
+    caller_now().send_text(
+        "\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated.");
+    modem().hang_up();
   }
 }
 

@@ -10,17 +10,15 @@ void Door::pcp_logoff() {
   // it; the log-off is not started again there.
   if (in_pcp_logoff) return;
   in_pcp_logoff = true;
-  clear_text(pending_colour);
+  caller_now().clear_colour();
   outdial_connected_at = 0;  // the clock stops, so its checks cannot run the log-off again
-  set_text(scratch_text, "@\r\n");
-  read_network_reply();
-  set_text(scratch_text, "D\r\n");
-  const std::string_view reply = read_network_reply();  // logged whole, NUL bytes shown
+  modem().read_network_reply("@\r\n");
+  const std::string_view reply =
+      modem().read_network_reply("D\r\n");  // logged whole, NUL bytes shown
   log_outside_text("", mask_secret(reply, text_of(config.pcp_pass)));
-  set_text(scratch_text, "hang\r\n");
-  read_network_reply();
+  modem().read_network_reply("hang\r\n");
   platform.clock.sleep_s(3);
-  if (carrier_present()) hang_up();
+  if (modem().carrier_present()) modem().hang_up();
   in_pcp_logoff = false;
 }
 

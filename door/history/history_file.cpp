@@ -23,7 +23,8 @@ HistoryFile::HistoryFile(HistoryFile&& other) noexcept
     : ops_(other.ops_),
       fd_(std::exchange(other.fd_, -1)),
       readable_(other.readable_),
-      locked_(std::exchange(other.locked_, false)) {}
+      locked_(std::exchange(other.locked_, false)),
+      read_error_(other.read_error_) {}
 
 HistoryFile& HistoryFile::operator=(HistoryFile&& other) noexcept {
   if (this != &other) {
@@ -32,12 +33,14 @@ HistoryFile& HistoryFile::operator=(HistoryFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     readable_ = other.readable_;
     locked_ = std::exchange(other.locked_, false);
+    read_error_ = other.read_error_;
   }
   return *this;
 }
 
 bool HistoryFile::open(const std::filesystem::path& path, Mode mode) {
   close();
+  read_error_ = 0;
   // Only a regular file: a FIFO or a device would block a read or the append for ever.
   if (mode == Mode::read) {
     fd_ = open_regular(*ops_, path.c_str(), O_RDONLY);
@@ -66,20 +69,35 @@ void HistoryFile::unlock() {
   locked_ = false;
 }
 
+void HistoryFile::read_failed(int error) {
+  if (read_error_ == 0) read_error_ = error != 0 ? error : EIO;
+}
+
 std::string HistoryFile::read_tail(std::size_t max_bytes) {
   std::string bytes;
   if (fd_ < 0 || !readable_) return bytes;
   struct stat st {};
-  if (ops_->fstat(fd_, &st) != 0 || st.st_size <= 0) return bytes;
+  if (ops_->fstat(fd_, &st) != 0) {
+    read_failed(errno);
+    return bytes;
+  }
+  if (st.st_size <= 0) return bytes;
   const auto size = static_cast<std::size_t>(st.st_size);
   const std::size_t from = size > max_bytes ? size - max_bytes : 0;
-  if (ops_->seek(fd_, static_cast<off_t>(from), SEEK_SET) < 0) return bytes;
+  if (ops_->seek(fd_, static_cast<off_t>(from), SEEK_SET) < 0) {
+    read_failed(errno);
+    return bytes;
+  }
   bytes.resize(size - from);
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ops_->read(fd_, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      read_failed(errno);
+      return {};
+    }
+    if (n == 0) break;  // cut short since the size was taken: what was read stands
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
@@ -92,19 +110,30 @@ std::string HistoryFile::read_tail(std::size_t max_bytes) {
 
 std::uint64_t HistoryFile::size() {
   struct stat st {};
-  if (fd_ < 0 || !readable_ || ops_->fstat(fd_, &st) != 0 || st.st_size <= 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
+  if (fd_ < 0 || !readable_) return 0;
+  if (ops_->fstat(fd_, &st) != 0) {
+    read_failed(errno);
+    return 0;
+  }
+  return st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
 std::size_t HistoryFile::read_at(std::uint64_t at, char* into, std::size_t count) {
-  if (fd_ < 0 || !readable_ ||
-      ops_->seek(fd_, static_cast<off_t>(at), SEEK_SET) != static_cast<off_t>(at))
+  if (fd_ < 0 || !readable_) return 0;
+  errno = 0;
+  if (ops_->seek(fd_, static_cast<off_t>(at), SEEK_SET) != static_cast<off_t>(at)) {
+    read_failed(errno);
     return 0;
+  }
   std::size_t got = 0;
   while (got < count) {
     const ssize_t n = ops_->read(fd_, into + got, count - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      read_failed(errno);
+      break;
+    }
+    if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   return got;

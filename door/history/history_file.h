@@ -41,13 +41,17 @@ class HistoryFile {
   void unlock();
 
   // The last max_bytes of the file at most, from the start of a line (a line cut by the
-  // limit is left out).
+  // limit is left out); nothing when a read failed (read_error()).
   std::string read_tail(std::size_t max_bytes);
-  // The file's size in bytes; 0 when it cannot be read.
+  // The file's size in bytes; 0 when it cannot be had (read_error()).
   std::uint64_t size();
   // Up to `count` bytes at offset `at` into `into`; how many were read (fewer: the end of
-  // the file or a read error).
+  // the file, or a read that failed: read_error()).
   std::size_t read_at(std::uint64_t at, char* into, std::size_t count);
+  // The errno of the first failed step of the reads above since the file was opened (its
+  // size, a seek, a read); 0 while none failed. What was read then is not the file's
+  // whole: a history read in part must not count as one with fewer calls.
+  int read_error() const { return read_error_; }
   // The bytes in one write; false (errno set, ENOSPC for a short write) when they did not
   // all go out.
   bool append(std::string_view bytes);
@@ -59,6 +63,10 @@ class HistoryFile {
   int fd_ = -1;
   bool readable_ = false;
   bool locked_ = false;
+  int read_error_ = 0;
+
+  // Notes the first failure (EIO when the step set no errno).
+  void read_failed(int error);
 };
 
 }  // namespace rv

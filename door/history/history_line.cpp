@@ -14,12 +14,6 @@ namespace {
 constexpr char kSeparator = '|';
 constexpr std::size_t kFields = 12;
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Days since 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -58,52 +52,7 @@ std::string escape_history_field(std::string_view raw) {
 }
 
 std::optional<std::string> unescape_history_field(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const auto c = static_cast<unsigned char>(field[i]);
-    if (c < 32 || c >= 127 || c == kSeparator) return std::nullopt;
-    if (c != '\\') {
-      out.push_back(field[i]);
-      continue;
-    }
-    if (++i >= field.size()) return std::nullopt;
-    switch (field[i]) {
-      case 'r':
-        out.push_back('\r');
-        break;
-      case 'n':
-        out.push_back('\n');
-        break;
-      case 't':
-        out.push_back('\t');
-        break;
-      case 'e':
-        out.push_back('\x1B');
-        break;
-      case '\\':
-        out.push_back('\\');
-        break;
-      case kSeparator:
-        out.push_back(kSeparator);
-        break;
-      case 'x': {
-        if (i + 2 >= field.size()) return std::nullopt;
-        const int hi = hex_value(field[i + 1]), lo = hex_value(field[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        const int value = hi * 16 + lo;
-        // Only bytes the writer escapes this way: a printable byte never comes as \xNN.
-        if (value >= 32 && value < 127) return std::nullopt;
-        if (value == '\r' || value == '\n' || value == '\t' || value == 0x1B) return std::nullopt;
-        out.push_back(static_cast<char>(value));
-        i += 2;
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-  return out;
+  return unescape_visible(field, {.separator = kSeparator, .exact = true});
 }
 
 std::string format_history_line(const HistoryEntry& e) {

@@ -153,7 +153,7 @@ std::string history_report(const std::vector<HistoryEntry>& history, const Histo
 }
 
 int run_history_command(const std::vector<std::string>& args, const std::filesystem::path& node_dir,
-                        Clock& clock, std::FILE* out, std::FILE* err) {
+                        Clock& clock, std::FILE* out, std::FILE* err, FileOps& files) {
   HistoryFilter filter;
   std::optional<std::filesystem::path> file;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -189,7 +189,12 @@ int run_history_command(const std::vector<std::string>& args, const std::filesys
   }
   const std::filesystem::path path =
       file ? node_dir / *file : find_file(node_dir, kHistoryFileName);
-  HistoryFile history;
+  auto unreadable = [&](int error) {
+    std::fprintf(err, "rellavox: cannot read the callback history %s: %s\n", path.c_str(),
+                 error_text(error).c_str());
+    return 1;
+  };
+  HistoryFile history(files);
   if (!history.open(path, HistoryFile::Mode::read)) {
     const int error = errno;
     if (error == ENOENT) {  // a new node: nothing is wrong, there is just nothing to show
@@ -199,14 +204,14 @@ int run_history_command(const std::vector<std::string>& args, const std::filesys
                    path.c_str());
       return 0;
     }
-    std::fprintf(err, "rellavox: cannot read the callback history %s: %s\n", path.c_str(),
-                 error_text(error).c_str());
-    return 1;
+    return unreadable(error);
   }
   // A brief shared lock keeps out a node's count-and-append step while the file is read;
   // without it (held elsewhere for long) the file is read anyway: lines are written whole.
   history.lock(HistoryFile::Lock::shared, clock, kLockWaitMs);
   const std::string bytes = history.read_tail(kReadAtMost);
+  // A read that failed part way would show fewer attempts than there were.
+  if (history.read_error() != 0) return unreadable(history.read_error());
   history.close();
   const std::string report = history_report(read_history_lines(bytes), filter, clock.time());
   std::fwrite(report.data(), 1, report.size(), out);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_ops.h"
 #include "common/platform/clock.h"
 #include "door/history/history_line.h"
 
@@ -29,9 +30,10 @@ std::string history_report(const std::vector<HistoryEntry>& history, const Histo
 
 // The whole command: `args` are the arguments after --history. Prints the report on `out`
 // and problems on `err`; returns the exit status (0, also for a node without a history
-// yet; 1 when the history is there and cannot be read; 2 for an unknown option or a value
-// that is not one).
+// yet; 1 when the history is there and cannot be read, or a read of it fails; 2 for an
+// unknown option or a value that is not one). The history is read through `files`.
 int run_history_command(const std::vector<std::string>& args, const std::filesystem::path& node_dir,
-                        Clock& clock, std::FILE* out, std::FILE* err);
+                        Clock& clock, std::FILE* out, std::FILE* err,
+                        FileOps& files = system_file_ops());
 
 }  // namespace rv

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/platform/clock.h"
+#include "common/platform/polled_source.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ std::optional<std::string> program_path(const std::string& name) {
 }
 
 // The child's exit, as a wait source: its process descriptor turns readable when it ends.
-class ChildExit final : public WaitSource {
+class ChildExit final : public WaitSource, public PolledSource {
  public:
   explicit ChildExit(pid_t pid) : pid_(pid) {
 #ifdef SYS_pidfd_open

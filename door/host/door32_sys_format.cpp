@@ -1,7 +1,8 @@
 // DOOR32.SYS, 11 lines: 1 comm type (0 local, 1 serial, 2 telnet), 2 its handle, 3 the
 // speed, 4 the BBS's name, 5 the user's record number, 6 the real name, 7 the alias,
 // 8 the level, 9 the minutes left, 10 the emulation (0 ASCII, 1 ANSI; Avatar, RIP and
-// higher fall back to ANSI), 11 the node. No telephone number.
+// higher fall back to ANSI; the word ANSI too), 11 the node. No telephone number.
+#include "common/fixed_text.h"
 #include "door/host/formats.h"
 
 namespace rv {
@@ -28,7 +29,8 @@ class Door32SysFormat final : public DropFileFormat {
     if (r.name.empty()) r.name = r.real_name;
     r.level = static_cast<std::uint16_t>(lines.number(8, kMaxWord).value_or(0));
     r.time_limit_minutes = static_cast<int>(lines.number(9, kMaxWord).value_or(0));
-    r.ansi = lines.number(10, 9).value_or(0) >= 1;
+    // Some hosts (Maximus NG) write the emulation as a word.
+    r.ansi = lines.number(10, 9).value_or(0) >= 1 || equal_ignore_case(lines.trimmed(10), "ANSI");
     r.node = static_cast<int>(lines.number(11, kMaxWord).value_or(0));
     return r;
   }

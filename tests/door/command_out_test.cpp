@@ -13,8 +13,7 @@ struct Modem : RemoteCaller {
     line->set_peer(&script);
   }
   std::optional<RunEnd> command(const std::string& text) {
-    set_text(door().scratch_text, text);
-    return end_of(door(), [&] { door().command_out(); });
+    return end_of(door(), [&] { door().modem().command_out(text); });
   }
   AnswerScript script;
 };
@@ -46,7 +45,7 @@ TEST_P(Exchange, SendsUntilAFinalWordOrTheFourthRefusal) {
     return;
   }
   EXPECT_FALSE(end);
-  EXPECT_EQ(text_of(m.door().scratch_text), "\n" + c.answers[c.sends - 1] + "\r")
+  EXPECT_EQ(m.door().modem().last_answer(), "\n" + c.answers[c.sends - 1] + "\r")
       << "the last answer";
   EXPECT_EQ(m.log(), "");
 }
@@ -96,12 +95,15 @@ TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
 TEST(CommandOut, LocalCallerExchangesNothing) {
   Modem m({});
   m.setup().caller.baud = 0;
-  set_text(m.door().pending_colour, "\033[1m");
+  m.setup().caller.ansi = true;
+  m.door().caller_now().colour_prefix(31);
+  const std::uint8_t colours_before = m.screen.attribute();
   EXPECT_FALSE(m.command("ATZ\r\n"));
   EXPECT_EQ(m.line->sent(), "");
   EXPECT_EQ(m.clock.now_ms(), 0);
-  EXPECT_EQ(text_of(m.door().scratch_text), "ATZ\r\n");
-  EXPECT_EQ(text_of(m.door().pending_colour), "");
+  // The colour prefix went with the command: the next text changes no colour.
+  m.door().caller_now().send("x");
+  EXPECT_EQ(m.screen.attribute(), colours_before);
 }
 
 // A command longer than 79 characters is resent whole.
@@ -146,15 +148,13 @@ TEST(CommandOut, DialReadsPastProgressLinesWithinItsSixtySeconds) {
       h.line->deliver(lines.substr(at, end - at), 6000 * static_cast<std::int64_t>(n + 1));
       at = end;
     }
-    set_text(h.door().scratch_text, "ATDT555-1234\r\n");
-    auto end = end_of([&] { h.door().command_out(c.dial); });
+    auto end = end_of([&] { h.door().modem().command_out("ATDT555-1234\r\n", c.dial); });
     EXPECT_FALSE(end) << c.lines;
-    EXPECT_EQ(text_of(h.door().scratch_text), c.answer) << c.lines;
+    EXPECT_EQ(h.door().modem().last_answer(), c.answer) << c.lines;
   }
   RemoteCaller h;  // the far end rings for ever: the dial's 60 s end it
   for (int ring = 1; ring <= 20; ++ring) h.line->deliver("\r\nRINGING\r\n", ring * 6000);
-  set_text(h.door().scratch_text, "ATDT555-1234\r\n");
-  auto end = end_of([&] { h.door().command_out(true); });
+  auto end = end_of([&] { h.door().modem().command_out("ATDT555-1234\r\n", true); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::command_timeout);
   EXPECT_EQ(h.clock.now_ms(), 60000);
@@ -183,10 +183,9 @@ TEST(CommandOut, TheAnswerBehindAnEchoARingOrANumberIsRead) {
        }) {
     RemoteCaller h;
     h.line->deliver(c.bytes, 100);
-    set_text(h.door().scratch_text, "ATDT555-1234\r\n");
-    auto end = end_of([&] { h.door().command_out(c.dial); });
+    auto end = end_of([&] { h.door().modem().command_out("ATDT555-1234\r\n", c.dial); });
     EXPECT_FALSE(end) << c.bytes;
-    EXPECT_EQ(text_of(h.door().scratch_text), c.answer) << c.bytes;
+    EXPECT_EQ(h.door().modem().last_answer(), c.answer) << c.bytes;
     EXPECT_LT(h.clock.now_ms(), 1000) << c.bytes;
     EXPECT_EQ(h.line->sent(), "ATDT555-1234\r\n") << "one send: " << c.bytes;
   }
@@ -197,13 +196,11 @@ TEST(CommandOut, TheDialWaitsAsLongAsItsOptionSays) {
   RemoteCaller h;
   h.setup().options.dial_wait_s = 90;
   h.line->deliver("\r\nCONNECT 2400\r\n", 75000);
-  set_text(h.door().scratch_text, "ATDT555-1234\r\n");
-  EXPECT_FALSE(end_of([&] { h.door().command_out(true); }));
-  EXPECT_EQ(text_of(h.door().scratch_text), "\nCONNECT 2400\r");
+  EXPECT_FALSE(end_of([&] { h.door().modem().command_out("ATDT555-1234\r\n", true); }));
+  EXPECT_EQ(h.door().modem().last_answer(), "\nCONNECT 2400\r");
   RemoteCaller other;  // any other command keeps its 60 s
   other.setup().options.dial_wait_s = 90;
-  set_text(other.door().scratch_text, "ATZ\r\n");
-  auto end = end_of([&] { other.door().command_out(); });
+  auto end = end_of([&] { other.door().modem().command_out("ATZ\r\n"); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::command_timeout);
   EXPECT_EQ(other.clock.now_ms(), 60000);
@@ -212,7 +209,7 @@ TEST(CommandOut, TheDialWaitsAsLongAsItsOptionSays) {
 TEST(HangUp, CarrierGoneWithDtrTakesSixSecondsAndNoEscape) {
   Modem m({});
   set_text(m.setup().config.hang_string, "ATH0");
-  m.door().hang_up();
+  m.door().modem().hang_up();
   EXPECT_EQ(m.line->journal(true), "0 dtr off rts off\n3000 dtr on rts on\n");
   EXPECT_EQ(m.clock.now_ms(), 6000);
   EXPECT_EQ(m.line->sent(), "") << "the DTR lines are for the local screen only";
@@ -225,7 +222,7 @@ TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
   m.script.drops_with_dtr = false;
   set_text(m.setup().config.hang_string, "ATH0");
   m.door().callback_mode = true;
-  m.door().hang_up();
+  m.door().modem().hang_up();
   // 3 s of DTR off, "+++" alone, 3 s, the command (the escape's OK dropped before it) and
   // its answer (100 ms, then the 250 ms purge), 3 s, 3 s.
   EXPECT_EQ(m.line->journal(true),
@@ -238,7 +235,7 @@ TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
 TEST(HangUp, LocalCallerStillDropsDtrAndWaits) {
   Modem m({});
   m.setup().caller.baud = 0;
-  m.door().hang_up();
+  m.door().modem().hang_up();
   EXPECT_EQ(m.line->control_changes().size(), 2u);
   EXPECT_EQ(m.clock.now_ms(), 6000);
 }

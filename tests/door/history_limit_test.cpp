@@ -287,6 +287,43 @@ TEST(HistoryLimit, ALockHeldElsewhereLeavesTheLimitsUnappliedAndSaysSo) {
   EXPECT_EQ(lines_of_kind(history_of(w.dir), HistoryKind::call).size(), 4u);
 }
 
+// A read of the history that fails (an I/O error at any of its blocks) is no history with
+// fewer calls: the limits are not applied on a part, and the sysop is told why.
+TEST(HistoryLimit, AHistoryThatCannotBeReadLeavesTheLimitsUnappliedAndSaysSo) {
+  struct Case {
+    FileCall call;
+    int nth;  // counted on the history's own calls (its open makes one fstat)
+    int error;
+    const char* told;
+  };
+  for (const Case& c :
+       std::vector<Case>{{FileCall::read, 1, EIO, "Input/output error"},
+                         {FileCall::read, 2, EIO, "Input/output error"},
+                         {FileCall::fstat, 2, EOVERFLOW, std::strerror(EOVERFLOW)}}) {
+    // Her home number has had its three calls, behind more than one block of other lines.
+    std::string earlier = three_calls_to_her_home_number(3);
+    for (int i = 0; i < 800; ++i)
+      earlier += earlier_call(kStart, 2, "Eve", "404-555-0000", "e" + std::to_string(i));
+    LimitWorld w(earlier);
+    auto faulty = std::make_unique<FaultyFileOps>();
+    faulty->only_for("RELLAVOX.HIS").fail(c.call, c.nth, c.error);
+    w.setup().files = faulty.get();
+    w.files = std::move(faulty);
+    w.caller_calls_in("Q");
+    w.run();
+    EXPECT_TRUE(w.offered_both()) << c.nth;
+    const std::string told = "Callback history not available, limits not applied: " +
+                             (w.dir.path() / "RELLAVOX.HIS").string() + ": read failed: " + c.told;
+    EXPECT_EQ(w.log(), told + "\r\n") << c.nth;
+    EXPECT_NE(w.screen.text(1, 1, 80, 25).find("Callback history not available"),
+              std::string::npos);
+    // No hold is written on a count that was not made; the run's own line still goes out.
+    const std::vector<HistoryEntry> all = history_of(w.dir);
+    EXPECT_TRUE(lines_of_kind(all, HistoryKind::hold).empty());
+    EXPECT_EQ(lines_of_kind(all, HistoryKind::call).size(), 804u);
+  }
+}
+
 TEST(HistoryLimit, AHistoryThatCannotBeWrittenNeverStopsAValidation) {
   struct Case {
     const char* name;

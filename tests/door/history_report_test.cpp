@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
 #include "door/support/history_sample.h"
+#include "harness/temp_dir.h"
 #include "sim/virtual_clock.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -112,6 +118,52 @@ TEST(HistoryReport, NarrowedByDaysCallerAndNumber) {
   other_area.number = "404-555-9876";
   EXPECT_NE(history_report(lines, other_area, kNow).find("(none)\n\n0 attempts"),
             std::string::npos);
+}
+
+// What the command printed on each stream, and its status.
+struct CommandRun {
+  int status = -1;
+  std::string out, err;
+};
+CommandRun run_command(const TempDir& dir, FileOps& files) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  VirtualClock clock(kNow);
+  CommandRun r;
+  r.status = run_history_command({"--days", "100000"}, dir.path(), clock, out, err, files);
+  for (auto [f, text] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
+    std::rewind(f);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text->append(buf, n);
+    std::fclose(f);
+  }
+  return r;
+}
+
+// A read of the history that fails is the failure it is, with its reason, never a report
+// of the attempts that happened to be read before it.
+TEST(HistoryReport, AFailedReadIsAProblemNotAShorterReport) {
+  TempDir dir;
+  dir.write("RELLAVOX.HIS", kSample);
+  const std::string path = (dir.path() / "RELLAVOX.HIS").string();
+  for (const int nth : {1, 2}) {
+    FaultyFileOps faulty;
+    // Reads of 100 bytes each, so the second one is met inside the file.
+    faulty.only_for("RELLAVOX.HIS").fail(FileCall::read, nth, EIO).shorten(FileCall::read, 100, 0);
+    const CommandRun r = run_command(dir, faulty);
+    EXPECT_EQ(r.status, 1) << nth;
+    EXPECT_EQ(r.out, "") << nth;
+    EXPECT_EQ(r.err,
+              "rellavox: cannot read the callback history " + path + ": Input/output error\n")
+        << nth;
+  }
+  FaultyFileOps pieces;
+  pieces.shorten(FileCall::read, 100, 0);
+  const CommandRun whole = run_command(dir, pieces);
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_TRUE(whole.out.ends_with("reached a limit:\n  number 312-555-9876 (refused 1 time)\n"))
+      << whole.out;
+  EXPECT_EQ(whole.err, "");
 }
 
 }  // namespace

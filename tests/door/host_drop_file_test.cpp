@@ -7,6 +7,7 @@
 
 #include "door/host/drop_file_format.h"
 #include "door/sim/host_files.h"
+#include "door/sim/host_writers.h"
 #include "harness/door_harness.h"
 #include "support/bbs_files.h"
 #include "support/case_name.h"
@@ -128,6 +129,9 @@ std::vector<FormatCase> format_cases() {
          return d;
        }()),
        Read{"Ada", "", "", "", 20, kNoFlags, false, 0, 60}},
+      {"door32.sys from Maximus NG: the emulation as a word", "door32.sys",
+       sim::maximus_door32_sys(sim::HostCaller{}),
+       Read{"Ada Lovelace", "", "", "", 10, kNoFlags, true, 2400, 60}},
       {"DORINFO1.DEF", "DORINFO1.DEF", dorinfo_def(DorInfo{}),
        Read{"ADA LOVELACE", "LONDON, UK", "", "", 20, kNoFlags, true,
             static_cast<std::int16_t>(38400), 60}},

@@ -12,6 +12,7 @@
 #include "door/host/moduser_dat_write_back.h"
 #include "door/host/text_lines.h"
 #include "door/sim/host_files.h"
+#include "door/sim/host_writers.h"
 #include "harness/callback_world.h"
 #include "support/case_name.h"
 
@@ -188,10 +189,13 @@ struct RecordingRunner : CommandRunner {
   int status = 0;
 };
 
-// The sample node with the host's drop file in place of its EXITINFO.BBS.
+// The sample node with the host's drop files in place of its EXITINFO.BBS, each at its
+// path under the node directory (a host may keep them in a folder of its own).
+using HostFiles = std::vector<std::pair<std::string, std::string>>;
 struct HostRun : CallbackWorld {
   HostRun(const char* file_name, std::string bytes)
-      : name(file_name), drop_bytes(std::move(bytes)) {
+      : HostRun(HostFiles{{file_name, std::move(bytes)}}) {}
+  explicit HostRun(HostFiles written) : host_files(std::move(written)) {
     setup().command_runner = &runner;
     caller_calls_in("1");
     caller_answers_at("555-1234");
@@ -200,13 +204,27 @@ struct HostRun : CallbackWorld {
   int run_host() {
     node.write_to(dir.path());
     std::filesystem::remove(dir / "EXITINFO.BBS");
-    dir.write(name, drop_bytes);
+    if (!node_users_bbs) std::filesystem::remove(dir / "USERS.BBS");
+    for (const auto& [path, bytes] : host_files) {
+      std::filesystem::create_directories((dir / path).parent_path());
+      dir.write(path, bytes);
+    }
     return door().run();
   }
-  const char* name;
-  std::string drop_bytes;
+  // Every host file but `changed` holds what the host wrote.
+  void expect_untouched_but(const std::string& changed) const {
+    for (const auto& [path, bytes] : host_files) {
+      if (path != changed) {
+        EXPECT_EQ(dir.read(path), bytes) << path;
+      }
+    }
+  }
+  HostFiles host_files;
+  bool node_users_bbs = true;  // the sample node's USERS.BBS stays
   RecordingRunner runner;
 };
+
+const char* const kUpgraded = "Validation successful, access upgraded.\r\n";
 
 sim::DoorSys sample_door_sys() {
   sim::DoorSys d;
@@ -311,6 +329,101 @@ TEST(HostRuns, HostileNameIsOneWholeArgument) {
   EXPECT_EQ(runner.runs[0],
             (std::vector<std::string>{"/usr/bin/bbs-upgrade", "--name", hostile, "--level=50"}));
   EXPECT_EQ(w.changed_drop_bytes(), (std::vector<std::size_t>{361, 373})) << "EXITINFO.BBS as well";
+}
+
+// ENiGMA½: its DOOR.SYS holds no number, so the numbers come from the user base the sysop
+// names; oputil.js puts the user in a group, found by the user number of line 26.
+TEST(HostRuns, EnigmaDoorSysTakesTheNumbersFromTheUserBaseAndRunsOputil) {
+  sim::HostCaller ada;
+  const std::string before = sim::enigma_door_sys(ada);
+  HostRun w("DOOR.SYS", before);
+  w.setup().options.user_base = "callers.bbs";
+  w.setup().options.on_validated = "/enigma-bbs/oputil.js user group {user} +validated";
+  w.node_users_bbs = false;
+  w.host_files.push_back({"callers.bbs", [] {
+                            const auto bytes = sim::users_bbs(
+                                {{"Grace Hopper", "", "415-555-0101", "", 0, {}, 30},
+                                 {"Ada Lovelace", "", "217-555-1234", "312-555-9876", 0, {}, 10}});
+                            return std::string(bytes.begin(), bytes.end());
+                          }()});
+  EXPECT_EQ(w.run_host(), 0);
+  EXPECT_EQ(w.why(), EndReason::validated);
+  ASSERT_EQ(w.runner.runs.size(), 1u);
+  EXPECT_EQ(w.runner.runs[0], (std::vector<std::string>{"/enigma-bbs/oputil.js", "user", "group",
+                                                        "17", "+validated"}));
+  EXPECT_EQ(w.modem_lines().back(), "ATDT555-1234") << "the home number of the user base";
+  // The level on line 15 as well (ENiGMA½ deletes the file unread); the conferences on
+  // line 23 stay.
+  expect_only_level_and_flags_changed(before, w.dir.read("DOOR.SYS"), "50", "");
+  EXPECT_NE(w.log().find(kUpgraded), std::string::npos) << w.log();
+}
+
+// Hosts that read nothing back: the sysop's command gets the upgrade. The door finds its
+// drop file among all the host writes (the folder given as the host passes it), rewrites
+// only that file's level, and leaves the host's other files as they were written.
+struct NoWayBackHost {
+  const char* what;
+  HostFiles files;
+  std::string drop_folder;  // -D, as the host's command line passes it ("": the node's)
+  std::string read;         // the drop file the door reads, whose level it rewrites ("": none)
+  std::string command;
+  std::vector<std::string> argv;
+};
+
+std::vector<NoWayBackHost> no_way_back_hosts() {
+  const sim::HostCaller ada;
+  sim::Door32Sys mystic;
+  mystic.bbs = "Mystic BBS";
+  mystic.alias = "Ada Lovelace";
+  mystic.speed = "2400";
+  mystic.level = "10";
+  return {
+      {"Mystic: DOOR32.SYS, the numbers from the node's USERS.BBS",
+       {{"DOOR32.SYS", sim::door32_sys(mystic)}},
+       "",
+       "",
+       "/usr/local/bin/mystic-upgrade {name} {level} {flags}",
+       {"/usr/local/bin/mystic-upgrade", "Ada Lovelace", "50", "A"}},
+      {"MBSE: door.sys, door32.sys and dorinfo1.def in the user's home folder",
+       {{"users/ada/door.sys", sim::mbse_door_sys(ada)},
+        {"users/ada/door32.sys", sim::mbse_door32_sys(ada)},
+        {"users/ada/dorinfo1.def", sim::mbse_dorinfo1_def(ada)}},
+       "users/ada",
+       "users/ada/door.sys",
+       "/opt/mbse/bin/set-level {user} {level}",
+       {"/opt/mbse/bin/set-level", "17", "50"}},
+      {"Maximus NG: all four in the node's temporary folder",
+       {{"tmp/node01/Dorinfo1.Def", sim::maximus_dorinfo1_def(ada)},
+        {"tmp/node01/Door.Sys", sim::maximus_door_sys(ada)},
+        {"tmp/node01/Chain.Txt", sim::maximus_chain_txt(ada)},
+        {"tmp/node01/door32.sys", sim::maximus_door32_sys(ada)}},
+       "tmp/node01",
+       "tmp/node01/Door.Sys",
+       "/opt/maximus/bin/set-priv --name={name} {level}",
+       {"/opt/maximus/bin/set-priv", "--name=Ada Lovelace", "50"}},
+  };
+}
+
+TEST(HostRuns, HostsWithoutAWayBackRunTheCommand) {
+  for (const NoWayBackHost& h : no_way_back_hosts()) {
+    SCOPED_TRACE(h.what);
+    HostRun w(h.files);
+    if (!h.drop_folder.empty()) w.setup().options.drop_file = w.dir / h.drop_folder;
+    w.setup().options.on_validated = h.command;
+    EXPECT_EQ(w.run_host(), 0);
+    EXPECT_EQ(w.why(), EndReason::validated);
+    ASSERT_EQ(w.runner.runs.size(), 1u);
+    EXPECT_EQ(w.runner.runs[0], h.argv);
+    EXPECT_EQ(w.modem_lines().back(), "ATDT555-1234");
+    w.expect_untouched_but(h.read);
+    if (!h.read.empty()) {
+      const auto written = std::find_if(h.files.begin(), h.files.end(),
+                                        [&](const auto& f) { return f.first == h.read; });
+      expect_only_level_and_flags_changed(written->second, w.dir.read(h.read), "50", "");
+    }
+    EXPECT_FALSE(w.dir.exists("MODUSER.DAT"));
+    EXPECT_NE(w.log().find(kUpgraded), std::string::npos) << w.log();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The modem's NO CARRIER line among the caller's keys: found whole, never from a caller's
 // text that only begins like it, and every held byte given back as a key in order.
-#include "door/core/no_carrier_watch.h"
+#include "door/line/no_carrier_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // transmit time-out and a lost carrier.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "harness/door_harness.h"
 #include "support/case_name.h"
 
@@ -10,9 +12,8 @@ namespace {
 
 struct Remote : RemoteCaller {
   std::optional<int> send(const char* text, const char* prefix = "") {
-    set_text(door().scratch_text, text);
-    set_text(door().pending_colour, prefix);
-    return call([&] { door().send_scratch_text(); });
+    door().caller_now().set_colour_prefix(prefix);
+    return call([&] { door().caller_now().send(text); });
   }
 };
 
@@ -22,8 +23,8 @@ TEST(ElineOut, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
   EXPECT_EQ(h.line->sent(), "Hello\r\n");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 6), "Hello ");
   EXPECT_EQ(h.screen.attribute(), 0x07);  // prefix dropped: colours unchanged
-  EXPECT_EQ(text_of(h.door().pending_colour), "");
-  EXPECT_EQ(text_of(h.door().scratch_text), "Hello\r\n");
+  EXPECT_EQ(h.send("!"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "Hello\r\n!") << "the prefix is used once";
 }
 
 TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
@@ -33,7 +34,8 @@ TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
   EXPECT_EQ(h.line->sent(), "\033[1m\033[34m\033[40mHi");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 3), "Hi ");
   EXPECT_EQ(h.screen.cell(1, 1).attr, 0x09);  // light blue on black
-  EXPECT_EQ(text_of(h.door().pending_colour), "");
+  EXPECT_EQ(h.send("!"), std::nullopt);
+  EXPECT_EQ(h.line->sent(), "\033[1m\033[34m\033[40mHi!") << "the prefix is used once";
 }
 
 TEST(ElineOut, EmptyLineSendsNothing) {
@@ -44,7 +46,7 @@ TEST(ElineOut, EmptyLineSendsNothing) {
 
 TEST(ElineOut, NoDisplaySendsWithoutEcho) {
   Remote h;
-  h.door().no_display = true;
+  h.door().caller_now().set_local_echo(false);
   EXPECT_EQ(h.send("secret\r\n"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "secret\r\n");
   EXPECT_EQ(h.screen.row_text(1), std::string(80, ' '));
@@ -155,14 +157,15 @@ TEST_P(AnsiMirror, SetsTheLocalColours) {
   const MirrorCase& c = GetParam();
   Remote h;
   h.setup().caller.ansi = true;
-  h.door().foreground_colour = c.fore_before;
-  h.door().background_colour = c.back_before;
-  h.screen.textcolor(c.fore_before);
-  h.screen.textbackground(c.back_before);
-  set_text(h.door().pending_colour, c.prefix);
-  h.door().mirror_colour_on_screen();
-  EXPECT_EQ(h.door().foreground_colour, c.fore);
-  EXPECT_EQ(h.door().background_colour, c.back);
+  // The colours before, as earlier prefixes leave them.
+  const std::map<int, const char*> to_before = {
+      {7, ""}, {14, "\033[33m"}, {6, "\033[33m\033[0m"}, {3, "\033[36m\033[0m"}};
+  ASSERT_EQ(c.back_before, 0);
+  h.send("", to_before.at(c.fore_before));
+  ASSERT_EQ(h.door().caller_now().foreground_colour(), c.fore_before);
+  h.send("", c.prefix);
+  EXPECT_EQ(h.door().caller_now().foreground_colour(), c.fore);
+  EXPECT_EQ(h.door().caller_now().background_colour(), c.back);
   EXPECT_EQ(h.screen.foreground(), c.screen_fg);
   EXPECT_EQ(h.screen.background(), c.screen_bg);
 }

@@ -77,7 +77,7 @@ TEST(StartUp, OpensThePortOfTheRecord) {
     h.write_config(c);
     EXPECT_EQ(h.call([&] { h.door().start_up(); }), std::nullopt);
     EXPECT_EQ(h.opened_port, port);
-    EXPECT_EQ(h.door().line.get(), h.line);
+    EXPECT_EQ(h.door().serial_line(), h.line);
     EXPECT_EQ(h.out.text, "\033[2J");
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/core/countdown.h"
+#include "door/line/countdown.h"
 #include "harness/door_harness.h"
 
 namespace rv::test {
@@ -67,10 +67,10 @@ TEST(WaitCountdown, TheDialsAnswerIsCountedDownAndGoneBeforeTheAnswerIsShown) {
   DoorSetup remote;
   remote.caller.baud = 2400;
   CountdownRun r(remote);
-  r.counted.line = std::move(r.sim_line);
+  r.counted.use_line(std::move(r.sim_line));
   r.line->deliver("\r\nNO CARRIER\r\n", 4500);
-  r.counted.waiting_for = "Calling 555-1234, answer due in";
-  r.counted.read_modem_answer();
+  r.counted.modem().set_waiting_for("Calling 555-1234, answer due in");
+  r.counted.modem().read_modem_answer();
   ASSERT_GE(r.peeking.rows.size(), 5u);
   EXPECT_NE(r.peeking.rows[0].find("Calling 555-1234, answer due in: 60 s "), std::string::npos)
       << r.peeking.rows[0];
@@ -82,7 +82,7 @@ TEST(WaitCountdown, TheDialsAnswerIsCountedDownAndGoneBeforeTheAnswerIsShown) {
 
 TEST(WaitCountdown, NothingOfItGoesToTheLine) {
   CountdownRun r;
-  r.counted.line = std::move(r.sim_line);
+  r.counted.use_line(std::move(r.sim_line));
   r.counted.counted_wait(2, "Waiting for the caller to hang up");
   EXPECT_EQ(r.line->sent(), "");
 }

@@ -1,16 +1,17 @@
 // WaitPacer: a wait that slept before it ended is followed by the next at once; one that
 // ended at once with nothing ready makes the next start a millisecond later.
-#include "door/core/wait_pacer.h"
+#include "door/line/wait_pacer.h"
 
 #include <gtest/gtest.h>
 
+#include "common/platform/scheduled_source.h"
 #include "sim/virtual_clock.h"
 
 namespace rv::test {
 namespace {
 
 // Never ready; a wait on it ends at its next event (a carrier change, say).
-struct ChangeAt : WaitSource {
+struct ChangeAt : WaitSource, ScheduledSource {
   std::int64_t at = 0;
   bool ready() override { return false; }
   std::optional<std::int64_t> next_event_ms() const override { return at; }

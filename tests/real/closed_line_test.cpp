@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "common/platform/polled_source.h"
 #include "common/platform/posix/tty_line.h"
 #include "harness/door_harness.h"
 
@@ -35,7 +36,7 @@ class ClosingPty {
 };
 
 // A tty line that lets the test act right after the door has looked at the carrier.
-class WatchedLine : public SerialLine {
+class WatchedLine : public SerialLine, public PolledSource {
  public:
   WatchedLine(std::unique_ptr<SerialLine> inner, std::function<void()> after_carrier)
       : inner_(std::move(inner)), after_carrier_(std::move(after_carrier)) {}
@@ -51,8 +52,8 @@ class WatchedLine : public SerialLine {
   void purge_input() override { inner_->purge_input(); }
   void set_modem_control(bool dtr, bool rts) override { inner_->set_modem_control(dtr, rts); }
   WaitSource& transmit_ready() override { return inner_->transmit_ready(); }
-  int poll_fd() const override { return inner_->poll_fd(); }
-  int max_block_ms() const override { return inner_->max_block_ms(); }
+  int poll_fd() const override { return polled_part(inner_.get())->poll_fd(); }
+  int max_block_ms() const override { return polled_part(inner_.get())->max_block_ms(); }
 
  private:
   std::unique_ptr<SerialLine> inner_;
@@ -66,9 +67,8 @@ TEST(ClosedLine, CallerHangingUpMidTextIsCarrierDroppedAtOnce) {
   ASSERT_TRUE(opened.line) << opened.error;
   h.setup().caller.baud = 2400;
   set_text(h.setup().config.log_file, "door.log");
-  h.door().line = std::make_unique<WatchedLine>(std::move(opened.line), [&] { pty.close(); });
-  set_text(h.door().scratch_text, "Hello");
-  EXPECT_EQ(h.call([&] { h.door().send_scratch_text(); }), 0);
+  h.door().use_line(std::make_unique<WatchedLine>(std::move(opened.line), [&] { pty.close(); }));
+  EXPECT_EQ(h.call([&] { h.door().caller_now().send("Hello"); }), 0);
   EXPECT_EQ(h.dir.read("door.log"), "Carrier dropped during transmit cycle.\r\n");
   EXPECT_LT(h.clock.now_ms(), 1000);
 }

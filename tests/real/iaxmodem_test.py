@@ -2,6 +2,7 @@
 """The door's modem exchange against a modem nobody here wrote: Debian's iaxmodem (spandsp's
 AT command interpreter behind a pty), several instances in a network namespace of their
 own (iaxmodem binds UDP on every address), started and stopped by their process ids.
+The check names the instance as its pty's far end, not as a process holding the port.
 
 A modem in its factory state (every line echoed, the one with E0 too) answers OK to each of
 the README's modem strings under rellavox --check --modem; an ERROR behind the echo is
@@ -119,6 +120,12 @@ def inside():
                       for l in lines), "... with no modem problem or warning")
         check("modem: a run judges the carrier by the modem's result codes (--carrier auto)"
               in lines, "a pty's carrier comes from the result codes")
+        check(any(l.endswith(": COM Port 1: %s is a pseudo-terminal served by process %d "
+                             "(iaxmodem), the program at its far end that the door talks to as "
+                             "its modem" % (a.device, a.proc.pid)) for l in lines) and
+              not any("held open" in l for l in lines),
+              "iaxmodem, which holds the pty's slave beside its master, is its far end, not a "
+              "process on the port")
 
         code, lines = run_check(c.device, "AT&FE0V1X9&C1&D2")
         check(code == 1, "an ERROR behind the echo: status 1 (got %d)" % code)

@@ -19,6 +19,7 @@
 #include "common/platform/posix/tty_line.h"
 #include "door/support/bbs_files.h"
 #include "harness/door_harness.h"
+#include "real/support/line_waits.h"
 
 namespace rv::test {
 namespace {
@@ -60,7 +61,7 @@ class PtyMaster {
   // tty keeps order, so once the marker is in, all that went before it is too.
   std::string sent_before_marker(SerialLine& line) {
     static constexpr char kMarker[] = "#marker#";
-    EXPECT_EQ(::write(line.poll_fd(), kMarker, sizeof kMarker - 1),
+    EXPECT_EQ(::write(poll_fd_of(line), kMarker, sizeof kMarker - 1),
               static_cast<ssize_t>(sizeof kMarker - 1));
     std::string got;
     const auto until = std::chrono::steady_clock::now() + kPatience;
@@ -81,12 +82,11 @@ struct PtyCaller : RemoteCaller {
   PtyCaller() {
     LineOpenResult r = open_tty_line(pty.path());
     if (!r.line) std::abort();
-    door().line = std::move(r.line);
+    door().use_line(std::move(r.line));
   }
   void send_text(const std::string& text) {
-    set_text(door().scratch_text, text.c_str());
-    door().no_display = true;
-    door().send_scratch_text();
+    door().caller_now().set_local_echo(false);
+    door().caller_now().send(text);
   }
   PtyMaster pty;  // declared after the harness: the line closes before the pty goes
 };
@@ -101,16 +101,16 @@ TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
       {"a wait for input",
        [](PtyCaller& c) {
          c.door().platform.clock.wait_until(c.door().platform.clock.now_ms() + 5,
-                                            {c.door().line.get()});
+                                            {c.door().serial_line()});
        }},
-      {"a look for received data", [](PtyCaller& c) { c.door().line->data_waiting(); }},
-      {"a purge of input", [](PtyCaller& c) { c.door().line->purge_input(); }},
-      {"a DTR drop", [](PtyCaller& c) { c.door().line->set_modem_control(false, false); }},
+      {"a look for received data", [](PtyCaller& c) { c.door().serial_line()->data_waiting(); }},
+      {"a purge of input", [](PtyCaller& c) { c.door().serial_line()->purge_input(); }},
+      {"a DTR drop", [](PtyCaller& c) { c.door().serial_line()->set_modem_control(false, false); }},
   };
   for (const Case& c : cases) {
     PtyCaller caller;
     caller.send_text("ATDT555-1234\r");
-    EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().line), "")
+    EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().serial_line()), "")
         << c.what << ": nothing goes out before it";
     c.act(caller);
     EXPECT_EQ(caller.pty.read_at_least(13), "ATDT555-1234\r") << c.what;
@@ -128,7 +128,7 @@ TEST(LineGathering, TheBannerAndPasswordBoxAreOnTheLineBeforeTheChecks) {
   caller.dir.write("EXITINFO.BBS", drop_file_bytes(drop));
   std::optional<int> code = caller.call([&] { caller.door().online(); });
   ASSERT_EQ(code, 2);
-  const std::string got = caller.pty.sent_before_marker(*caller.door().line);
+  const std::string got = caller.pty.sent_before_marker(*caller.door().serial_line());
   const std::string password(text_of(caller.door().password));
   EXPECT_NE(got.find("Welcome to"), std::string::npos) << got;
   EXPECT_NE(got.find(password + " "), std::string::npos) << got;
@@ -156,7 +156,7 @@ TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
   Door door(
       Platform{caller.screen, caller.keyboard, real_clock, caller.out, nullptr, caller.dir.path()},
       remote);
-  door.line = std::move(caller.door().line);
+  door.use_line(caller.door().release_line());
   std::string sent;
   for (int i = 0; i < 20 * static_cast<int>(kTtySendBuffer) + 17; ++i)
     sent.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
@@ -176,7 +176,7 @@ TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
     }
   });
   for (char c : sent) {
-    door.send_byte(static_cast<std::uint8_t>(c));
+    door.caller_now().send_byte(static_cast<std::uint8_t>(c));
   }
   real_clock.delay_ms(1);  // the door's next wait
   far_end.join();
@@ -195,7 +195,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
   std::optional<EndReason> why;
   try {
     for (char c : sent) {
-      caller.door().send_byte(static_cast<std::uint8_t>(c));
+      caller.door().caller_now().send_byte(static_cast<std::uint8_t>(c));
     }
   } catch (const RunEnd& end) {
     why = end.why;
@@ -234,11 +234,11 @@ TEST(LineGathering, DroppedTextNeverGoesOut) {
   PtyCaller caller;
   caller.door().callback_mode = true;
   caller.send_text("at the number above.\n\r");
-  caller.door().line->discard_output();
+  caller.door().serial_line()->discard_output();
   caller.door().platform.clock.delay_ms(1);
   caller.send_text("ATH0\r\n");
   caller.door().platform.clock.delay_ms(1);
-  EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().line), "ATH0\r\n");
+  EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().serial_line()), "ATH0\r\n");
 }
 
 }  // namespace

@@ -12,13 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "common/platform/polled_source.h"
+
 namespace rv {
 namespace {
 
 using steady = std::chrono::steady_clock;
 
 // A source with a descriptor, as the real keyboard is: ready once a byte is in the pipe.
-struct PipeSource : WaitSource {
+struct PipeSource : WaitSource, PolledSource {
   PipeSource() {
     if (::pipe(fds) != 0) fds[0] = fds[1] = -1;
   }

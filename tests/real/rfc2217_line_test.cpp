@@ -22,15 +22,19 @@
 
 #include "common/platform/posix/port_map.h"
 #include "common/platform/posix/system_clock.h"
+#include "real/support/line_waits.h"
 #include "real/support/modem_standin.h"
 #include "real/support/raw_com_server.h"
 
 namespace rv {
 namespace {
 
+using test::Bytes;
+using test::kPatienceMs;
 using test::ModemStandIn;
+using test::poll_fd_of;
 using test::RawComServer;
-using Bytes = std::vector<std::uint8_t>;
+using test::wait_until;
 
 std::unique_ptr<SerialLine> open_line(const ModemStandIn& modem) {
   EXPECT_TRUE(modem.started()) << "the modem stand-in did not start (is python3-serial "
@@ -38,23 +42,6 @@ std::unique_ptr<SerialLine> open_line(const ModemStandIn& modem) {
   LineOpenResult r = open_rfc2217_line(modem.address());
   EXPECT_TRUE(r.line) << r.error;
   return std::move(r.line);
-}
-
-// How long a test waits for something it expects before it gives up: long enough that only
-// a fault (never a busy machine) gets there.
-constexpr int kPatienceMs = 10000;
-
-// Waits on the line's socket (bounded) until the predicate holds; `events` says whether the
-// predicate waits for input, for room to send, or both.
-template <typename Pred>
-bool wait_until(SerialLine& line, Pred pred, short events = POLLIN) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    pollfd p{line.poll_fd(), events, 0};
-    ::poll(&p, line.poll_fd() >= 0 ? 1 : 0, 20);
-  }
-  return true;
 }
 
 std::string receive(SerialLine& line, std::size_t count) {
@@ -218,7 +205,7 @@ TEST(Rfc2217Line, CarrierFollowsTheModem) {
 bool socket_holds(SerialLine& line, const std::string& data) {
   return wait_until(line, [&] {
     char buf[4096];
-    const ssize_t n = ::recv(line.poll_fd(), buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t n = ::recv(poll_fd_of(line), buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
     return n > 0 &&
            std::string_view(buf, static_cast<std::size_t>(n)).find(data) != std::string_view::npos;
   });
@@ -252,7 +239,7 @@ TEST(Rfc2217Line, AClosedConnectionIsCarrierLostForGood) {
   EXPECT_TRUE(line->transmit_ready().ready());
   line->send('x');
   EXPECT_FALSE(line->carrier());
-  EXPECT_EQ(line->poll_fd(), -1);
+  EXPECT_EQ(poll_fd_of(*line), -1);
   // A wait set up after the close has no descriptor to wake it: it still ends, to look
   // again, long before its far deadline (the door's 60 s answer wait ended only then).
   SystemClock clock;
@@ -314,7 +301,7 @@ std::size_t open_on(RawComServer& server, std::unique_ptr<SerialLine>& line) {
 // before it is too, and nothing it sends later is.
 Bytes sent_before_marker(RawComServer& server, SerialLine& line, std::size_t from) {
   const Bytes marker = {'#', 'm', 'a', 'r', 'k', '#'};
-  EXPECT_EQ(::send(line.poll_fd(), marker.data(), marker.size(), MSG_NOSIGNAL),
+  EXPECT_EQ(::send(poll_fd_of(line), marker.data(), marker.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(marker.size()));
   Bytes before;
   const bool arrived = server.wait_for([&](const Bytes& got) {
@@ -331,7 +318,7 @@ Bytes sent_before_marker(RawComServer& server, SerialLine& line, std::size_t fro
 // Bytes that have arrived on the line's socket and that the line has not read.
 int unread(SerialLine& line) {
   int n = 0;
-  return ::ioctl(line.poll_fd(), FIONREAD, &n) == 0 ? n : 0;
+  return ::ioctl(poll_fd_of(line), FIONREAD, &n) == 0 ? n : 0;
 }
 
 // The server stops reading and offers an option again and again; the line answers each
@@ -343,7 +330,7 @@ int unread(SerialLine& line) {
 // kernel may still make a little room in them at first). Returns how many offers were made.
 std::size_t fill_the_queue(RawComServer& server, SerialLine& line) {
   int size = 4096;
-  ::setsockopt(line.poll_fd(), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  ::setsockopt(poll_fd_of(line), SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
   server.set_reading(false);
   constexpr std::size_t kBatch = 10000;
   Bytes batch;
@@ -361,7 +348,7 @@ std::size_t fill_the_queue(RawComServer& server, SerialLine& line) {
     line.data_waiting();  // takes in offers and queues their answers, while there is room
     full = waiting > 0 && unread(line) == waiting && server.sent() == server_sent &&
            server.stalled_for() >= std::chrono::milliseconds(100);
-    pollfd p{line.poll_fd(), POLLIN, 0};
+    pollfd p{poll_fd_of(line), POLLIN, 0};
     ::poll(&p, 1, 1);
   }
   EXPECT_TRUE(full) << "the queue never filled";
@@ -436,7 +423,7 @@ TEST(Rfc2217Line, DtrOffBehindAFullQueueWaitsForRoomAndLosesNothing) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kPatienceMs);
   while (server.received_size() < total && std::chrono::steady_clock::now() < until) {
     line->data_waiting();  // the rest of the offers, answered as they come
-    pollfd p{line->poll_fd(), POLLIN, 0};
+    pollfd p{poll_fd_of(*line), POLLIN, 0};
     ::poll(&p, 1, 1);
   }
   Bytes got = server.received();

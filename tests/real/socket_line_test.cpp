@@ -9,15 +9,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <vector>
+
+#include "real/support/line_waits.h"
 
 namespace rv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr int kPatienceMs = 10000;
+using test::Bytes;
+using test::read_bytes;
+using test::send_bytes;
+using test::wait_until;
 
 struct Pair {
   int door = -1;
@@ -38,54 +40,20 @@ void write_all(int fd, const Bytes& b) {
   ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size()));
 }
 
-// Reads from fd until `count` bytes came or the patience ran out.
-Bytes read_bytes(int fd, std::size_t count) {
-  Bytes out;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (out.size() < count && std::chrono::steady_clock::now() < until) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    std::uint8_t chunk[256];
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    out.insert(out.end(), chunk, chunk + n);
-  }
-  return out;
-}
-
-template <typename Pred>
-bool wait_for(SerialLine& line, Pred pred) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    pollfd p{line.poll_fd(), POLLIN, 0};
-    ::poll(&p, line.poll_fd() >= 0 ? 1 : 0, 20);
-  }
-  return true;
-}
-
-void send_text(SerialLine& line, const Bytes& b) {
-  for (std::uint8_t v : b) {
-    ASSERT_TRUE(wait_for(line, [&] { return line.can_send(); }));
-    line.send(v);
-  }
-  line.flush_output();
-}
-
 TEST(SocketLine, TextReachesTheClientEscapedAndKeysComeBackPlain) {
   Pair pair;
   LineOpenResult r = open_socket_line(pair.door);
   ASSERT_TRUE(r.line) << r.error;
   SerialLine& line = *r.line;
   EXPECT_TRUE(line.carrier());
-  send_text(line, {'O', 'K', '\r', '\n', 0xFF, '\r'});
+  ASSERT_TRUE(send_bytes(line, {'O', 'K', '\r', '\n', 0xFF, '\r'}));
   EXPECT_EQ(read_bytes(pair.client, 8), (Bytes{'O', 'K', '\r', '\n', 0xFF, 0xFF, '\r', 0}));
 
   // A client's option talk and window size, then 12 and Enter as CR LF.
   write_all(pair.client,
             {255, 251, 31, 255, 250, 31, 0, 80, 0, 24, 255, 240, '1', '2', '\r', '\n'});
   Bytes keys;
-  ASSERT_TRUE(wait_for(line, [&] {
+  ASSERT_TRUE(wait_until(line, [&] {
     while (line.data_waiting()) keys.push_back(line.receive());
     return keys.size() >= 3;
   }));
@@ -101,7 +69,7 @@ TEST(SocketLine, ClientClosingIsCarrierLostForGood) {
   ASSERT_TRUE(r.line) << r.error;
   ::close(pair.client);
   pair.client = -1;
-  ASSERT_TRUE(wait_for(*r.line, [&] { return !r.line->carrier(); }));
+  ASSERT_TRUE(wait_until(*r.line, [&] { return !r.line->carrier(); }));
   EXPECT_TRUE(r.line->gone());
   EXPECT_TRUE(r.line->can_send());  // sent nowhere, without blocking the door
   r.line->send('x');

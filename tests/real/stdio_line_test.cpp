@@ -10,39 +10,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <vector>
+#include "real/support/line_waits.h"
 
 namespace rv {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr int kPatienceMs = 10000;
-
-Bytes read_bytes(int fd, std::size_t count) {
-  Bytes out;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (out.size() < count && std::chrono::steady_clock::now() < until) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    std::uint8_t chunk[256];
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n <= 0) break;
-    out.insert(out.end(), chunk, chunk + n);
-  }
-  return out;
-}
-
-template <typename Pred>
-bool wait_for(SerialLine& line, Pred pred) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    pollfd p{line.poll_fd(), POLLIN, 0};
-    ::poll(&p, line.poll_fd() >= 0 ? 1 : 0, 20);
-  }
-  return true;
-}
+using test::Bytes;
+using test::read_bytes;
+using test::send_bytes;
+using test::wait_until;
 
 TEST(StdioLine, BytesPassUnchangedOnARawPtyGivenBackAsFound) {
   int master = -1, slave = -1;
@@ -57,16 +33,12 @@ TEST(StdioLine, BytesPassUnchangedOnARawPtyGivenBackAsFound) {
     termios now{};
     ASSERT_EQ(::tcgetattr(slave, &now), 0);
     EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    for (std::uint8_t v : Bytes{'h', 'i', '\r', '\n', 0xFF}) {
-      ASSERT_TRUE(wait_for(line, [&] { return line.can_send(); }));
-      line.send(v);
-    }
-    line.flush_output();
+    ASSERT_TRUE(send_bytes(line, {'h', 'i', '\r', '\n', 0xFF}));
     EXPECT_EQ(read_bytes(master, 5), (Bytes{'h', 'i', '\r', '\n', 0xFF}));
     const Bytes keys = {'4', '2', '\r', 0x03, 0xFF};
     ASSERT_EQ(::write(master, keys.data(), keys.size()), 5);
     Bytes got;
-    ASSERT_TRUE(wait_for(line, [&] {
+    ASSERT_TRUE(wait_until(line, [&] {
       while (line.data_waiting()) got.push_back(line.receive());
       return got.size() >= keys.size();
     }));
@@ -88,7 +60,7 @@ TEST(StdioLine, TheOtherSideHangingUpIsCarrierLost) {
   LineOpenResult r = open_stdio_line(slave, slave);
   ASSERT_TRUE(r.line) << r.error;
   ::close(master);
-  ASSERT_TRUE(wait_for(*r.line, [&] { return !r.line->carrier(); }));
+  ASSERT_TRUE(wait_until(*r.line, [&] { return !r.line->carrier(); }));
   EXPECT_TRUE(r.line->can_send());
   r.line.reset();
   ::close(slave);
@@ -104,7 +76,7 @@ TEST(StdioLine, PipesCarryTheCallerAndEndOfFileIsCarrierLost) {
   r.line->flush_output();
   EXPECT_EQ(read_bytes(out[0], 1), (Bytes{'x'}));
   ::close(in[1]);
-  ASSERT_TRUE(wait_for(*r.line, [&] { return !r.line->carrier(); }));
+  ASSERT_TRUE(wait_until(*r.line, [&] { return !r.line->carrier(); }));
   r.line.reset();
   EXPECT_NE(::fcntl(in[0], F_GETFD), -1);
   EXPECT_NE(::fcntl(out[1], F_GETFD), -1);

@@ -19,9 +19,13 @@
 #include <vector>
 
 #include "common/platform/posix/carrier_watch.h"
+#include "real/support/line_waits.h"
+#include "sim/virtual_clock.h"
 
 namespace rv {
 namespace {
+
+using test::poll_fd_of;
 
 // How long a test waits for something it expects before it gives up: long enough that only
 // a fault (never a busy machine) gets there.
@@ -83,6 +87,11 @@ class PtyPair {
       got.append(buf, static_cast<std::size_t>(n));
     return got;
   }
+  // The slave side takes output now (not held off by flow control, not full).
+  bool has_room() const {
+    pollfd p{watcher_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+  }
   void close_master() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
@@ -102,12 +111,12 @@ std::unique_ptr<SerialLine> open_line(const std::string& path) {
 
 // Waits (bounded) until the line reports received data.
 bool wait_for_data(SerialLine& line) {
-  return wait_on(line.poll_fd(), POLLIN, [&] { return line.data_waiting(); });
+  return wait_on(poll_fd_of(line), POLLIN, [&] { return line.data_waiting(); });
 }
 
 std::string receive_all(SerialLine& line, std::size_t count) {
   std::string got;
-  wait_on(line.poll_fd(), POLLIN, [&] {
+  wait_on(poll_fd_of(line), POLLIN, [&] {
     while (line.data_waiting() && got.size() < count)
       got.push_back(static_cast<char>(line.receive()));
     return got.size() >= count;
@@ -117,7 +126,7 @@ std::string receive_all(SerialLine& line, std::size_t count) {
 
 // Waits (bounded) until the line has room to send, handing its queue over meanwhile.
 bool wait_for_room(SerialLine& line) {
-  return wait_on(line.poll_fd(), POLLOUT, [&] {
+  return wait_on(poll_fd_of(line), POLLOUT, [&] {
     if (line.can_send()) return true;
     line.flush_output();
     return false;
@@ -209,7 +218,7 @@ TEST(TtyLine, PurgeDiscardsBothBufferedAndPendingInput) {
 
   // Bytes still in the driver, never looked at by the line, go too.
   pty.write_master("still in the driver");
-  pollfd p{line->poll_fd(), POLLIN, 0};
+  pollfd p{poll_fd_of(*line), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 10000), 1);
   line->purge_input();
   EXPECT_FALSE(line->data_waiting());
@@ -238,9 +247,9 @@ TEST(TtyLine, AWaitOnAPtyNeverWakesToLookAtTheCarrier) {
   PtyPair pty;
   auto line = open_line(pty.path());
   ASSERT_TRUE(line);
-  EXPECT_EQ(line->max_block_ms(), -1);
-  EXPECT_EQ(line->change_fd(), -1);
-  EXPECT_GE(line->poll_fd(), 0);
+  EXPECT_EQ(polled_part(line.get())->max_block_ms(), -1);
+  EXPECT_EQ(polled_part(line.get())->change_fd(), -1);
+  EXPECT_GE(poll_fd_of(*line), 0);
 }
 
 // The carrier watch on a device that cannot report modem-line changes (a pty) gives up at
@@ -319,8 +328,8 @@ TEST(TtyLine, AClosedFarEndIsCarrierLostForGood) {
   line->send('x');
   EXPECT_FALSE(line->carrier());
   // A hung-up descriptor is readable for ever; waits must not spin on it.
-  EXPECT_EQ(line->poll_fd(), -1);
-  EXPECT_GE(line->max_block_ms(), 0);
+  EXPECT_EQ(poll_fd_of(*line), -1);
+  EXPECT_GE(polled_part(line.get())->max_block_ms(), 0);
 }
 
 TEST(TtyLine, AFarEndClosingBetweenTwoBytesLetsTheNextOneGo) {
@@ -364,12 +373,38 @@ TEST(TtyLine, AFarEndThatReadsNothingStopsTheTransmitter) {
   }
   EXPECT_LT(sent, 1'000'000);
   EXPECT_FALSE(line->transmit_ready().ready());
-  EXPECT_GE(line->transmit_ready().max_block_ms(), 0);
+  EXPECT_GE(polled_part(&line->transmit_ready())->max_block_ms(), 0);
   // Once the far end reads, the line may send again.
-  EXPECT_TRUE(wait_on(line->poll_fd(), POLLOUT, [&] {
+  EXPECT_TRUE(wait_on(poll_fd_of(*line), POLLOUT, [&] {
     pty.read_available();
     return line->can_send();
   }));
+}
+
+// Closing waits for what was sent to drain, on the clock it was given: output held off for
+// good (here the far end's XOFF) holds the close for the stall time of that clock (virtual
+// here, so no real seconds), and the port is then put back all the same.
+TEST(TtyLine, ClosingGivesUpOnOutputHeldOffAfterTheStallTime) {
+  PtyPair pty;
+  termios bbs = pty.settings();
+  bbs.c_lflag |= ICANON;
+  pty.set_settings(bbs);
+  VirtualClock clock;
+  LineOpenResult r = open_tty_line(pty.path(), &clock);
+  ASSERT_TRUE(r.line) << r.error;
+  for (std::uint8_t b : {'x', 'y'}) {
+    ASSERT_TRUE(r.line->can_send());
+    r.line->send(b);  // gathered, not handed over yet
+  }
+  termios held = pty.settings();
+  held.c_iflag |= IXON;
+  pty.set_settings(held);
+  pty.write_master("\x13");
+  ASSERT_TRUE(wait_on(-1, 0, [&] { return !pty.has_room(); })) << "the XOFF never stopped it";
+
+  r.line.reset();
+  EXPECT_GE(clock.now_ms(), kTtyDrainStallMs);
+  EXPECT_NE(pty.settings().c_lflag & ICANON, 0u);
 }
 
 }  // namespace

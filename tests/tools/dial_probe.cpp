@@ -35,25 +35,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("OPEN ok\n");
-  door.line = std::move(opened.line);
+  door.use_line(std::move(opened.line));
   door.callback_mode = true;
   if (argc > 2) door.options.dial_wait_s = std::atoi(argv[2]);
-  door.choose_carrier_source();
-  door.results_carrier = false;  // no call is up before the dial
-  std::printf("CARRIER FROM %s\n", door.carrier_by_results ? "results" : "line");
+  door.modem().choose_carrier_source();
+  door.caller_now().set_results_call_up(false);  // no call is up before the dial
+  std::printf("CARRIER FROM %s\n", door.modem().carrier_by_results() ? "results" : "line");
   const std::string dial = argv[1];
   door.history_run.dialed = dial;
-  rv::format_text(door.scratch_text, "%s\r\n", dial.c_str());
   try {
-    door.command_out(true);
+    door.modem().command_out(dial + "\r\n", true);
   } catch (const rv::RunEnd& end) {
     std::printf("END %s\n", std::string(rv::to_string(end.why)).c_str());
     std::fflush(stdout);
     return 1;
   }
   door.note_dial_answer();
-  std::printf("ANSWER %s\n", rv::visible_text(rv::text_of(door.scratch_text)).c_str());
-  const bool connected = door.carrier_after_dial();
+  std::printf("ANSWER %s\n", rv::visible_text(door.modem().last_answer()).c_str());
+  const bool connected = door.modem().carrier_after_dial();
   std::printf("CONNECTED %d\n", connected ? 1 : 0);
   if (!connected) std::printf("FAILURE %s\n", door.dial_failure_text().c_str());
   std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/platform/polled_source.h"
 #include "common/platform/posix/port_map.h"
 
 namespace {
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
   while (got.size() < out.size() && clock::now() < deadline) {
     if (sent < out.size() && line.can_send()) line.send(static_cast<std::uint8_t>(out[sent++]));
     while (line.data_waiting()) got.push_back(static_cast<char>(line.receive()));
-    pollfd p{line.poll_fd(), POLLIN, 0};
-    ::poll(&p, line.poll_fd() >= 0 ? 1 : 0, sent < out.size() ? 1 : 20);
+    const rv::PolledSource* polled = rv::polled_part(&line);
+    pollfd p{polled ? polled->poll_fd() : -1, POLLIN, 0};
+    ::poll(&p, p.fd >= 0 ? 1 : 0, sent < out.size() ? 1 : 20);
   }
   if (got == out)
     std::printf("ECHO ok\n");

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "common/platform/posix/polled_line.h"
 #include "common/protocol/rfc2217_session.h"
 
 namespace rv {
@@ -23,24 +23,16 @@ namespace {
 
 // A data byte FFh goes out doubled.
 constexpr std::size_t kRoomForOneByte = 2;
-// A connection found closed while a wait was being set up has no descriptor left to wake
-// that wait: it looks again this often, so the door sees the close without waiting out
-// its deadline.
-constexpr int kClosedCheckMs = 250;
-
-std::int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 int ms_left(std::int64_t deadline) {
   std::int64_t left = deadline - steady_ms();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-class Rfc2217Line : public SerialLine {
+class Rfc2217Line : public PolledLine {
  public:
-  Rfc2217Line(int fd, std::string address) : fd_(fd), address_(std::move(address)), tx_(this) {}
+  Rfc2217Line(int fd, std::string address)
+      : PolledLine(fd), fd_(fd), address_(std::move(address)) {}
   ~Rfc2217Line() override {
     hand_over_and_shut();
     ::close(fd_);
@@ -49,11 +41,11 @@ class Rfc2217Line : public SerialLine {
   Rfc2217Session& session() { return session_; }
   bool closed() const { return closed_; }
 
-  // Sends what is queued and takes what has arrived, without blocking.
+  // Sends what is queued and takes what has arrived, without blocking, then sends the
+  // replies to what arrived.
   void pump() {
+    PolledLine::pump();
     flush();
-    take_input();
-    flush();  // replies to what just arrived
   }
 
   // Blocks up to timeout_ms for the socket to have input (or room for queued output).
@@ -135,11 +127,6 @@ class Rfc2217Line : public SerialLine {
     flush();
   }
 
-  bool gone() override {
-    take_input();
-    return closed_;
-  }
-
   void discard_output() override { session_.drop_queued_data(); }
 
   void discard_received() override {
@@ -158,54 +145,10 @@ class Rfc2217Line : public SerialLine {
     flush();
   }
 
-  WaitSource& transmit_ready() override { return tx_; }
-
-  int poll_fd() const override { return closed_ ? -1 : fd_; }
-  int max_block_ms() const override { return closed_ ? kClosedCheckMs : -1; }
-
  private:
-  struct TransmitSource : WaitSource {
-    Rfc2217Line* line;
-    explicit TransmitSource(Rfc2217Line* l) : line(l) {}
-    bool ready() override { return line->can_send(); }
-    int max_block_ms() const override { return 2; }
-  };
-
-  void flush() {
-    auto& out = session_.output();
-    while (!closed_ && !out.empty()) {
-      std::size_t run = 0;
-      const std::uint8_t* p = out.front_run(&run);
-      ssize_t n = ::send(fd_, p, run, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n > 0) {
-        out.drop_front(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed_ = true;
-        return;
-      }
-    }
-  }
-
-  void take_input() {
-    std::uint8_t chunk[512];
-    while (!closed_) {
-      // Reading no more than the session can answer and keep loses no reply and no data.
-      std::size_t room = session_.receive_room();
-      if (room > sizeof chunk) room = sizeof chunk;
-      if (room == 0) return;
-      ssize_t n = ::recv(fd_, chunk, room, MSG_DONTWAIT);
-      if (n > 0) {
-        session_.receive(chunk, static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
-        return;
-      }
-    }
-  }
+  void flush() override { send_queued(fd_, session_.output()); }
+  // Reading no more than the session can answer and keep loses no reply and no data.
+  void take_input() override { receive_into(fd_, session_); }
 
   // What the door sent before it left reaches the server: the queue goes out, the sending
   // side is shut (the server reads all of it, then the end), and what the server still
@@ -260,9 +203,7 @@ class Rfc2217Line : public SerialLine {
 
   int fd_;
   std::string address_;
-  TransmitSource tx_;
   Rfc2217Session session_;
-  bool closed_ = false;
   bool told_no_state_ = false;
   bool sent_data_ = false;  // the door has sent bytes, which closing must not lose
   std::int64_t purge_deadline_ = 0;

@@ -2,32 +2,25 @@
 // pure telnet work, and a descriptor that is never closed.
 #include "common/platform/posix/socket_line.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <string>
 
+#include "common/platform/posix/polled_line.h"
 #include "common/protocol/telnet_caller_session.h"
 
 namespace rv {
 namespace {
 
-std::int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// A connection found closed has no descriptor left to wake a wait: look again this often.
-constexpr int kClosedCheckMs = 250;
-
-class SocketLine : public SerialLine {
+class SocketLine : public PolledLine {
  public:
-  explicit SocketLine(int fd) : fd_(fd), tx_(this) {}
+  explicit SocketLine(int fd) : PolledLine(fd), fd_(fd) {}
   // The descriptor is the BBS's: handed what was sent, left open.
-  ~SocketLine() override { hand_over(); }
+  ~SocketLine() override {
+    session_.finish_pending();
+    hand_over(fd_, kSocketHandOverMs, [this] { return !session_.output().empty(); });
+  }
 
   bool data_waiting() override {
     pump();
@@ -71,83 +64,14 @@ class SocketLine : public SerialLine {
 
   void discard_output() override { session_.drop_queued(); }
 
-  bool gone() override {
-    take_input();
-    return closed_;
-  }
-
   void set_modem_control(bool, bool) override {}
 
-  WaitSource& transmit_ready() override { return tx_; }
-
-  int poll_fd() const override { return closed_ ? -1 : fd_; }
-  int max_block_ms() const override { return closed_ ? kClosedCheckMs : -1; }
-
  private:
-  struct TransmitSource : WaitSource {
-    SocketLine* line;
-    explicit TransmitSource(SocketLine* l) : line(l) {}
-    bool ready() override { return line->can_send(); }
-    int max_block_ms() const override { return 2; }
-  };
-
-  void pump() {
-    flush();
-    take_input();
-  }
-
-  void flush() {
-    auto& out = session_.output();
-    while (!closed_ && !out.empty()) {
-      std::size_t run = 0;
-      const std::uint8_t* p = out.front_run(&run);
-      ssize_t n = ::send(fd_, p, run, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n > 0) {
-        out.drop_front(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed_ = true;
-        return;
-      }
-    }
-  }
-
-  void take_input() {
-    std::uint8_t chunk[512];
-    while (!closed_) {
-      std::size_t room = session_.receive_room();
-      if (room > sizeof chunk) room = sizeof chunk;
-      if (room == 0) return;
-      ssize_t n = ::recv(fd_, chunk, room, MSG_DONTWAIT);
-      if (n > 0) {
-        session_.receive(chunk, static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
-        return;
-      }
-    }
-  }
-
-  void hand_over() {
-    session_.finish_pending();
-    const std::int64_t deadline = steady_ms() + kSocketHandOverMs;
-    flush();
-    while (!closed_ && !session_.output().empty()) {
-      std::int64_t left = deadline - steady_ms();
-      if (left <= 0) return;
-      pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, static_cast<int>(left));
-      flush();
-    }
-  }
+  void flush() override { send_queued(fd_, session_.output()); }
+  void take_input() override { receive_into(fd_, session_); }
 
   int fd_;
-  TransmitSource tx_;
   TelnetCallerSession session_;
-  bool closed_ = false;
 };
 
 }  // namespace

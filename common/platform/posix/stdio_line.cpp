@@ -7,36 +7,28 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-
+#include "common/platform/posix/polled_line.h"
 #include "common/platform/posix/port_settings_keeper.h"
 #include "common/protocol/byte_ring.h"
 
 namespace rv {
 namespace {
 
-std::int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 // A write after poll() said there is room takes no more than this, so that it cannot block
 // on a descriptor whose flags say it may.
 constexpr std::size_t kWritePiece = 64;
-constexpr int kClosedCheckMs = 250;
 
 bool poll_now(int fd, short events) {
   pollfd p{fd, events, 0};
   return ::poll(&p, 1, 0) == 1 && (p.revents & (events | POLLHUP | POLLERR)) != 0;
 }
 
-class StdioLine : public SerialLine {
+class StdioLine : public PolledLine {
  public:
   StdioLine(int in_fd, int out_fd, bool raw_set, const termios& saved)
-      : in_(in_fd), out_(out_fd), raw_set_(raw_set), saved_(saved), tx_(this) {}
+      : PolledLine(in_fd), in_(in_fd), out_(out_fd), raw_set_(raw_set), saved_(saved) {}
   ~StdioLine() override {
-    hand_over();
+    hand_over(out_, kStdioHandOverMs, [this] { return !output_.empty(); });
     if (raw_set_) {
       ::tcsetattr(in_, TCSADRAIN, &saved_);
       forget_port_settings(in_);
@@ -72,70 +64,32 @@ class StdioLine : public SerialLine {
     input_.clear();
   }
   void discard_output() override { output_.clear(); }
-  bool gone() override {
-    take_input();
-    return closed_;
-  }
   void set_modem_control(bool, bool) override {}
-  WaitSource& transmit_ready() override { return tx_; }
-  int poll_fd() const override { return closed_ ? -1 : in_; }
-  int max_block_ms() const override { return closed_ ? kClosedCheckMs : -1; }
 
  private:
-  struct TransmitSource : WaitSource {
-    StdioLine* line;
-    explicit TransmitSource(StdioLine* l) : line(l) {}
-    bool ready() override { return line->can_send(); }
-    int max_block_ms() const override { return 2; }
-  };
-
-  void pump() {
-    flush();
-    take_input();
-  }
-
-  void flush() {
+  void flush() override {
     while (!closed_ && !output_.empty() && poll_now(out_, POLLOUT)) {
       std::size_t run = 0;
       const std::uint8_t* p = output_.front_run(&run);
       if (run > kWritePiece) run = kWritePiece;
       ssize_t n = ::write(out_, p, run);
-      if (n > 0) {
+      if (n > 0)
         output_.drop_front(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) closed_ = true;
+      else if (!retry_after(n, false))
         return;
-      }
     }
   }
 
-  void take_input() {
+  void take_input() override {
     std::uint8_t chunk[256];
     while (!closed_ && input_.room() > 0 && poll_now(in_, POLLIN)) {
       std::size_t room = input_.room() < sizeof chunk ? input_.room() : sizeof chunk;
       ssize_t n = ::read(in_, chunk, room);
-      if (n > 0) {
-        for (ssize_t i = 0; i < n; ++i) input_.push(chunk[i]);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed_ = true;
+      if (n <= 0) {
+        if (retry_after(n, true)) continue;
         return;
       }
-    }
-  }
-
-  void hand_over() {
-    const std::int64_t deadline = steady_ms() + kStdioHandOverMs;
-    flush();
-    while (!closed_ && !output_.empty()) {
-      std::int64_t left = deadline - steady_ms();
-      if (left <= 0) return;
-      pollfd p{out_, POLLOUT, 0};
-      ::poll(&p, 1, static_cast<int>(left));
-      flush();
+      for (ssize_t i = 0; i < n; ++i) input_.push(chunk[i]);
     }
   }
 
@@ -143,10 +97,8 @@ class StdioLine : public SerialLine {
   int out_;
   bool raw_set_;
   termios saved_;
-  TransmitSource tx_;
   ByteRing<1024> input_;
   ByteRing<1024> output_;
-  bool closed_ = false;
 };
 
 }  // namespace

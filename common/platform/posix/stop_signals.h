@@ -9,11 +9,12 @@
 // its destruction puts the handlers found back.
 #pragma once
 
+#include "common/platform/polled_source.h"
 #include "common/platform/stop_request.h"
 
 namespace rv {
 
-class StopSignals : public StopRequest {
+class StopSignals : public StopRequest, public PolledSource {
  public:
   StopSignals();
   ~StopSignals() override;

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/platform/polled_source.h"
+#include "common/platform/posix/steady_ms.h"
+
 namespace rv {
 
 std::int64_t SystemClock::time() {
@@ -35,8 +38,7 @@ TimeOfDay SystemClock::time_of_day() {
 }
 
 std::int64_t SystemClock::now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return steady_ms();
 }
 
 void SystemClock::delay_ms(std::int64_t ms) {
@@ -51,7 +53,8 @@ bool SystemClock::wait_until(std::optional<std::int64_t> deadline_ms,
     if (s && s->ready()) return true;
   std::vector<pollfd> fds;
   int limit = -1;
-  for (WaitSource* s : sources) {
+  for (WaitSource* source : sources) {
+    const PolledSource* s = polled_part(source);
     if (!s) continue;
     if (s->poll_fd() >= 0) fds.push_back({s->poll_fd(), POLLIN | POLLPRI, 0});
     if (s->change_fd() >= 0) fds.push_back({s->change_fd(), POLLIN, 0});

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 
 #include "common/cp437.h"
 #include "common/platform/posix/raise_default.h"
+#include "common/platform/posix/steady_ms.h"
 #include "common/protocol/terminal_notes.h"
 
 // Last: curses defines macros with common names.
@@ -207,11 +207,6 @@ void choose_utf8_locale() {
   if (utf8_locale()) return;
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
     if (std::setlocale(LC_CTYPE, name) && utf8_locale()) return;
-}
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // PC colour (low three bits) to curses colour.
@@ -456,7 +451,7 @@ bool Terminal::key_waiting() {
   look_after_signals();
   if (!present()) return decoder_.has_key();
   if (!decoder_.has_key()) read_available_input();
-  decoder_.expire(now_ms());
+  decoder_.expire(steady_ms());
   return decoder_.has_key();
 }
 
@@ -481,7 +476,7 @@ void Terminal::read_available_input() {
       input_closed_ = true;  // end of input is no key
       return;
     }
-    std::int64_t now = now_ms();
+    std::int64_t now = steady_ms();
     for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], now);
   }
 }
@@ -498,7 +493,7 @@ Key Terminal::read_key() {
 int Terminal::max_block_ms() const {
   if (curses_ && (g_resized || g_continued)) return 0;  // came just before the wait
   if (!present()) return -1;
-  std::int64_t left = decoder_.ms_until_expiry(now_ms());
+  std::int64_t left = decoder_.ms_until_expiry(steady_ms());
   if (left < 0) return -1;
   return static_cast<int>(left + 1);
 }

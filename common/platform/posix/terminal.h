@@ -26,10 +26,11 @@
 #include <string_view>
 
 #include "common/platform/keyboard.h"
-#include "common/protocol/console_echo.h"
-#include "common/protocol/key_decoder.h"
+#include "common/platform/polled_source.h"
 #include "common/platform/screen.h"
 #include "common/platform/std_out.h"
+#include "common/protocol/console_echo.h"
+#include "common/protocol/key_decoder.h"
 
 namespace rv {
 
@@ -38,7 +39,7 @@ struct KeyboardGone : std::runtime_error {
   KeyboardGone() : std::runtime_error("the terminal has no more input") {}
 };
 
-class Terminal final : public ScreenObserver, public Keyboard {
+class Terminal final : public ScreenObserver, public Keyboard, public PolledSource {
  public:
   // Only one Terminal may exist at a time.
   explicit Terminal(Screen& screen);

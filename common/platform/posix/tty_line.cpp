@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <memory>
 
+#include "common/platform/drain_wait.h"
+#include "common/platform/polled_source.h"
 #include "common/platform/posix/carrier_watch.h"
 #include "common/platform/posix/port_settings_keeper.h"
+#include "common/platform/posix/system_clock.h"
 #include "common/protocol/byte_ring.h"
 
 namespace rv {
@@ -26,14 +29,16 @@ constexpr int kCarrierCheckMs = 250;
 // With the helper thread, a wait still looks this often, for a driver that takes the
 // request for change reports but never makes one.
 constexpr int kCarrierBackstopMs = 2000;
-// Before DTR changes and at closing, the bytes handed over drain first; a driver whose
-// queue does not shrink for this long (flow control held off) is given up on.
-constexpr int kDrainStallMs = 2000;
 
-class TtyLine : public SerialLine {
+class TtyLine : public SerialLine, public PolledSource {
  public:
-  TtyLine(int fd, std::string device, const termios& saved)
-      : fd_(fd), device_(std::move(device)), saved_(saved), tx_(this) {
+  TtyLine(int fd, std::string device, const termios& saved, Clock* clock)
+      : own_clock_(clock ? nullptr : std::make_unique<SystemClock>()),
+        clock_(clock ? *clock : *own_clock_),
+        fd_(fd),
+        device_(std::move(device)),
+        saved_(saved),
+        tx_(this) {
     int status = 0;
     // A pty refuses the request (ENOTTY, or EINVAL on some drivers): it has no modem lines.
     // Any other failure is taken as a passing one of a port that has them.
@@ -180,7 +185,7 @@ class TtyLine : public SerialLine {
     return restore;
   }
 
-  struct TransmitSource : WaitSource {
+  struct TransmitSource : WaitSource, PolledSource {
     TtyLine* line;
     explicit TransmitSource(TtyLine* l) : line(l) {}
     bool ready() override { return line->can_send(); }
@@ -216,24 +221,12 @@ class TtyLine : public SerialLine {
   }
 
   // Hands over out_ and waits until the driver has sent it all, for as long as the
-  // driver's queue keeps shrinking (kDrainStallMs without progress ends the wait).
+  // driver's queue keeps moving (kTtyDrainStallMs without a change ends the wait).
   void drain_output() {
-    using std::chrono::steady_clock;
-    int last = -1;
-    auto progress = steady_clock::now();
-    for (;;) {
+    drain_while_moving(clock_, kTtyDrainStallMs, [this] {
       flush_output();
-      if (closed_) return;
-      const int queued = driver_queue() + static_cast<int>(out_.size());
-      if (queued == 0) return;
-      if (queued != last) {
-        last = queued;
-        progress = steady_clock::now();
-      } else if (steady_clock::now() - progress >= std::chrono::milliseconds(kDrainStallMs)) {
-        return;
-      }
-      ::poll(nullptr, 0, 2);  // the driver's emptiness is not reported: look every 2 ms
-    }
+      return closed_ ? 0 : driver_queue() + static_cast<int>(out_.size());
+    });
   }
 
   void far_end_closed() {
@@ -256,6 +249,8 @@ class TtyLine : public SerialLine {
            "for a sure hang-up.");
   }
 
+  std::unique_ptr<Clock> own_clock_;  // the real clock, when none was given
+  Clock& clock_;
   int fd_;
   std::string device_;
   termios saved_;
@@ -271,7 +266,7 @@ class TtyLine : public SerialLine {
 
 }  // namespace
 
-LineOpenResult open_tty_line(const std::string& device) {
+LineOpenResult open_tty_line(const std::string& device, Clock* clock) {
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {nullptr, std::strerror(errno)};
   if (!::isatty(fd)) {
@@ -301,7 +296,7 @@ LineOpenResult open_tty_line(const std::string& device) {
     ::close(fd);
     return {nullptr, why};
   }
-  return {std::make_unique<TtyLine>(fd, device, saved), ""};
+  return {std::make_unique<TtyLine>(fd, device, saved, clock), ""};
 }
 
 }  // namespace rv

@@ -22,13 +22,18 @@
 #include <cstddef>
 #include <string>
 
+#include "common/platform/clock.h"
 #include "common/platform/serial_line.h"
 
 namespace rv {
 
 inline constexpr std::size_t kTtySendBuffer = 256;
+// Before DTR changes and at closing, the bytes handed over drain first; a driver whose
+// queue does not move for this long (flow control held off) is given up on.
+inline constexpr int kTtyDrainStallMs = 2000;
 
-// On failure, error holds the reason only (the caller names the port and device).
-LineOpenResult open_tty_line(const std::string& device);
+// On failure, error holds the reason only (the caller names the port and device). The
+// drain waits on clock, or on the real clock when none is given.
+LineOpenResult open_tty_line(const std::string& device, Clock* clock = nullptr);
 
 }  // namespace rv

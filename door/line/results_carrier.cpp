@@ -6,8 +6,8 @@
 // call the modem's own NO CARRIER line ends it (read among the keys, NoCarrierWatch).
 #include <string>
 
-#include "door/core/door.h"
-#include "door/dial/modem_answers.h"
+#include "door/line/modem_answers.h"
+#include "door/line/modem_channel.h"
 
 namespace rv {
 
@@ -17,35 +17,38 @@ constexpr std::size_t kLookLimit = 4096;  // bytes read after a DTR drop, at mos
 
 }  // namespace
 
-void Door::choose_carrier_source() {
-  switch (options.carrier) {
+void ModemChannel::choose_carrier_source() {
+  SerialLine* line = line_.serial_line();
+  switch (options_.carrier) {
     case CarrierSource::line:
-      carrier_by_results = false;
+      line_.set_carrier_by_results(false);
       break;
     case CarrierSource::results:
-      carrier_by_results = true;
+      line_.set_carrier_by_results(true);
       break;
     case CarrierSource::automatic:
-      carrier_by_results = line && !line->reports_carrier();
+      line_.set_carrier_by_results(line && !line->reports_carrier());
       break;
   }
-  results_carrier = true;
+  line_.set_results_call_up(true);
 }
 
-void Door::note_hang_up_answer() {
-  if (!carrier_by_results) return;
-  const std::string_view answer = text_of(scratch_text);
-  if (answer_has(answer, "OK") || answer_has(answer, "NO CARRIER")) results_carrier = false;
+void ModemChannel::note_hang_up_answer() {
+  if (!line_.carrier_by_results()) return;
+  const std::string_view answer = last_answer();
+  if (answer_has(answer, "OK") || answer_has(answer, "NO CARRIER"))
+    line_.set_results_call_up(false);
 }
 
-void Door::look_for_no_carrier() {
-  if (!carrier_by_results || !line) return;
+void ModemChannel::look_for_no_carrier() {
+  SerialLine* line = line_.serial_line();
+  if (!line_.carrier_by_results() || !line) return;
   // Whatever the caller still sent is no use now; a NO CARRIER among it is the modem's.
   std::string came;
   while (came.size() < kLookLimit && line->data_waiting()) {
     came.push_back(static_cast<char>(line->receive()));
     if (answer_has(came, "NO CARRIER")) {
-      results_carrier = false;
+      line_.set_results_call_up(false);
       return;
     }
   }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "door/core/door.h"
+#include "door/line/caller_line.h"
 
 namespace rv {
 
@@ -20,31 +20,32 @@ std::string clock_text(int minutes_of_day) {
 }
 
 // Minutes left at hour:minute, as timer() counts them.
-int minutes_left_at(const Door& d, int hour, int minute) {
-  int hours = d.caller().log_hour + d.caller().limit_hour - hour;
-  if (hour < d.caller().log_hour) hours -= 24;
-  return hours * 60 + d.caller().log_min + d.caller().limit_min - minute;
+int minutes_left_at(const CallerTerms& c, int hour, int minute) {
+  int hours = c.log_hour + c.limit_hour - hour;
+  if (hour < c.log_hour) hours -= 24;
+  return hours * 60 + c.log_min + c.limit_min - minute;
 }
 
 }  // namespace
 
-void Door::report_time_used_up() {
-  const int login = caller_.log_hour * 60 + caller_.log_min;
-  const int limit = caller_.limit_hour * 60 + caller_.limit_min;
+void CallerLine::report_time_used_up() {
+  const CallerTerms c = run_.caller_terms();
+  const int login = c.log_hour * 60 + c.log_min;
+  const int limit = c.limit_hour * 60 + c.limit_min;
   const std::string facts = "the drop file gives a login at " + clock_text(login) +
                             " and a time limit of " + std::to_string(limit) + " minute" +
                             (limit == 1 ? "" : "s") + " (up at " + clock_text(login + limit) +
                             "), and it is " +
-                            clock_text(time_of_day_now.hour * 60 + time_of_day_now.minute);
-  const bool at_start = minutes_left_at(*this, start_time.tm_hour, start_time.tm_min) <= 0;
+                            clock_text(time_of_day_now_.hour * 60 + time_of_day_now_.minute);
+  const bool at_start = minutes_left_at(c, c.start_hour, c.start_min) <= 0;
   std::string text = "The caller's time is used up: " + facts + ". The run ends.";
   if (at_start)
     text +=
         " The time was up before the run began: the drop file must be the one the BBS wrote "
         "for this call, with its login time (a sample with the login time of now: "
         "rellavox-demo --sample-node DIR).";
-  platform.screen.put("\r\n" + text + "\r\n");
-  platform.std_out.report("rellavox: " + text);
+  screen_.put("\r\n" + text + "\r\n");
+  std_out_.report("rellavox: " + text);
 }
 
 }  // namespace rv

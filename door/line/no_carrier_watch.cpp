@@ -1,5 +1,5 @@
 // Holding back what may be the modem's NO CARRIER line among the caller's keys.
-#include "door/core/no_carrier_watch.h"
+#include "door/line/no_carrier_watch.h"
 
 #include <string_view>
 

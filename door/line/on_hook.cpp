@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/visible_text.h"
-#include "door/core/door.h"
+#include "door/line/modem_channel.h"
 
 namespace rv {
 
@@ -20,16 +20,17 @@ constexpr std::int64_t kAnswerBoundMs = 2000;
 
 }  // namespace
 
-void Door::put_modem_on_hook() {
+void ModemChannel::put_on_hook() {
+  SerialLine* line = line_.serial_line();
   if (!line) return;
-  platform.screen.put("Putting the modem back on hook\r\n");  // the local screen only
+  screen_.put("Putting the modem back on hook\r\n");  // the local screen only
   // Bytes go out as the port takes them, for at most kSendBoundMs a string.
   auto send = [&](const std::string& bytes) {
-    const std::int64_t give_up = platform.clock.now_ms() + kSendBoundMs;
+    const std::int64_t give_up = clock_.now_ms() + kSendBoundMs;
     for (char c : bytes) {
       while (!line->can_send()) {
-        if (platform.clock.now_ms() >= give_up) return;
-        platform.clock.wait_until(give_up, {&line->transmit_ready()});
+        if (clock_.now_ms() >= give_up) return;
+        clock_.wait_until(give_up, {&line->transmit_ready()});
       }
       line->send(static_cast<std::uint8_t>(c));
     }
@@ -37,21 +38,21 @@ void Door::put_modem_on_hook() {
   };
 
   line->set_modem_control(false, false);
-  platform.clock.delay_ms(kDtrDropMs);
+  clock_.delay_ms(kDtrDropMs);
   line->set_modem_control(true, true);
-  if (carrier_present()) {
-    platform.clock.delay_ms(kGuardMs);
+  if (line_.carrier_present()) {
+    clock_.delay_ms(kGuardMs);
     send("+++");
-    platform.clock.delay_ms(kGuardMs);
+    clock_.delay_ms(kGuardMs);
   }
   line->purge_input();
-  send(str(config.hang_string) + "\r\n");
+  send(str(config_.hang_string) + "\r\n");
   // The modem's answer, shown locally; the first line end after some text ends the wait.
-  const std::int64_t give_up = platform.clock.now_ms() + kAnswerBoundMs;
+  const std::int64_t give_up = clock_.now_ms() + kAnswerBoundMs;
   std::string answer;
-  while (platform.clock.now_ms() < give_up) {
+  while (clock_.now_ms() < give_up) {
     if (!line->data_waiting()) {
-      platform.clock.wait_until(give_up, {line.get()});
+      clock_.wait_until(give_up, {line});
       continue;
     }
     const auto byte = static_cast<char>(line->receive());
@@ -59,8 +60,8 @@ void Door::put_modem_on_hook() {
     if (byte != '\r' && byte != '\n' && answer.size() < 80) answer.push_back(byte);
   }
   if (!answer.empty()) {
-    platform.screen.put(visible_text(answer));
-    platform.screen.put("\r\n");
+    screen_.put(visible_text(answer));
+    screen_.put("\r\n");
   }
 }
 

@@ -1,5 +1,5 @@
 // The modem's answer lines as the door judges them.
-#include "door/dial/modem_answers.h"
+#include "door/line/modem_answers.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "door/core/countdown.h"
+#include "door/line/countdown.h"
 
 #include <algorithm>
 

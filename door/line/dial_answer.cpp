@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door/core/door.h"
-#include "door/core/wait_pacer.h"
-#include "door/dial/modem_answers.h"
+#include "door/line/modem_answers.h"
+#include "door/line/modem_channel.h"
+#include "door/line/wait_pacer.h"
 
 namespace rv {
 
@@ -20,25 +20,26 @@ constexpr std::int64_t kCarrierLookMs = 10;
 
 }  // namespace
 
-bool Door::carrier_after_dial() {
+bool ModemChannel::carrier_after_dial() {
   // Without a carrier signal the answer alone tells: CONNECT, and no failure with it.
-  if (carrier_by_results) {
-    results_carrier = dial_result(text_of(scratch_text)) == "CONNECT";
-    return carrier_present();
+  if (line_.carrier_by_results()) {
+    line_.set_results_call_up(dial_result(last_answer()) == "CONNECT");
+    return line_.carrier_present();
   }
-  if (carrier_present()) return true;
-  if (!line || text_of(scratch_text).find("CONNECT") == std::string_view::npos) return false;
-  const std::int64_t deadline = platform.clock.now_ms() + kLateCarrierMs;
-  WaitPacer pacer(platform.clock);
-  while (!carrier_present()) {
-    const std::int64_t now = platform.clock.now_ms();
+  if (line_.carrier_present()) return true;
+  SerialLine* line = line_.serial_line();
+  if (!line || last_answer().find("CONNECT") == std::string_view::npos) return false;
+  const std::int64_t deadline = clock_.now_ms() + kLateCarrierMs;
+  WaitPacer pacer(clock_);
+  while (!line_.carrier_present()) {
+    const std::int64_t now = clock_.now_ms();
     if (now >= deadline) return false;
     // Bytes the caller sends are left for the password entry; they only stop the wait from
     // being woken by the carrier's change.
     if (line->data_waiting())
-      platform.clock.delay_ms(std::min(kCarrierLookMs, deadline - now));
+      clock_.delay_ms(std::min(kCarrierLookMs, deadline - now));
     else
-      pacer.wait(deadline, {line.get()});
+      pacer.wait(deadline, {line});
   }
   return true;
 }
