@@ -2,6 +2,7 @@
 #include "common/append_entry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -36,15 +37,23 @@ AppendResult append_entry(const std::filesystem::path& path, std::string_view en
                : open_without_blocking(ops, path.c_str(), flags, new_file_mode);
   };
   // Read access only serves the look at the file's last byte; a log the door may only
-  // write to is still written.
-  bool readable = true;
-  int fd = open(O_RDWR | O_APPEND | O_CREAT);
-  if (fd < 0 && errno == EACCES) {
+  // write to is still written. A FIFO is opened for writing only: opened for reading too
+  // it is its own reader, and the entries would vanish with it as if written, where for
+  // writing alone it cannot be opened while no program reads it.
+  struct stat st {};
+  const bool looked = to == AppendTo::any_file && ops.stat(path.c_str(), &st) == 0;
+  const bool fifo = looked && S_ISFIFO(st.st_mode);
+  bool readable = !fifo;
+  int fd = fifo ? -1 : open(O_RDWR | O_APPEND | O_CREAT);
+  if (fifo || (fd < 0 && errno == EACCES)) {
     readable = false;
     fd = open(O_WRONLY | O_APPEND | O_CREAT);
   }
   if (fd < 0) {
+    // ENXIO speaks of a missing device: say what the file is instead.
     result.error = errno;
+    if (errno == ENXIO && fifo) result.error = kErrorFifoUnread;
+    if (errno == ENXIO && looked && S_ISSOCK(st.st_mode)) result.error = kErrorIsSocket;
     return result;
   }
   const bool locked = lock_within(ops, fd, FileLock::exclusive, clock);

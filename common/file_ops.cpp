@@ -82,6 +82,8 @@ std::string error_text(int error_number) {
       return "Is a device, not a regular file";
     case kErrorIsSocket:
       return "Is a socket, not a regular file";
+    case kErrorFifoUnread:
+      return "Is a FIFO that no program is reading";
     default:
       return std::strerror(error_number);
   }

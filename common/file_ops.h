@@ -60,6 +60,9 @@ FileOps& system_file_ops();
 inline constexpr int kErrorIsFifo = 0x7F01;
 inline constexpr int kErrorIsDevice = 0x7F02;
 inline constexpr int kErrorIsSocket = 0x7F03;
+// A FIFO opened for writing while no program reads it (open(2) gives ENXIO, whose words
+// speak of a missing device).
+inline constexpr int kErrorFifoUnread = 0x7F04;
 
 // The reason for an errno value as strerror words it, and the values above in the same
 // manner ("Is a FIFO, not a regular file").

@@ -58,4 +58,9 @@ std::string spelling_notice(const NodeFile& file) {
   return line + (file.ignored.size() > 1 ? " are all here" : " are both here") + ": using " + used;
 }
 
+bool is_there(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 }  // namespace rv

@@ -25,6 +25,10 @@ NodeFile resolve_node_file(const std::filesystem::path& dir, std::string_view na
 // The path of resolve_node_file.
 std::filesystem::path find_file(const std::filesystem::path& dir, std::string_view name);
 
+// Something is there under this name: a file of any kind, or a link (one that points
+// nowhere too).
+bool is_there(const std::filesystem::path& path);
+
 // One line for the screen when other spellings exist ("" otherwise), for example
 // "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG".
 std::string spelling_notice(const NodeFile& file);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/node_dir.h"
+
 namespace rv {
 
 namespace {
@@ -60,8 +62,7 @@ UucpLock read_uucp_lock(const std::filesystem::path& lock_dir, const std::string
                         FileOps& ops) {
   UucpLock lock;
   lock.file = lock_dir / uucp_lock_name(device);
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(lock.file, ec))) return lock;
+  if (!is_there(lock.file)) return lock;
   // Any account may put a file in the shared lock folder: one that is no regular file (a
   // FIFO, which would block the read for ever) is not read.
   const int fd = open_regular(ops, lock.file.c_str(), O_RDONLY);

@@ -23,13 +23,15 @@ struct CallerState {
   std::array<bool, 2> own_record_seen{};
 };
 
-// A run of the caller as load_phone leaves her (both numbers split), no number taken yet.
-rv::Door& run_of(const CallerState& c) {
+// A run of the caller as load_phone leaves her (both numbers split), no number taken yet;
+// its duplicate check divides the user base as `layout` says.
+rv::Door& run_of(const CallerState& c, std::optional<rv::UserScanLayout> layout = {}) {
   rv::DoorSetup setup = rv::test::RemoteCaller::remote_setup();
   rv::set_text(setup.caller.name, c.name);
   setup.caller.level = c.secure;
   setup.verdicts.own_record_seen = c.own_record_seen;
   for (std::size_t n = 0; n < 2; ++n) setup.caller.numbers[n] = rv::split_number(c.numbers[n]);
+  setup.user_scan_layout = layout;
   return rv::fuzz::fresh_run(setup);
 }
 
@@ -108,17 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome plain = outcome_of(model, read_log());
   // The pass alone, then worker threads over slices of one to five records whose slots keep
   // one to three (the shape taken from the input's size, so the corpus stays as it is).
-  const rv::UserScanLayout alone = rv::user_scan_layout();
   for (bool threads : {false, true}) {
+    std::optional<rv::UserScanLayout> layout;
     if (threads)
-      rv::set_user_scan_layout({.slice_records = 1 + size % 5,
-                                .parallel_from = 1,
-                                .workers = 2 + static_cast<unsigned>(size / 5 % 3),
-                                .slot_records = 1 + size / 15 % 3});
+      layout = rv::UserScanLayout{.slice_records = 1 + size % 5,
+                                  .parallel_from = 1,
+                                  .workers = 2 + static_cast<unsigned>(size / 5 % 3),
+                                  .slot_records = 1 + size / 15 % 3};
     rv::fuzz::clear_log();
-    rv::Door& door = run_of(caller);
+    rv::Door& door = run_of(caller, layout);
     const bool ended = rv::test::end_of([&] { door.dup_check(); }).has_value();
-    rv::set_user_scan_layout(alone);
     FUZZ_CHECK(!ended);
     const Outcome scanned = outcome_of(door, read_log());
     if (!(scanned == plain)) {

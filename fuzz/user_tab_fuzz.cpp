@@ -1,11 +1,11 @@
 // Synchronet's user.tab: any bytes are read without harm; whole 1000-byte lines only, in
 // order; no field longer than its line; a deleted or inactive user never comes out; and a
 // scan narrowed to a number gives exactly the users of the whole scan whose number ends in
-// those seven digits.
+// those seven digits, the same whether worker threads read it or not.
 #include <string>
 #include <vector>
 
-#include "door/host/user_tab.h"
+#include "door/caller/user_tab_scan.h"
 #include "support/fuzz_check.h"
 #include "support/node_harness.h"
 
@@ -36,10 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (c >= '0' && c <= '9') digits += c;
     if (digits.size() >= 7 && digits.compare(digits.size() - 7, 7, "5551234") == 0) ++expected;
   }
-  rv::UserTabScan narrowed(path);
-  narrowed.want(wanted);
-  std::size_t got = 0;
-  for (rv::UserTabRecord r; narrowed.next(r);) ++got;
-  FUZZ_CHECK(got == expected);
+  // Narrowed by the pass alone, and by worker threads over slices of one to five lines.
+  std::vector<std::uint64_t> alone;
+  {
+    rv::UserTabScan narrowed(path);
+    narrowed.want(wanted);
+    for (rv::UserTabRecord r; narrowed.next(r);) alone.push_back(r.number);
+  }
+  FUZZ_CHECK(alone.size() == expected);
+  rv::UserTabScan threaded(path, rv::system_file_ops(),
+                           rv::UserScanLayout{.slice_records = 1 + size % 5,
+                                              .parallel_from = 1,
+                                              .workers = 2 + static_cast<unsigned>(size / 5 % 3),
+                                              .slot_records = 1 + size / 15 % 3});
+  threaded.want(wanted);
+  std::vector<std::uint64_t> by_threads;
+  for (rv::UserTabRecord r; threaded.next(r);) by_threads.push_back(r.number);
+  FUZZ_CHECK(by_threads == alone);
   return 0;
 }

@@ -82,7 +82,7 @@ void Door::dup_check() {
     return;
   }
   if (base.kind == UserBaseKind::user_tab) return dup_check_user_tab(base.path);
-  UserFileScan users(base.path, *files);
+  UserFileScan users(base.path, *files, kUserRecordSize, user_scan_layout);
   // A user file that cannot be read to its end would hide the accounts past the failure:
   // the run ends as without the file.
   auto unreadable = [&](int error_number, bool opened) {

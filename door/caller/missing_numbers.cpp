@@ -7,8 +7,8 @@
 #include "door/caller/phone_split.h"
 #include "door/caller/user_file.h"
 #include "door/caller/user_scan.h"
+#include "door/caller/user_tab_scan.h"
 #include "door/core/door.h"
-#include "door/host/user_tab.h"
 
 namespace rv {
 
@@ -45,8 +45,9 @@ bool numbers_from_users_bbs(Caller& caller, FileOps& files, const std::filesyste
 // The number of the caller's user.tab line: the user number the drop file gave, when that
 // line names the caller, else the first line with the caller's alias or real name.
 // Synchronet keeps one number, which it writes as both.
-bool numbers_from_user_tab(Caller& caller, const std::filesystem::path& path, bool& unreadable) {
-  UserTabScan users(path);
+bool numbers_from_user_tab(Caller& caller, FileOps& files, const std::filesystem::path& path,
+                           bool& unreadable) {
+  UserTabScan users(path, files);
   if (!users.is_open()) {
     unreadable = users.error_number() != ENOENT;
     return false;
@@ -64,7 +65,10 @@ bool numbers_from_user_tab(Caller& caller, const std::filesystem::path& path, bo
     }
     if (!by_name) by_name = record.phone;
   }
-  if (!by_name) return false;
+  if (!by_name) {
+    unreadable = users.read_error() != 0;
+    return false;
+  }
   caller.numbers[0] = caller.numbers[1] = split_number(*by_name);
   return true;
 }
@@ -80,7 +84,8 @@ void Door::numbers_from_user_base() {
   const UserBaseChoice base = user_base();
   if (base.kind == UserBaseKind::users_bbs)
     numbers_from_users_bbs(caller_, *files, base.path, unreadable);
-  if (base.kind == UserBaseKind::user_tab) numbers_from_user_tab(caller_, base.path, unreadable);
+  if (base.kind == UserBaseKind::user_tab)
+    numbers_from_user_tab(caller_, *files, base.path, unreadable);
   // A user base that cannot be read says nothing of the caller's numbers: the duplicate
   // check, which reads it next, ends the run as for a user file that cannot be read.
   if (unreadable || !no_number(caller_)) return;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "door/caller/phone_split.h"
+#include "door/caller/user_tab_scan.h"
 #include "door/core/door.h"
-#include "door/host/user_tab.h"
 
 namespace rv {
 
@@ -23,14 +23,17 @@ bool seven_digits(const Number& n, SevenDigits& out) {
 }  // namespace
 
 void Door::dup_check_user_tab(const std::filesystem::path& path) {
-  UserTabScan users(path);
-  if (!users.is_open()) {
+  UserTabScan users(path, *files, user_scan_layout);
+  // A user base that cannot be read to its end would hide the users past the failure: the
+  // run ends as without the file.
+  auto unreadable = [&](const char* what, int error_number) {
     const std::string file_name = path.filename().string();
     platform.screen.put("\n\n" + file_name + " file not found, Aborting....\n\r");
-    platform.std_out.report("rellavox: cannot open " + path.string() + ": " +
-                            error_text(users.error_number()));
+    platform.std_out.report("rellavox: cannot " + std::string(what) + " " + path.string() + ": " +
+                            error_text(error_number));
     end_run(exit_code::no_user_file, EndReason::no_user_file);
-  }
+  };
+  if (!users.is_open()) unreadable("open", users.error_number());
   verdicts_.taken_by_other = {false, false};
   bool all = false;
   for (std::size_t x = 0; x < 2; ++x) {
@@ -58,6 +61,7 @@ void Door::dup_check_user_tab(const std::filesystem::path& path) {
     }
     if (verdicts_.taken_by_other[0] && verdicts_.taken_by_other[1]) return;
   }
+  if (users.read_error() != 0) unreadable("read", users.read_error());
 }
 
 }  // namespace rv

@@ -98,7 +98,8 @@ void check_settings(Context& c, const std::filesystem::path& cfg, const DoorConf
 }
 
 // The log is opened for appending (and created) at each entry: its folder must take a new
-// file, or the file there must take more. Nothing is opened here.
+// file, or the file there must take more. A log of another kind than a regular file is
+// used as it is, never waited on: what a run does with it is said. Nothing is opened here.
 void check_log(Context& c, const std::filesystem::path& cfg, const DoorConfig& config) {
   const std::string_view text = text_of(config.log_file);
   if (text.empty() || text[0] == ' ' || text[0] == '\r') {
@@ -114,6 +115,19 @@ void check_log(Context& c, const std::filesystem::path& cfg, const DoorConfig& c
     } else if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
       c.problem(path,
                 "the Log cannot be written: " + reason(errno) + ": no activity would be recorded");
+    } else if (S_ISFIFO(st.st_mode)) {
+      c.warning(path,
+                "Log names a FIFO, not a regular file: a run writes each entry into it for "
+                "the program reading it, and records nothing while no program reads it (the "
+                "local screen says so once)");
+    } else if (S_ISSOCK(st.st_mode)) {
+      c.problem(path,
+                "Log names a socket, not a regular file: a run cannot open it, so no "
+                "activity would be recorded");
+    } else if (!S_ISREG(st.st_mode)) {
+      c.note(path,
+             "Log names a device, not a regular file: a run writes each entry to the "
+             "device, and one the device does not take at once is not recorded");
     }
     return;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "common/file_ops.h"
@@ -29,11 +30,6 @@ constexpr const char* kNoDialName = "NODIAL.LST";
 // The drop file's last field a run reads is the time limit, a word at 435.
 constexpr off_t kDropFileNeeds = 437;
 
-bool is_there(const std::filesystem::path& p) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::symlink_status(p, ec));
-}
-
 // Opens for reading only, as a run does (a regular file only, never waited on), to learn
 // whether a run could; the descriptor is closed at once.
 int readable(const std::filesystem::path& p) {
@@ -44,7 +40,29 @@ int readable(const std::filesystem::path& p) {
   return 0;
 }
 
+// Opens a list with the run's reader: 0, or the errno.
+int open_list(std::optional<TextPieceReader>& list, const std::filesystem::path& p) {
+  list.emplace(p);
+  if (list->is_open()) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
 constexpr const char* kNotHere = "not here (in any letter case)";
+
+// A file a run needs, opened by open() as the run opens it (0, or the errno): false, with
+// the problem said and what the run then does (ends), when it is not here or does not open.
+template <typename Open>
+bool opens_as_needed(Context& c, const std::filesystem::path& path, const char* ends, Open open) {
+  if (!is_there(path)) {
+    c.problem(path, std::string(kNotHere) + ends);
+    return false;
+  }
+  if (const int e = open(); e != 0) {
+    c.problem(path, "cannot be read: " + reason(e) + ends);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -129,14 +147,7 @@ std::optional<std::uint16_t> check_drop_file(Context& c, const DoorConfig* confi
 void check_user_file(Context& c) {
   const std::filesystem::path path = c.file(kUserFileName);
   const char* ends = ": a run stops with exit code 2 before it judges the caller's numbers";
-  if (!is_there(path)) {
-    c.problem(path, std::string(kNotHere) + ends);
-    return;
-  }
-  if (const int e = readable(path); e != 0) {
-    c.problem(path, "cannot be read: " + reason(e) + ends);
-    return;
-  }
+  if (!opens_as_needed(c, path, ends, [&] { return readable(path); })) return;
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return;
@@ -154,15 +165,9 @@ void check_user_file(Context& c) {
 void check_local_list(Context& c, const DoorConfig* config) {
   const std::filesystem::path path = c.file(kLocalListName);
   const char* ends = ": a run stops after the welcome with \"LOCAL.LST file not found\"";
-  if (!is_there(path)) {
-    c.problem(path, std::string(kNotHere) + ends);
-    return;
-  }
-  TextPieceReader list(path);
-  if (!list.is_open()) {
-    c.problem(path, "cannot be read: " + reason(errno) + ends);
-    return;
-  }
+  std::optional<TextPieceReader> opened;
+  if (!opens_as_needed(c, path, ends, [&] { return open_list(opened, path); })) return;
+  TextPieceReader& list = *opened;
   Text<200> piece{};
   bool area = false, more = true;
   while (!area && more) {
@@ -203,15 +208,9 @@ void check_local_list(Context& c, const DoorConfig* config) {
 void check_pcp_list(Context& c) {
   const std::filesystem::path path = c.file(kPcpListName);
   const char* ends = ": Allow PC Pursuit? is YES, but no number is reachable through PC Pursuit";
-  if (!is_there(path)) {
-    c.problem(path, std::string(kNotHere) + ends);
-    return;
-  }
-  TextPieceReader list(path);
-  if (!list.is_open()) {
-    c.problem(path, "cannot be read: " + reason(errno) + ends);
-    return;
-  }
+  std::optional<TextPieceReader> opened;
+  if (!opens_as_needed(c, path, ends, [&] { return open_list(opened, path); })) return;
+  TextPieceReader& list = *opened;
   Text<200> piece{};
   bool node = false;
   for (bool more = true; more && !node;) {

@@ -25,6 +25,7 @@
 #include "common/file_ops.h"
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
+#include "door/caller/user_scan.h"
 #include "door/core/door_options.h"
 #include "door/core/door_setup.h"
 #include "door/core/number.h"
@@ -92,13 +93,12 @@ class Door final : private LineRun {
 
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
   void draw_status_bar();
-  void update_log();
   // An entry of the door's own lead and tail around text from outside (a name, a network
   // reply), the outside text with its control bytes made visible.
   void log_outside_text(std::string_view lead, std::string_view raw, std::string_view tail = {});
   void write_log_entry(std::string_view text);
 
-  // Formats scratch_text and logs it.
+  // An entry of the door's own, printf-style (cut at 199 bytes).
   [[gnu::format(printf, 2, 3)]] void log_text(const char* format, ...);
 
   // --- caller records and number classification (caller/)
@@ -117,6 +117,9 @@ class Door final : private LineRun {
   void dup_check();
   UserBaseChoice user_base();  // the user base the duplicate check reads
   void dup_check_user_tab(const std::filesystem::path& path);  // caller/user_tab_check.cpp
+  // How the duplicate check's pass divides a large user base among threads; unset: the
+  // default for its records' size.
+  std::optional<UserScanLayout> user_scan_layout;
   void name_check(int which, std::string_view search_name, std::uint16_t search_sec);
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)
@@ -177,7 +180,6 @@ class Door final : private LineRun {
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};
-  Text<200> scratch_text{};
   Text<6> password{};
   std::int64_t outdial_connected_at = 0, outdial_checked_at = 0;
   std::tm start_time{};
@@ -200,7 +202,7 @@ class Door final : private LineRun {
   // ends the run after that, it ends for this reason.
   std::optional<EndReason> outcome;
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
-  Text<101> password_entry{};  // the caller's password entry, apart from scratch_text
+  Text<101> password_entry{};  // the caller's password entry
 
   // a log that cannot be written is reported once on the local screen
   bool log_failure_reported = false;

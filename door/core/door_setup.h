@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "common/config_record.h"
@@ -12,6 +13,7 @@
 #include "common/fixed_text.h"
 #include "common/platform/clock.h"
 #include "door/caller/caller.h"
+#include "door/caller/user_scan.h"
 #include "door/caller/verdicts.h"
 #include "door/core/door_options.h"
 #include "door/host/command_runner.h"
@@ -26,6 +28,9 @@ struct DoorSetup {
   // and its write-back, the user file, the lists, the activity log and the callback
   // history).
   FileOps* files = &system_file_ops();
+  // How the duplicate check's pass divides a large user base among threads; unset: the
+  // default for its records' size.
+  std::optional<UserScanLayout> user_scan_layout;
   // Runs the --on-validated command.
   CommandRunner* command_runner = &system_command_runner();
   // The node as the history's lines name it; empty: the node directory's name. A rehearsal

@@ -15,6 +15,7 @@ namespace rv {
 // (a pause, a key, a modem answer, room to send) starts with the line's queue handed over.
 Door::Door(Platform given, DoorSetup setup)
     : command_runner(setup.command_runner),
+      user_scan_layout(setup.user_scan_layout),
       stoppable_clock(given.clock, given.stop),
       platform{given.screen,  given.keyboard,  stoppable_clock,
                given.std_out, given.open_line, std::move(given.node_dir),

@@ -26,12 +26,10 @@ void Door::check_password() {
     caller_now().send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
   }
   callback_mode = false;
-  clear_text(scratch_text);
 
   for (int k = 0; k < kTries; ++k) {
     caller_now().purge_input();
     caller_now().send_text("\n\r\n\r   Please enter the PASSWORD? ");
-    // The entry has a buffer of its own: the inactivity warning goes through scratch_text.
     std::size_t length = 0;
     std::uint8_t key = 0xFF;
     password_entry[0] = '\0';

@@ -95,7 +95,7 @@ DropFileSearch find_drop_file(const fs::path& node_dir, const std::optional<fs::
   }
   // The name in any letter case, as door kits find it on a case-sensitive file system.
   const NodeFile file = resolve_node_file(path.parent_path(), name);
-  if (!fs::exists(fs::symlink_status(file.path, ec))) return result;
+  if (!is_there(file.path)) return result;
   result.found = DropFileChoice{file.path, *kind, {}};
   return result;
 }

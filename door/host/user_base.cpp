@@ -10,11 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool there(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 bool is_user_tab_name(const fs::path& path) {
   std::string name = path.filename().string();
   for (char& c : name)
@@ -26,9 +21,9 @@ bool is_user_tab_name(const fs::path& path) {
 std::optional<fs::path> user_tab_in(const fs::path& data) {
   const fs::path user_dir = resolve_node_file(data, "user").path;
   const fs::path tab = resolve_node_file(user_dir, "user.tab").path;
-  if (there(tab)) return tab;
+  if (is_there(tab)) return tab;
   const fs::path here = resolve_node_file(data, "user.tab").path;
-  if (there(here)) return here;
+  if (is_there(here)) return here;
   return std::nullopt;
 }
 
@@ -48,7 +43,7 @@ UserBaseChoice choose_user_base(const std::optional<std::string>& option, const 
     }
     return {is_user_tab_name(path) ? UserBaseKind::user_tab : UserBaseKind::users_bbs, path};
   }
-  if (!there(node_users_bbs) && synchronet_data)
+  if (!is_there(node_users_bbs) && synchronet_data)
     if (const std::optional<fs::path> tab = user_tab_in(*synchronet_data))
       return {UserBaseKind::user_tab, *tab};
   return {UserBaseKind::users_bbs, node_users_bbs};

@@ -1,20 +1,12 @@
 #include "door/host/user_tab.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <bit>
 #include <cstring>
-#include <new>
-
-#include "common/file_ops.h"
 
 namespace rv {
 
 namespace {
-
-constexpr std::size_t kLinesPerRead = 1024;  // 1 MB reads
-constexpr std::size_t kPage = 4096;
 
 std::uint32_t hex_value(std::string_view text) {
   std::uint32_t v = 0;
@@ -46,16 +38,13 @@ std::uint16_t decimal_word(std::string_view text) {
 }  // namespace
 
 std::string_view user_tab_field_of(std::span<const std::uint8_t> line, std::size_t n) {
-  const char* p = reinterpret_cast<const char*>(line.data());
-  const char* end = p + line.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
-    if (!tab) return {};
-    p = static_cast<const char*>(tab) + 1;
-  }
-  const void* tab = std::memchr(p, '\t', static_cast<std::size_t>(end - p));
-  const char* stop = tab ? static_cast<const char*>(tab) : end;
-  std::string_view field(p, static_cast<std::size_t>(stop - p));
+  const std::size_t start = user_tab_field_start(line, n);
+  if (start == std::string_view::npos) return {};
+  const char* p = reinterpret_cast<const char*>(line.data()) + start;
+  const std::size_t left = line.size() - start;
+  const void* tab = std::memchr(p, '\t', left);
+  std::string_view field(p,
+                         tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - p) : left);
   if (const std::size_t lf = field.find('\n'); lf != std::string_view::npos)
     field = field.substr(0, lf);
   return field;
@@ -73,72 +62,43 @@ bool read_user_tab_line(std::span<const std::uint8_t> line, std::uint64_t number
   return true;
 }
 
-UserTabScan::UserTabScan(const std::filesystem::path& path) {
-  fd_ = open_regular(system_file_ops(), path.c_str(), O_RDONLY);
-  if (fd_ < 0) {
-    error_ = errno;
-    return;
+std::size_t user_tab_field_start(std::span<const std::uint8_t> line, std::size_t n) {
+  if (n == 0) return 0;
+  const std::uint8_t* p = line.data();
+  const std::size_t size = line.size();
+  std::size_t at = 0, left = n;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t tabs = 0x0909090909090909u, low7 = 0x7F7F7F7F7F7F7F7Fu;
+    for (; at + 8 <= size; at += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + at, 8);
+      const std::uint64_t t = w ^ tabs;
+      // 0x80 in exactly the bytes that are TABs (no borrow reaches the next byte).
+      for (std::uint64_t found = ~(((t & low7) + low7) | t | low7); found != 0; found &= found - 1)
+        if (--left == 0) return at + static_cast<std::size_t>(std::countr_zero(found)) / 8 + 1;
+    }
   }
-  const off_t size = ::lseek(fd_, 0, SEEK_END);
-  if (size > 0) lines_ = static_cast<std::uint64_t>(size) / kUserTabLine;
-  // Page-aligned: the kernel copies into it several times faster than to an odd address.
-  buffer_.reset(static_cast<std::uint8_t*>(
-      ::operator new[](kLinesPerRead* kUserTabLine, std::align_val_t{kPage})));
+  for (; at < size; ++at)
+    if (p[at] == '\t' && --left == 0) return at + 1;
+  return std::string_view::npos;
 }
 
-UserTabScan::~UserTabScan() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void UserTabScan::want(const SevenDigits& digits) {
-  if (count_ < 2) wanted_[count_++] = digits;
-}
-
-bool UserTabScan::refill() {
-  base_ += filled_;
-  filled_ = at_ = 0;
-  if (base_ >= lines_) return false;
-  const std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(kLinesPerRead, lines_ - base_));
-  std::size_t got = 0;
-  while (got < want * kUserTabLine) {
-    const ssize_t n = ::pread(fd_, buffer_.get() + got, want * kUserTabLine - got,
-                              static_cast<off_t>(base_ * kUserTabLine + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  filled_ = got / kUserTabLine;
-  if (filled_ < want) lines_ = base_ + filled_;  // cut short while read: no further
-  return filled_ > 0;
-}
-
-// The telephone field's last seven digits against the wanted numbers. The field is found
-// by its TABs, a few short fields into the line.
-bool UserTabScan::may_match(std::span<const std::uint8_t> line) const {
-  if (all_) return true;
+bool UserTabPhoneFilter::may_match(std::span<const std::uint8_t> line) const {
   if (count_ == 0) return false;
+  const std::size_t start = user_tab_field_start(line, user_tab_field::phone);
+  if (start == std::string_view::npos) return false;
   // As far as the run keeps a number (19 characters), as split_number reads it.
-  const std::string_view phone = user_tab_field_of(line, user_tab_field::phone).substr(0, 19);
+  std::size_t end = start;
+  const std::size_t most = std::min(line.size(), start + 19);
+  while (end < most && line[end] != '\t' && line[end] != '\n') ++end;
   char last[7];
   int missing = 7;
-  for (std::size_t i = phone.size(); i-- > 0 && missing > 0;)
-    if (phone[i] >= '0' && phone[i] <= '9') last[--missing] = phone[i];
+  for (std::size_t i = end; i-- > start && missing > 0;)
+    if (line[i] >= '0' && line[i] <= '9') last[--missing] = static_cast<char>(line[i]);
   if (missing > 0) return false;
   for (int k = 0; k < count_; ++k)
     if (std::memcmp(last, wanted_[k].digits, 7) == 0) return true;
   return false;
-}
-
-bool UserTabScan::next(UserTabRecord& record) {
-  if (fd_ < 0) return false;
-  for (;;) {
-    if (at_ == filled_ && !refill()) return false;
-    const std::span<const std::uint8_t> line(buffer_.get() + at_ * kUserTabLine, kUserTabLine);
-    const std::uint64_t number = base_ + at_ + 1;
-    ++at_;
-    if (may_match(line) && read_user_tab_line(line, number, record)) return true;
-  }
 }
 
 }  // namespace rv

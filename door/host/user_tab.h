@@ -8,9 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,38 +40,25 @@ struct SevenDigits {
   char digits[7];
 };
 
-// Every whole line of the file in order, in large reads; with wanted numbers, only the
-// lines whose telephone field may match one of them come out (the rest are told apart on
-// their bytes without being parsed).
-class UserTabScan {
+// Tells whether a line's telephone field may be one of up to two wanted numbers: the
+// field (up to its TAB or a line end, as far as the run keeps a number, 19 characters)
+// ends, its punctuation aside, in a wanted number's seven digits. Told on the line's
+// bytes without taking the line apart: the field is found by counting TABs a word at a
+// time.
+class UserTabPhoneFilter {
  public:
-  explicit UserTabScan(const std::filesystem::path& path);
-  ~UserTabScan();
-  UserTabScan(const UserTabScan&) = delete;
-  UserTabScan& operator=(const UserTabScan&) = delete;
-  bool is_open() const { return fd_ >= 0; }
-  int error_number() const { return error_; }
-  void want(const SevenDigits& digits);
-  void want_all() { all_ = true; }
-  // The next user (deleted and inactive ones passed over); false at the end.
-  bool next(UserTabRecord& record);
-
- private:
-  bool refill();
+  void want(const SevenDigits& digits) {
+    if (count_ < 2) wanted_[count_++] = digits;
+  }
+  bool wants_any() const { return count_ > 0; }
   bool may_match(std::span<const std::uint8_t> line) const;
 
-  int fd_ = -1;
-  int error_ = 0;
-  std::uint64_t lines_ = 0;  // whole lines when it was opened
-  std::uint64_t base_ = 0;   // the first line in the buffer
-  std::size_t filled_ = 0, at_ = 0;
-  struct AlignedDelete {
-    void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
-  };
-  std::unique_ptr<std::uint8_t[], AlignedDelete> buffer_;
+ private:
   SevenDigits wanted_[2]{};
   int count_ = 0;
-  bool all_ = false;
 };
+
+// Where field n of a line starts (past its n-th TAB); npos when the line has fewer TABs.
+std::size_t user_tab_field_start(std::span<const std::uint8_t> line, std::size_t n);
 
 }  // namespace rv

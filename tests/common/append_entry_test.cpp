@@ -180,6 +180,8 @@ TEST(AppendEntry, AFifoNeverBlocksTheWrite) {
   FileOps& real = system_file_ops();
   EXPECT_EQ(append_entry(fifo, "entry\n", "\n", real, clock, 0660, AppendTo::regular_file).error,
             kErrorIsFifo);
+  // A log that is one, with no program reading it: the entry is not taken for written.
+  EXPECT_EQ(append_entry(fifo, "entry\r\n", "\r\n", real, clock).error, kErrorFifoUnread);
 
   // Another program holds the FIFO open and reads nothing: its buffer fills up.
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);

@@ -1,19 +1,24 @@
 // Saving a file whole: failures at each step, modes, owners, links and the directory
 // flush.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/atomic_file.h"
+#include "common/file_ops.h"
 #include "common/node_dir.h"
-#include "support/faulty_file_ops.h"
 #include "harness/temp_dir.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv {
 namespace {
@@ -44,6 +49,36 @@ class Umask {
  private:
   mode_t old_;
 };
+
+// A file that is there but no regular file is refused with a reason of its own kind, and
+// every such reason reads as words, as strerror's do: never "Unknown error 32513".
+TEST(OpenRegular, EachKindOfFileIsRefusedWithItsOwnWords) {
+  struct Case {
+    const char* kind;
+    std::function<void(const std::filesystem::path&)> make;
+    int error;
+    const char* words;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, kErrorIsFifo,
+            "Is a FIFO, not a regular file"},
+           {"socket", [](const auto& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFSOCK | 0600, 0), 0); },
+            kErrorIsSocket, "Is a socket, not a regular file"},
+           {"device", [](const auto& p) { std::filesystem::create_symlink("/dev/null", p); },
+            kErrorIsDevice, "Is a device, not a regular file"},
+           {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, EISDIR,
+            "Is a directory"},
+       }) {
+    test::TempDir dir;
+    const std::filesystem::path p = dir / "LOCAL.LST";
+    c.make(p);
+    errno = 0;
+    EXPECT_EQ(open_regular(system_file_ops(), p.c_str(), O_RDONLY), -1) << c.kind;
+    EXPECT_EQ(errno, c.error) << c.kind;
+    EXPECT_EQ(error_text(errno), c.words) << c.kind;
+  }
+  EXPECT_EQ(error_text(kErrorFifoUnread), "Is a FIFO that no program is reading");
+}
 
 TEST(AtomicFile, ReplacedFileKeepsItsMode) {
   for (unsigned mode : {0644u, 0600u, 0640u, 0660u, 0444u, 0604u}) {

@@ -1,6 +1,9 @@
-// The activity log: DOS lines appended whole, paths relative and absolute, and a log that
-// cannot be written.
+// The activity log: DOS lines appended whole, paths relative and absolute, a log that
+// cannot be written, and a FIFO as the log.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -11,8 +14,7 @@ namespace rv::test {
 namespace {
 
 void log_line(Door& d, const char* text) {
-  set_text(d.scratch_text, text);
-  d.update_log();
+  d.log_text("%s", text);
 }
 
 TEST(UpdateLog, AppendsOneDosLinePerEntryAfterExistingContent) {
@@ -23,7 +25,6 @@ TEST(UpdateLog, AppendsOneDosLinePerEntryAfterExistingContent) {
   log_line(h.door(), "Password failure.");
   EXPECT_EQ(h.dir.read("CALLBACK.LOG"),
             "earlier entry\r\nPassword Error Try #1\r\nPassword failure.\r\n");
-  EXPECT_EQ(text_of(h.door().scratch_text), "Password failure.");  // left as it was
 }
 
 TEST(UpdateLog, EntryEndingInLineFeedLeavesAnEmptyLine) {
@@ -112,6 +113,43 @@ TEST(UpdateLog, EntryTheDiskTakesOnlyPartOfIsNotLeftBehind) {
   EXPECT_NE(screen.find("Cannot write the activity log"), std::string::npos);
   EXPECT_NE(screen.find("No space left on device"), std::string::npos);
   EXPECT_EQ(screen.find("Cannot write"), screen.rfind("Cannot write"));
+}
+
+// A FIFO as the log (a sysop's logging program reads it): the entries go to its reader; with
+// no program reading it they are not recorded, and the local screen says so once, rather
+// than the entries vanishing into the FIFO as if written.
+TEST(UpdateLog, AFifoLogReachesItsReaderOrIsToldUnread) {
+  // Nobody reads it, or it is a socket (which no open takes): told once, as what it is.
+  for (const bool socket : {false, true}) {
+    DoorHarness h;
+    set_text(h.setup().config.log_file, "door.log");
+    const std::filesystem::path log = h.dir / "door.log";
+    ASSERT_EQ(::mknod(log.c_str(), (socket ? S_IFSOCK : S_IFIFO) | 0600, 0), 0);
+    log_line(h.door(), "first");
+    log_line(h.door(), "second");
+    std::string screen;
+    for (int y = 1; y <= 25; ++y) screen += h.screen.row_text(y);
+    EXPECT_NE(screen.find("Cannot write the activity log " + log.string() + ": " +
+                          (socket ? "Is a socket, not a regular file"
+                                  : "Is a FIFO that no program is reading")),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Cannot write"), screen.rfind("Cannot write"));
+  }
+
+  DoorHarness h;
+  set_text(h.setup().config.log_file, "door.log");
+  const std::filesystem::path fifo = h.dir / "door.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  log_line(h.door(), "Carrier dropped properly.");
+  log_line(h.door(), "Validation successful, access upgraded.");
+  char got[200] = {};
+  const ssize_t n = ::read(reader, got, sizeof got - 1);
+  ::close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0),
+            "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n");
 }
 
 }  // namespace

@@ -289,18 +289,16 @@ TEST(DupCheck, AUserFileThatCannotBeReadEndsTheRunAsAMissingOne) {
        },
        "cannot read {DIR}/USERS.BBS: Input/output error", true},
   };
-  const UserScanLayout before = user_scan_layout();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.threads)
-      set_user_scan_layout(
-          {.slice_records = 97, .parallel_from = 1, .workers = 3, .slot_records = 4});
     DupFixture f("415-555-1234", "");
+    if (c.threads)
+      f.h.setup().user_scan_layout =
+          UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 3, .slot_records = 4};
     FaultyFileOps ops;
     c.setup(f, ops);
     f.h.setup().files = &ops;
     EXPECT_EQ(f.h.call([&] { f.h.door().dup_check(); }), 2);
-    set_user_scan_layout(before);
     EXPECT_NE(f.h.screen.text(1, 1, 80, 25).find("USERS.BBS file not found, Aborting...."),
               std::string::npos);
     std::string report = "rellavox: " + c.report + "\n";
@@ -315,12 +313,11 @@ TEST(DupCheck, AUserFileThatCannotBeReadEndsTheRunAsAMissingOne) {
 // Read by the pass alone, and by worker threads in slices of 97 records whose slots keep
 // two (so the slice holding records 4095 and 4096 is handed out whole).
 TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
-  const UserScanLayout before = user_scan_layout();
   for (bool threads : {false, true}) {
-    if (threads)
-      set_user_scan_layout(
-          {.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2});
     DupFixture f("415-555-1234", "555-9876");
+    if (threads)
+      f.h.setup().user_scan_layout =
+          UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2};
     std::vector<UserRecord> users;
     for (int i = 0; i < 10000; ++i)
       users.push_back(DupFixture::other("User" + std::to_string(i),
@@ -340,7 +337,6 @@ TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
               "Same phone number as Locked and locked out\r\n")
         << "threads " << threads;
   }
-  set_user_scan_layout(before);
 }
 
 // The byte-level shortcut must agree with splitting the number: a field ends in the

@@ -262,6 +262,20 @@ const CheckCase kCases[] = {
     {"log_is_a_folder", [](Node& n) { set_text(n.files.config.log_file, "logs"); },
      [](Node& n) { std::filesystem::create_directory(n.dir / "logs"); },
      "problem: {DIR}/logs: Log names a folder, not a file: no activity would be recorded"},
+    // A log of another kind is used as it is, never waited on.
+    {"log_a_fifo", [](Node& n) { set_text(n.files.config.log_file, "door.log"); },
+     [](Node& n) { make_fifo(n, "door.log"); },
+     "warning: {DIR}/door.log: Log names a FIFO, not a regular file: a run writes each entry into "
+     "it for the program reading it, and records nothing while no program reads it (the local "
+     "screen says so once)"},
+    {"log_a_socket", [](Node& n) { set_text(n.files.config.log_file, "door.log"); },
+     [](Node& n) { ASSERT_EQ(::mknod(n.path("door.log").c_str(), S_IFSOCK | 0600, 0), 0); },
+     "problem: {DIR}/door.log: Log names a socket, not a regular file: a run cannot open it, so "
+     "no activity would be recorded"},
+    {"log_a_device", [](Node& n) { set_text(n.files.config.log_file, "door.log"); },
+     [](Node& n) { std::filesystem::create_symlink("/dev/null", n.dir / "door.log"); },
+     "note: {DIR}/door.log: Log names a device, not a regular file: a run writes each entry to the "
+     "device, and one the device does not take at once is not recorded"},
     {"pcp_without_list",
      [](Node& n) {
        n.files.config.pcp = 1;
@@ -364,6 +378,20 @@ const CheckCase kCases[] = {
      nullptr,
      "warning: {DIR}/LOCAL.LST: its last line \"556\" has no line end, so a run does not count "
      "that exchange"},
+    {"user_file_a_device", nullptr,
+     [](Node& n) {
+       std::filesystem::remove(n.dir / "USERS.BBS");
+       std::filesystem::create_symlink("/dev/null", n.dir / "USERS.BBS");
+     },
+     "problem: {DIR}/USERS.BBS: cannot be read: Is a device, not a regular file: a run stops with "
+     "exit code 2 before it judges the caller's numbers"},
+    {"local_list_a_socket", nullptr,
+     [](Node& n) {
+       std::filesystem::remove(n.dir / "LOCAL.LST");
+       ASSERT_EQ(::mknod(n.path("LOCAL.LST").c_str(), S_IFSOCK | 0600, 0), 0);
+     },
+     "problem: {DIR}/LOCAL.LST: cannot be read: Is a socket, not a regular file: a run stops after "
+     "the welcome with \"LOCAL.LST file not found\""},
     {"local_list_a_fifo", nullptr, [](Node& n) { make_fifo(n, "LOCAL.LST"); },
      "problem: {DIR}/LOCAL.LST: cannot be read: Is a FIFO, not a regular file: a run stops after "
      "the welcome with \"LOCAL.LST file not found\""},

@@ -48,6 +48,15 @@ void fifo(RemoteCaller& h, const char* name) {
   ASSERT_EQ(::mkfifo((h.dir / name).c_str(), 0600), 0);
 }
 
+// A socket's file of that name, and a device in its place (a link to /dev/null): neither is
+// opened, and each is named in words.
+void socket_file(RemoteCaller& h, const char* name) {
+  ASSERT_EQ(::mknod((h.dir / name).c_str(), S_IFSOCK | 0600, 0), 0);
+}
+void device(RemoteCaller& h, const char* name) {
+  std::filesystem::create_symlink("/dev/null", h.dir / name);
+}
+
 // The file's reads fail with an I/O error once it is open.
 std::function<void(FaultyFileOps&)> read_fails(const char* name) {
   return [name](FaultyFileOps& ops) { ops.only_for(name).fail(FileCall::read, 0, EIO); };
@@ -94,6 +103,10 @@ const StartCase kCases[] = {
      [](Door& d) { d.read_drop_file(); }, 6, EndReason::drop_file_unusable,
      "Door could not start: EXITINFO.BBS cannot be opened for reading and writing: Is a FIFO, "
      "not a regular file\r\n"},
+    {"drop_file_a_device", [](RemoteCaller& h) { device(h, "EXITINFO.BBS"); },
+     [](Door& d) { d.read_drop_file(); }, 6, EndReason::drop_file_unusable,
+     "Door could not start: EXITINFO.BBS cannot be opened for reading and writing: Is a device, "
+     "not a regular file\r\n"},
     {"drop_file_read_fails",
      [](RemoteCaller& h) { h.dir.write("EXITINFO.BBS", drop_file_bytes(DropFile{})); },
      [](Door& d) { d.read_drop_file(); }, 6, EndReason::drop_file_unusable,
@@ -110,6 +123,10 @@ const StartCase kCases[] = {
     {"local_list_a_fifo", [](RemoteCaller& h) { fifo(h, "LOCAL.LST"); },
      [](Door& d) { d.judge_local_numbers(); }, 7, EndReason::local_list_unreadable,
      "Door could not judge the numbers: LOCAL.LST cannot be read: Is a FIFO, not a regular "
+     "file\r\n"},
+    {"local_list_a_socket", [](RemoteCaller& h) { socket_file(h, "LOCAL.LST"); },
+     [](Door& d) { d.judge_local_numbers(); }, 7, EndReason::local_list_unreadable,
+     "Door could not judge the numbers: LOCAL.LST cannot be read: Is a socket, not a regular "
      "file\r\n"},
     {"local_list_read_fails", [](RemoteCaller& h) { h.dir.write("LOCAL.LST", "217\r\n555\r\n"); },
      [](Door& d) { d.judge_local_numbers(); }, 7, EndReason::local_list_unreadable,

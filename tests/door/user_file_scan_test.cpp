@@ -53,14 +53,9 @@ std::vector<std::uint32_t> handed_out(UserFileScan& scan) {
 }
 
 // Tiny slices, so a file of a few records takes the threaded path.
-struct TinySlices {
-  explicit TinySlices(std::size_t slot_records = 2) : before(user_scan_layout()) {
-    set_user_scan_layout(
-        {.slice_records = 3, .parallel_from = 1, .workers = 3, .slot_records = slot_records});
-  }
-  ~TinySlices() { set_user_scan_layout(before); }
-  UserScanLayout before;
-};
+UserScanLayout tiny_slices(std::size_t slot_records = 2) {
+  return {.slice_records = 3, .parallel_from = 1, .workers = 3, .slot_records = slot_records};
+}
 
 TEST(UserFileScan, HandsOutEveryWholeRecordOnceInOrder) {
   struct Case {
@@ -102,13 +97,13 @@ TEST(UserFileScan, NarrowedPassKeepsWhatMayMatchInOrder) {
   };
   for (const Case& c : cases) {
     for (bool threads : {false, true}) {
-      std::optional<TinySlices> tiny;
-      if (threads) tiny.emplace();
+      std::optional<UserScanLayout> layout;
+      if (threads) layout = tiny_slices();
       TempDir dir;
       auto bytes = numbered_records(c.records, 0);
       for (std::uint32_t n : c.matching) set_home(bytes, n, n % 2 ? "55-51234" : "555-1234");
       dir.write("USERS.BBS", bytes);
-      UserFileScan users(dir / "USERS.BBS");
+      UserFileScan users(dir / "USERS.BBS", system_file_ops(), kUserRecordSize, layout);
       users.narrow(matcher);
       std::vector<std::uint32_t> expected = c.expected;
       // The pass alone (also with a single slice, which one worker would read no faster)
@@ -123,7 +118,6 @@ TEST(UserFileScan, NarrowedPassKeepsWhatMayMatchInOrder) {
 }
 
 TEST(UserFileScan, DenseSliceIsHandedOutWholeWhenSlotsAreSmall) {
-  TinySlices tiny(1);
   const char wanted[7] = {'5', '5', '5', '1', '2', '3', '4'};
   SevenDigitMatcher matcher;
   matcher.add(wanted);
@@ -132,13 +126,12 @@ TEST(UserFileScan, DenseSliceIsHandedOutWholeWhenSlotsAreSmall) {
   set_home(bytes, 3, "555-1234");
   set_home(bytes, 5, "555-1234");
   dir.write("USERS.BBS", bytes);
-  UserFileScan users(dir / "USERS.BBS");
+  UserFileScan users(dir / "USERS.BBS", system_file_ops(), kUserRecordSize, tiny_slices(1));
   users.narrow(matcher);
   EXPECT_EQ(handed_out(users), (std::vector<std::uint32_t>{3, 4, 5}));
 }
 
 TEST(UserFileScan, StoppingEarlyLeavesNoWorkerBehind) {
-  TinySlices tiny;
   const char wanted[7] = {'5', '5', '5', '1', '2', '3', '4'};
   SevenDigitMatcher matcher;
   matcher.add(wanted);
@@ -147,7 +140,7 @@ TEST(UserFileScan, StoppingEarlyLeavesNoWorkerBehind) {
   for (std::uint32_t n = 0; n < 300; n += 2) set_home(bytes, n, "555-1234");
   dir.write("USERS.BBS", bytes);
   for (int round = 0; round < 20; ++round) {
-    UserFileScan users(dir / "USERS.BBS");
+    UserFileScan users(dir / "USERS.BBS", system_file_ops(), kUserRecordSize, tiny_slices());
     users.narrow(matcher);
     ScannedRecord r;
     for (int k = 0; k < round; ++k) ASSERT_TRUE(users.next(r));
@@ -172,15 +165,15 @@ TEST(UserFileScan, AFailedReadEndsThePassAndIsTold) {
   matcher.add(wanted);
   for (bool threads : {false, true}) {
     SCOPED_TRACE(threads ? "workers" : "the pass alone");
-    std::optional<TinySlices> tiny;
-    if (threads) tiny.emplace();
+    std::optional<UserScanLayout> layout;
+    if (threads) layout = tiny_slices();
     TempDir dir;
     auto bytes = numbered_records(threads ? 30 : 5000, 0);
     set_home(bytes, threads ? 29 : 4999, "555-1234");  // the match lies past the failure
     dir.write("USERS.BBS", bytes);
     FaultyFileOps ops;
     ops.fail(FileCall::read, 2, EIO);
-    UserFileScan users(dir / "USERS.BBS", ops);
+    UserFileScan users(dir / "USERS.BBS", ops, kUserRecordSize, layout);
     ASSERT_TRUE(users.is_open());
     users.narrow(matcher);
     const std::vector<std::uint32_t> got = handed_out(users);

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include "door/caller/phone_split.h"
+#include "door/caller/user_scan.h"
 #include "door/host/user_base.h"
 #include "door/sim/host_files.h"
 #include "door/sim/user_tab_file.h"
 #include "harness/callback_world.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -82,6 +85,93 @@ TEST(UserTab, DuplicateCheckInTheUserBasesOrder) {
     EXPECT_EQ(h.door().verdicts().taken_by_other[0], c.locked_out);
     EXPECT_FALSE(h.door().verdicts().taken_by_other[1]);
     EXPECT_EQ(h.dir.exists("door.log") ? h.dir.read("door.log") : "", c.log);
+  }
+}
+
+// The field is found by counting TABs a word at a time: it must find the same TAB as a
+// byte-by-byte count, whatever bytes sit beside the TABs (a TAB with its high bit set, the
+// bytes next to 9, NULs) and wherever the words begin.
+TEST(UserTab, FieldStartIsTheNthTab) {
+  std::mt19937 rng(7);
+  const std::uint8_t bytes[] = {'\t', '\t', 'a', '5', '\n', 0x89, 0x08, 0x0A, 0x00, 0xFF};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::uint8_t> line(rng() % 70);
+    for (std::uint8_t& b : line) b = bytes[rng() % std::size(bytes)];
+    for (std::size_t n = 0; n <= 24; ++n) {
+      std::size_t want = n == 0 ? 0 : std::string_view::npos, seen = 0;
+      for (std::size_t i = 0; i < line.size() && n > 0; ++i)
+        if (line[i] == '\t' && ++seen == n) {
+          want = i + 1;
+          break;
+        }
+      ASSERT_EQ(user_tab_field_start(line, n), want) << "round " << round << ", field " << n;
+    }
+  }
+}
+
+// A duplicate check over a user.tab named by --user-base.
+struct TabScan {
+  explicit TabScan(const std::string& tab) {
+    h.dir.write("user.tab", tab);
+    h.setup().options.user_base = "user.tab";
+    set_text(h.setup().caller.name, "Ada Lovelace");
+    h.setup().caller.level = 10;
+    h.setup().caller.numbers[0] = split_number("217-555-1234");
+    h.setup().caller.numbers[1] = split_number("312-555-9876");
+  }
+  std::string log() const { return h.dir.exists("door.log") ? h.dir.read("door.log") : ""; }
+  RemoteCaller h;
+};
+
+// Read by the pass alone, and by worker threads in slices of 97 lines whose slots keep two
+// (so a slice with more matches is read again whole): the same users, in the file's order.
+TEST(UserTab, ThreadedScanFindsTheSameUsersInOrder) {
+  std::vector<UserTabUser> users;
+  for (int i = 0; i < 3000; ++i)
+    users.push_back({"User" + std::to_string(i), "", "666-" + std::to_string(1000 + i), 0, 1, ""});
+  users[96] = {"Last of a slice", "", "(312) 555-9876", 0, 1, ""};
+  users[97] = {"Ada Lovelace", "", "217-555-1234", 0, 10, ""};
+  users[98] = {"Allowed", "", "555-1234", 0, 1, ""};
+  users[99] = {"Gone", "", "555-1234", 0x1, 99, ""};
+  users[100] = {"Allowed too", "", "555-1234", 0, 1, ""};
+  users[2999] = {"Locked", "", "x555 1234", 0, 99, ""};
+  const std::string tab = sim::user_tab(users);
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "threads" : "alone");
+    TabScan f(tab);
+    if (threads)
+      f.h.setup().user_scan_layout =
+          UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2};
+    EXPECT_EQ(f.h.call([&] { f.h.door().dup_check(); }), std::nullopt);
+    EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(f.log(),
+              "Same phone number as Last of a slice and locked out\r\n"
+              "Same phone number as Allowed but allowed for callback\r\n"
+              "Same phone number as Allowed too but allowed for callback\r\n"
+              "Same phone number as Locked and locked out\r\n");
+  }
+}
+
+// A user.tab that cannot be read to its end would hide the users past the failure: the
+// run ends as without one, alone or with threads.
+TEST(UserTab, AFailedReadEndsTheRunAsWithoutTheFile) {
+  for (bool threads : {false, true}) {
+    SCOPED_TRACE(threads ? "threads" : "alone");
+    std::vector<UserTabUser> users(1000, {"Grace", "", "666-1234", 0, 1, ""});
+    TabScan f(sim::user_tab(users));
+    if (threads)
+      f.h.setup().user_scan_layout =
+          UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 3, .slot_records = 4};
+    FaultyFileOps ops;
+    ops.only_for("user.tab").fail(FileCall::read, 2, EIO);
+    f.h.setup().files = &ops;
+    EXPECT_EQ(f.h.call([&] { f.h.door().dup_check(); }), 2);
+    EXPECT_NE(f.h.screen.text(1, 1, 80, 25).find("user.tab file not found, Aborting...."),
+              std::string::npos);
+    EXPECT_EQ(f.h.out.reports, "rellavox: cannot read " + (f.h.dir / "user.tab").string() +
+                                   ": Input/output error\n");
+    EXPECT_EQ(f.log(), "");
+    EXPECT_EQ(ops.open_descriptors(), 0);
   }
 }
 

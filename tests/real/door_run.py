@@ -183,6 +183,10 @@ class PtyPort:
         with self.lock:
             return bytes(self.seen)
 
+    def settings(self):
+        """The port's settings as they are now (compare with before)."""
+        return termios.tcgetattr(self.slave)
+
     def close(self):
         self.reading = False
         os.close(self.slave)

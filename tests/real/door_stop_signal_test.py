@@ -18,9 +18,8 @@ import signal
 import sys
 import tempfile
 import termios
-import threading
 
-from door_run import StandIn, check, config_record, drop_file, failures, show_run, \
+from door_run import PtyPort, StandIn, check, config_record, drop_file, failures, show_run, \
     start_door, user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
@@ -71,43 +70,6 @@ def in_the_wait_before_the_dial():
                 door.kill()
                 door.wait()
             modem.stop()
-
-
-class PtyPort:
-    """A pseudo-terminal as COM1: the test keeps both ends and reads what the door sends."""
-
-    def __init__(self):
-        self.master, self.slave = os.openpty()
-        self.path = os.ttyname(self.slave)
-        self.before = termios.tcgetattr(self.slave)
-        self.seen = bytearray()
-        self.lock = threading.Lock()
-        self.reading = True
-        self.thread = threading.Thread(target=self._read, daemon=True)
-        self.thread.start()
-
-    def _read(self):
-        while self.reading:
-            try:
-                data = os.read(self.master, 4096)
-            except OSError:
-                return
-            if not data:
-                return
-            with self.lock:
-                self.seen += data
-
-    def received(self):
-        with self.lock:
-            return bytes(self.seen)
-
-    def settings(self):
-        return termios.tcgetattr(self.slave)
-
-    def close(self):
-        self.reading = False
-        os.close(self.slave)
-        os.close(self.master)
 
 
 def selection_node(d, log_path):
