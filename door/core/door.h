@@ -28,6 +28,7 @@
 #include "door/caller/user_scan.h"
 #include "door/core/door_options.h"
 #include "door/core/door_setup.h"
+#include "door/core/line_plan.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
@@ -66,7 +67,9 @@ class Door final : private LineRun {
   std::optional<RunEnd> ended;
 
   // --- start-up and run driver (core/run_driver.cpp)
-  void start_up();        // steps up to and including opening the line; ends the run on failure
+  void start_up();  // steps up to and including opening the line; ends the run on failure
+  LineOpenResult open_caller_line();  // the COM port, the caller's socket or standard I/O
+  void open_dial_line();              // the door's own modem of a two-line run
   void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
   // A fixed-name file of the node directory, in any letter case; the first lookup of a
@@ -85,9 +88,15 @@ class Door final : private LineRun {
   // Gives the line up (to another run, in tests): the run has no line after it.
   std::unique_ptr<SerialLine> release_line();
   SerialLine* serial_line() const { return line_.get(); }
+  // A two-line run's dial line is open: the called-back caller's line and the modem channel
+  // are built over it, the caller's line stays over the first.
+  void use_dial_line(std::unique_ptr<SerialLine> opened);
   // The line the caller is on now: before the callback the caller's own, after it the
   // called-back caller's (over the dial line).
   CallerLine& caller_now();
+  // The caller's own line, whatever the callback does (a two-line run tells the caller
+  // the outcome there).
+  CallerLine& callers_own_line() { return *caller_line_; }
   ModemChannel& modem() { return *modem_; }  // over the dial line
   const ModemChannel& modem() const { return *modem_; }
 
@@ -103,6 +112,7 @@ class Door final : private LineRun {
 
   // --- caller records and number classification (caller/)
   void read_drop_file();
+  std::pair<int, long> drop_file_comm_line();  // DOOR32.SYS's comm type and handle, or -1s
   // A drop file without the caller's numbers: they come from the user base; with none at
   // all the run ends (caller/missing_numbers.cpp).
   void numbers_from_user_base();
@@ -137,6 +147,23 @@ class Door final : private LineRun {
     rv::counted_wait(platform.screen, platform.clock, seconds, what);
   }
   [[noreturn]] void callback();
+  // --- the two-line run (core/two_lines.cpp)
+  bool two_lines() const { return lines.two_lines(); }
+  // The announcement on the caller's line: the BBS calls their modem at the number shown.
+  void announce_two_line_callback(const Number& number);
+  // A wait of whole seconds, counted down on the local screen, that ends the run when the
+  // caller leaves the connection the door calls back from.
+  void counted_wait_watching_caller(int seconds, const char* what);
+  // The dial line's call is over (hung up, or it never connected): the caller is told on
+  // their own line. `text` is what they are told.
+  void back_on_callers_line(const char* text);
+  void hang_up_dial_line();
+  [[noreturn]] void check_password_on_dial_line();
+  [[noreturn]] void validated_on_dial_line(bool written);
+  void two_line_farewell(EndReason why);
+  // The one-line run's announcement and the drop of the caller's call (dial/callback.cpp).
+  void drop_callers_call(const Number& number);
+  [[noreturn]] void no_callback();  // the dial did not connect
   [[noreturn]] void pcp_dialer();
   void pcp_logoff();
   [[noreturn]] void check_password();
@@ -177,6 +204,8 @@ class Door final : private LineRun {
   // and its write-back, the user file, the lists, the activity log and the callback
   // history); tests put a stand-in here that fails chosen steps.
   FileOps* files = &system_file_ops();
+  // Which lines the run uses: with two, the caller's and the door's own dial line.
+  LinePlan lines;
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};
@@ -195,6 +224,10 @@ class Door final : private LineRun {
   // The door has begun to drop the caller's own call to call back: until then the call is
   // the BBS's, and every end leaves it up.
   bool caller_call_dropped = false;
+  // A two-line run: the callback is under way on the dial line, where the caller is
+  // wanted now; and the door watches the caller's own line meanwhile.
+  bool on_dial_line = false;
+  bool watching_caller = false;
   bool modem_off_hook = false;     // the door has taken the modem off hook (or dialed) this run
   bool modem_put_on_hook = false;  // a stop's way out has put it back on hook
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
@@ -231,11 +264,17 @@ class Door final : private LineRun {
   void log(std::string_view entry) override { write_log_entry(entry); }
   std::int64_t outdial_started_at() const override { return outdial_connected_at; }
   void check_outdial_clock() override;  // the outdial's 65-second limit
+  // A two-line run, while the door calls back: the caller's own connection, which the
+  // caller may leave (core/two_lines.cpp).
+  WaitSource* watched_line() override;
+  void check_watched_line() override;
 
   std::unique_ptr<SerialLine> line_;
   std::unique_ptr<CallerLine> caller_line_;
   CallerLine* called_back_line_ = nullptr;  // the caller's own line while it is the dial line
   std::unique_ptr<ModemChannel> modem_;
+  std::unique_ptr<SerialLine> dial_serial_;  // a two-line run's own modem
+  std::unique_ptr<CallerLine> dial_line_;    // the called-back caller on it
 
   Caller caller_;
   Verdicts verdicts_;

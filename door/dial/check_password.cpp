@@ -67,6 +67,7 @@ void Door::validated(bool outdial) {
   outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
   // The write-back waits for nothing: a stop that came during it ends the run now.
   stoppable_clock.check();
+  if (two_lines() && !outdial) validated_on_dial_line(written);
   caller_now().send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
   if (!written)
     caller_now().send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
