@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/help_version.h"
+#include "common/platform/no_keyboard.h"
 #include "common/platform/posix/port_map.h"
+#include "common/platform/posix/stderr_out.h"
 #include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
@@ -39,6 +41,8 @@ constexpr const char* kAbout =
     "Environment:\n"
     "  RELLAVOX_COM1 .. RELLAVOX_COM4   the device of COM port n (default /dev/ttyS0 ..\n"
     "                                   /dev/ttyS3), or rfc2217://HOST:PORT\n"
+    "  RELLAVOX_DIAL                    the door's own modem for callbacks when the caller\n"
+    "                                   is on a telnet connection or standard I/O (--dial)\n"
     "  NO_COLOR                         when set, --check colours no problem: and warning:\n"
     "                                   labels (they are coloured only on a terminal)\n"
     "\n";
@@ -100,7 +104,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rellavox: %s\n", problems.substr(at, lf - at).c_str());
     at = lf + 1;
   }
+  rv::DoorOptions options = command_line.options;
+  rv::read_door_environment(options);
   rv::Screen screen;
+  if (options.stdio_caller) {
+    // Standard input and output are the caller's: the local screen is not drawn, there is
+    // no local keyboard, and the door's own messages go to standard error.
+    rv::NoKeyboard keyboard;
+    rv::StderrOut out;
+    rv::StopSignals stop;
+    rv::SystemClock clock;
+    rv::Door door(rv::Platform{screen, keyboard, clock, out, rv::open_port, ".", &stop,
+                               rv::open_line_request});
+    door.options = options;
+    return door.run();
+  }
   // Draws the screen when standard output is a terminal, is the keyboard when standard
   // input is one, and puts the terminal back on every way out; the door's last screen stays
   // in the terminal afterwards.
@@ -111,10 +129,8 @@ int main(int argc, char** argv) {
   // terminal's own way out.
   rv::StopSignals stop;
   rv::SystemClock clock;
-  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
-  door.options = command_line.options;
-  door.options.synchronet_host = std::getenv("SBBSNODE") || std::getenv("SBBSCTRL");
-  if (const char* data = std::getenv("SBBSDATA"); data && *data)
-    door.options.synchronet_data = std::filesystem::path(data);
+  rv::Door door(
+      rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop, rv::open_line_request});
+  door.options = options;
   return door.run();
 }

@@ -4,8 +4,10 @@
 // pty's path on the first line of standard output, then serves the modem until standard
 // input closes, SIGINT or SIGTERM, or the time-out passes. The modem powers on in its
 // factory state (echo on, verbose results). With --call, this program's terminal is the
-// caller: on line at the start, and every number dialed answers after two rings. A pty
-// has no modem status lines: carrier and DTR never reach the other side.
+// caller: on line at the start, and every number dialed answers after two rings. With
+// --answer it is the caller at home, on another line (a telnet caller's own modem): on
+// hook at the start, and every number dialed answers after two rings. A pty has no modem
+// status lines: carrier and DTR never reach the other side.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -34,6 +36,9 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --call          this terminal is the caller: on line at the start, and every number\n"
     "                  dialed answers after two rings\n"
+    "  --answer        this terminal is the caller at home (the dial line of a telnet\n"
+    "                  caller's callback): on hook at the start, and every number dialed\n"
+    "                  answers after two rings\n"
     "  --no-echo       power on with echo off (E0) instead of the factory state (E1)\n"
     "  --numeric       power on with numeric result codes (V0)\n"
     "  --link PATH     also make PATH a symbolic link to the pty\n"
@@ -67,7 +72,7 @@ void write_all(int fd, const std::string& bytes) {
 int main(int argc, char** argv) {
   rv::HayesCore::Options options;
   int errors = 0;
-  bool silent = false, call = false;
+  bool silent = false, call = false, at_start_on_line = false;
   std::string record, link;
   double timeout_s = 0;
   for (int i = 1; i < argc; ++i) {
@@ -76,8 +81,9 @@ int main(int argc, char** argv) {
             rv::help_or_version(a, "rellavox-modem", [](std::FILE* to) { std::fputs(kUsage, to); }))
       return *status;
     const bool has_value = i + 1 < argc;
-    if (a == "--call") {
+    if (a == "--call" || a == "--answer") {
       call = true;
+      at_start_on_line = a == "--call";
     } else if (a == "--no-echo") {
       options.stored.echo = false;
     } else if (a == "--echo") {
@@ -131,7 +137,7 @@ int main(int argc, char** argv) {
     core.set_directory([](const std::string&) {
       return rv::DialPlan{rv::DialPlan::Kind::answers, 2};
     });
-    core.start_connected(options.speed, 0);
+    if (at_start_on_line) core.start_connected(options.speed, 0);
   }
   rv::RawTerminal caller_keys(call ? 0 : -1);
   const std::int64_t end = timeout_s > 0 ? start + static_cast<std::int64_t>(timeout_s * 1000) : -1;

@@ -22,6 +22,8 @@ constexpr const char* kExitInfoAdvice =
     "; the door reads it and writes the caller's level and flags back";
 // A drop file is a few hundred bytes; more than this is not one.
 constexpr std::size_t kMostDropFileBytes = 65536;
+// The speed a caller on a telnet connection or standard I/O counts as when the file has none.
+constexpr std::uint16_t kNetworkCallerBaud = 38400;
 
 std::string shown(const std::filesystem::path& path) {
   std::error_code ec;
@@ -31,6 +33,19 @@ std::string shown(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+// Before the line is opened: the comm type and handle of the DOOR32.SYS the run is about
+// to read; -1 for any other drop file, and for one that cannot be read now (read_drop_file
+// then says why).
+std::pair<int, long> Door::drop_file_comm_line() {
+  const DropFileSearch search = find_drop_file(platform.node_dir, options.drop_file);
+  if (!search.found || search.found->kind != DropFileKind::door32_sys) return {-1, -1};
+  std::vector<std::uint8_t> bytes;
+  if (!read_bounded(*files, search.found->path, O_RDONLY, kMostDropFileBytes, bytes).ok)
+    return {-1, -1};
+  const CallerRecord c = drop_file_format(DropFileKind::door32_sys).read(bytes);
+  return {c.comm_type, c.comm_handle};
+}
 
 // Reads the caller from the drop file the BBS left: speed, name, both numbers, city,
 // terminal type, flags, level, login time and time limit. A field the file does not hold
@@ -93,6 +108,10 @@ void Door::read_drop_file() {
 
   baud = static_cast<std::int16_t>(
       static_cast<std::uint16_t>(std::min<std::uint32_t>(c.speed, 65535)));
+  // A caller on a telnet connection or standard I/O is on a line, whatever speed the file
+  // gives (WWIV writes comm type 0 and no speed there): only a COM port's 0 is the console.
+  if (baud == 0 && lines.caller != CallerLineKind::com_port)
+    baud = static_cast<std::int16_t>(kNetworkCallerBaud);
   set_text(name, c.name);
   numbers[0] = split_number(c.phones[0]);
   numbers[1] = split_number(c.phones[1]);

@@ -30,10 +30,11 @@ void Door::judge_local_numbers() {
   // Headings before the area-code line are skipped; the area-code line counts even when
   // the file ends right after it.
   int local_area = 0;
+  Text<200> piece{};
   for (;;) {
-    bool more = list.next(scratch_text);
-    if (starts_with_digit(text_of(scratch_text))) {
-      local_area = leading_value(text_of(scratch_text));
+    bool more = list.next(piece);
+    if (starts_with_digit(text_of(piece))) {
+      local_area = leading_value(text_of(piece));
       break;
     }
     if (!more) break;
@@ -48,8 +49,8 @@ void Door::judge_local_numbers() {
   // An exchange counts only with a line end behind it; once both numbers are local the
   // rest of the list cannot change anything.
   while (!(number_class[0] == NumberClass::local && number_class[1] == NumberClass::local)) {
-    if (!list.next(scratch_text)) break;
-    std::string_view text(scratch_text.data(), list.length());  // up to a NUL in it
+    if (!list.next(piece)) break;
+    std::string_view text(piece.data(), list.length());  // up to a NUL in it
     if (!starts_with_digit(text)) continue;
     int local_pref = leading_value(text);
     for (std::size_t n = 0; n < 2; ++n)

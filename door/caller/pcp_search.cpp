@@ -118,11 +118,12 @@ void Door::pcp_search() {
     }
   };
   std::array<bool, 2> pcp_found = {false, false};
+  Text<200> piece{};
   while (!(pcp_found[0] && pcp_found[1])) {
-    if (!pcp.next(scratch_text)) break;
+    if (!pcp.next(piece)) break;
     // The piece up to a NUL in it, in capitals.
-    std::string_view text(scratch_text.data(), pcp.length());
-    const bool words = to_upper({scratch_text.data(), text.size()});
+    std::string_view text(piece.data(), pcp.length());
+    const bool words = to_upper({piece.data(), text.size()});
     if (words && text.find("NODE") != std::string_view::npos) {
       group.node = group.prefix = true;
       set_text(group.node_name, word_after_first_space(text));

@@ -1,5 +1,5 @@
-// The modem channel without a run: the port opened with the run's state, one command sent
-// through the run's own exchange, shown with its answers and judged.
+// The modem channel without a run: the port opened, the channel built over it, one command
+// sent through the run's own exchange, shown with its answers and judged.
 #include "door/check/modem_session.h"
 
 #include "common/fixed_text.h"
@@ -22,14 +22,34 @@ constexpr const char* kVerboseHint =
 
 ModemSession::ModemSession(Platform platform, const DoorConfig& config, std::string prefix,
                            Show show, Report report, CarrierSource carrier, int dial_pause_s)
-    : platform_(platform),
+    : clock_(platform.clock, platform.stop),
+      platform_{platform.screen,    platform.keyboard, clock_,       platform.std_out,
+                platform.open_line, platform.node_dir, platform.stop},
       config_(config),
-      carrier_(carrier),
-      dial_pause_s_(dial_pause_s),
       prefix_(std::move(prefix)),
       show_(std::move(show)),
-      report_(std::move(report)),
-      door_(platform) {}
+      report_(std::move(report)) {
+  options_.carrier = carrier;
+  options_.dial_pause_s = dial_pause_s;
+  use_line(nullptr);
+  // Bytes the line gathers go out before every wait, as in a run.
+  clock_.inner().set_before_wait([this] {
+    if (line_) line_->flush_output();
+  });
+}
+
+ModemSession::~ModemSession() {
+  clock_.inner().set_before_wait(nullptr);
+}
+
+void ModemSession::use_line(std::unique_ptr<SerialLine> opened) {
+  modem_.reset();
+  over_line_.reset();
+  line_ = std::move(opened);
+  LineRun& run = *this;
+  over_line_ = std::make_unique<CallerLine>(line_.get(), platform_, run);
+  modem_ = std::make_unique<ModemChannel>(*over_line_, platform_, config_, options_, run);
+}
 
 std::string ModemSession::port_name() const {
   return "COM Port " + std::to_string(config_.port);
@@ -46,43 +66,36 @@ ModemSession::Opened ModemSession::open(std::string_view cannot) {
     problem(opened.error + ": " + std::string(cannot));
     return Opened::failed;
   }
-  door_.use_line(std::move(opened.line));
-  door_.serial_line()->set_notice_handler([this](const std::string& text) { note(text); });
-  // What the exchange needs of a run's state: a remote caller's line (a local caller's
-  // commands are not sent), no caller to lose, no log, no echo of the outdial password.
-  door_.config = config_;
-  clear_text(door_.config.log_file);
-  door_.baud = 2400;
-  door_.callback_mode = 1;
-  const bool reports = door_.serial_line()->reports_carrier();
-  if (reports && door_.serial_line()->carrier()) return Opened::carrier;
+  use_line(std::move(opened.line));
+  line_->set_notice_handler([this](const std::string& text) { note(text); });
+  const bool reports = line_->reports_carrier();
+  if (reports && line_->carrier()) return Opened::carrier;
   show(port +
        std::string(reports ? " opened, no carrier" : " opened (the line cannot report carrier)"));
-  door_.options.carrier = carrier_;
-  door_.options.dial_pause_s = dial_pause_s_;
-  door_.modem().choose_carrier_source();
-  door_.caller_now().set_results_call_up(false);  // no call is up: nobody called in
-  const std::string option = std::string(" (--carrier ") + carrier_source_name(carrier_) + ")";
-  if (!reports && !door_.modem().carrier_by_results()) {
+  modem_->choose_carrier_source();
+  over_line_->set_results_call_up(false);  // no call is up: nobody called in
+  const std::string option =
+      std::string(" (--carrier ") + carrier_source_name(options_.carrier) + ")";
+  if (!reports && !modem_->carrier_by_results()) {
     problem(port +
             " cannot report carrier, and --carrier line takes it as present: every "
             "run would end with \"Could not disconnect user.\" and count any dial as "
             "connected; use --carrier auto or results");
   } else {
     show("a run judges the carrier by " +
-         std::string(door_.modem().carrier_by_results() ? "the modem's result codes"
-                                                        : "the line's carrier detect") +
+         std::string(modem_->carrier_by_results() ? "the modem's result codes"
+                                                  : "the line's carrier detect") +
          option);
   }
   return Opened::ok;
 }
 
 bool ModemSession::reports_carrier() const {
-  return door_.serial_line() && door_.serial_line()->reports_carrier();
+  return line_ && line_->reports_carrier();
 }
 
 bool ModemSession::carrier_by_results() const {
-  return door_.modem().carrier_by_results();
+  return modem_->carrier_by_results();
 }
 
 ModemSession::Sent ModemSession::send(const std::string& label, const std::string& text,
@@ -101,9 +114,9 @@ ModemSession::Sent ModemSession::send(const std::string& label, const std::strin
   int refusals = 0;
   bool numeric = false;
   try {
-    refusals = door_.modem().exchange_command(text_of(command), dial, [&](std::string_view a) {
+    refusals = modem_->exchange_command(text_of(command), dial, [&](std::string_view a) {
       answers.emplace_back(a);
-      numeric = numeric || door_.modem().answer_was_numeric();
+      numeric = numeric || modem_->answer_was_numeric();
       show("  answer " + visible_text(trimmed_answer(a)));
     });
   } catch (const RunEnd& end) {
@@ -119,14 +132,14 @@ ModemSession::Sent ModemSession::send(const std::string& label, const std::strin
   } catch (const StopRequested& stop) {
     // Ctrl-C in a long wait: what follows puts the modem back as it was, and the port
     // gets its settings back as the line closes. A second signal ends the program at once.
-    door_.stoppable_clock.disarm();
+    clock_.disarm();
     signal_ = stop.signal_number;
     show("stopped by " + signal_name(signal_));
     return Sent::stop_signal;
   }
   if (numeric && !numeric_said_) {
     numeric_said_ = true;
-    if (door_.modem().carrier_by_results())
+    if (modem_->carrier_by_results())
       warning(
           "the modem answers with numeric result codes (V0): the door reads them, but "
           "a call lost during the run shows only as a verbose NO CARRIER line: put V1 "
@@ -148,7 +161,7 @@ void ModemSession::judge(const std::string& label, const std::string& text, int 
     warning(label + " " + quoted(text) + " was answered " + last +
             ": a modem that says so right after going on hook takes the line only some "
             "time later, and a run dials " +
-            std::to_string(door_.options.dial_pause_s) +
+            std::to_string(options_.dial_pause_s) +
             " s after its Hangup String: give it longer with --dial-pause SECONDS");
     return;
   }

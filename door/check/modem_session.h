@@ -1,25 +1,30 @@
 // The door's own modem channel on the node's port, without a run: what --check --modem and
-// --test-call share. It opens the configured port and gives the door the state the command
-// exchange needs (a remote caller's line, so commands are sent; no caller to lose; no log);
-// it sends a command through the very exchange a run uses (same waits, same resends),
+// --test-call share. It opens the configured port and builds the modem channel over it with
+// what the command exchange needs of a run (a remote caller's line, so commands are sent;
+// no caller to lose; no log; every wait ending on a stop request); it sends a command
+// through the very exchange a run uses (same waits, same resends),
 // shows the command with each answer, and judges the answer as a run would read it. Every
 // shown line and finding begins with the session's prefix ("modem: ").
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/platform/stoppable_clock.h"
 #include "door/check/node_check.h"
-#include "door/core/door.h"
 #include "door/core/door_options.h"
 #include "door/core/platform.h"
+#include "door/line/caller_line.h"
+#include "door/line/line_run.h"
+#include "door/line/modem_channel.h"
 
 namespace rv {
 
-class ModemSession {
+class ModemSession : private LineRun {
  public:
   using Show = std::function<void(const std::string&)>;
   using Report = std::function<void(const CheckLine&)>;
@@ -28,6 +33,9 @@ class ModemSession {
   ModemSession(Platform platform, const DoorConfig& config, std::string prefix, Show show,
                Report report, CarrierSource carrier = CarrierSource::automatic,
                int dial_pause_s = kDefaultDialPauseS);
+  ~ModemSession();
+  ModemSession(const ModemSession&) = delete;
+  ModemSession& operator=(const ModemSession&) = delete;
 
   enum class Opened { ok, failed, carrier };
   // Opens the port. failed: it could not be (a problem ending in `cannot`, for example
@@ -58,22 +66,38 @@ class ModemSession {
   void note(std::string text) { add(CheckLevel::note, std::move(text)); }
   const std::vector<CheckLine>& findings() const { return findings_; }
 
-  Door& door() { return door_; }
+  // The channel over the opened port (after open()), and the wait of a dial's answer.
+  ModemChannel& modem() { return *modem_; }
+  void set_dial_wait_s(int seconds) { options_.dial_wait_s = seconds; }
+  // From now on a stop request no longer cuts the waits short (a stop is being handled).
+  void disarm_stop() { clock_.disarm(); }
   static std::string quoted(const std::string& s);
 
  private:
+  // What the channel asks of a run: a remote caller, no caller to lose, no log, no outdial.
+  CallerTerms caller_terms() const override { return CallerTerms{.baud = kSessionBaud}; }
+  bool calling_back() const override { return true; }
+  EndReason carrier_lost_while_sending() const override { return EndReason::carrier_lost_sending; }
+  void log(std::string_view) override {}
+  std::int64_t outdial_started_at() const override { return 0; }
+  void check_outdial_clock() override {}
+  static constexpr std::int16_t kSessionBaud = 2400;
+
+  void use_line(std::unique_ptr<SerialLine> opened);
   void add(CheckLevel level, std::string text);
   void line_ended(const std::string& what, EndReason why);
   void judge(const std::string& label, const std::string& text, int refusals, bool dial);
 
+  StoppableClock clock_;  // the platform's, with every wait ending on a stop
   Platform platform_;
   DoorConfig config_;
-  CarrierSource carrier_;
-  int dial_pause_s_;
+  DoorOptions options_;
   std::string prefix_;
   Show show_;
   Report report_;
-  Door door_;
+  std::unique_ptr<SerialLine> line_;
+  std::unique_ptr<CallerLine> over_line_;
+  std::unique_ptr<ModemChannel> modem_;
   std::vector<CheckLine> findings_;
   std::string last_answer_;
   bool numeric_said_ = false;

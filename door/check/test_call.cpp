@@ -32,7 +32,7 @@ class TestCall {
       return finish();
     }
     result_.dialed = true;
-    session_.door().options.dial_wait_s = s_.dial_wait_s;
+    session_.set_dial_wait_s(s_.dial_wait_s);
     const ModemSession::Sent sent = session_.send("Dial", str(c.dial_string) + s_.number, true);
     if (sent == ModemSession::Sent::stop_signal) return stopped();
     if (sent == ModemSession::Sent::line_lost) return finish();
@@ -40,10 +40,10 @@ class TestCall {
     try {
       if (sent == ModemSession::Sent::answered) judge_the_call();
     } catch (const StopRequested& stop) {
-      session_.door().stoppable_clock.disarm();
+      session_.disarm_stop();
       result_.stop_signal = stop.signal_number;
       session_.show("stopped by " + signal_name(stop.signal_number));
-      session_.door().modem().put_on_hook();
+      session_.modem().put_on_hook();
       return finish();
     }
     hang_up();
@@ -99,30 +99,30 @@ class TestCall {
   // As a run judges its callback: the carrier, given a moment after a CONNECT; on a line
   // without a carrier signal, the modem's answer.
   void judge_the_call() {
-    result_.connected = session_.door().modem().carrier_after_dial();
+    result_.connected = session_.modem().carrier_after_dial();
     const std::string by = session_.carrier_by_results() ? " (by the modem's result code)" : "";
     session_.show(result_.connected ? "carrier present" + by + ": the call went through"
                                     : "no carrier" + by + ": the call did not go through");
   }
 
   void hang_up() {
-    Door& door = session_.door();
+    ModemChannel& modem = session_.modem();
     session_.show(std::string("hanging up: DTR off for 3 s") +
-                  (door.modem().carrier_present()
+                  (modem.carrier_present()
                        ? ", then the escape and the Hangup String if the carrier stays"
                        : ""));
     try {
-      door.modem().hang_up();
+      modem.hang_up();
     } catch (const RunEnd&) {
       // The hang-up string was refused or not answered: the carrier below tells.
     } catch (const StopRequested& stop) {
-      door.stoppable_clock.disarm();
+      session_.disarm_stop();
       result_.stop_signal = stop.signal_number;
       session_.show("stopped by " + signal_name(stop.signal_number));
-      door.modem().put_on_hook();
+      modem.put_on_hook();
       return;
     }
-    result_.hung_up = !door.modem().carrier_present();
+    result_.hung_up = !modem.carrier_present();
     if (result_.hung_up) {
       session_.show("on hook, no carrier");
     } else {
@@ -137,7 +137,7 @@ class TestCall {
   // A stop signal in a wait: the modem back on hook (it may be dialing), in a few seconds.
   TestCallResult stopped() {
     result_.stop_signal = session_.stop_signal();
-    if (result_.dialed) session_.door().modem().put_on_hook();
+    if (result_.dialed) session_.modem().put_on_hook();
     return finish();
   }
 

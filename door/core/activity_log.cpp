@@ -9,23 +9,15 @@
 
 namespace rv {
 
-// Appends scratch_text to the activity log as one line. The entry goes out in one write() on a
-// file opened for appending, so nodes sharing one log never interleave their entries, and
-// a write the disk takes only part of is cut back off (append_entry), so no half entry is
-// left for the next one to run into. The file holds DOS text: every line feed is stored as
-// CR LF, as the BBS's tools expect. A log that cannot be written does not stop the run;
-// the sysop is told once on the local screen.
-void Door::update_log() {
-  write_log_entry(text_of(scratch_text));
-}
-
+// The door's own entries are formatted text of at most 199 bytes.
 void Door::log_text(const char* format, ...) {
+  Text<200> entry{};
   va_list ap;
   va_start(ap, format);
-  const int n = std::vsnprintf(scratch_text.data(), scratch_text.size(), format, ap);
+  const int n = std::vsnprintf(entry.data(), entry.size(), format, ap);
   va_end(ap);
-  if (n < 0) scratch_text[0] = '\0';
-  update_log();
+  if (n < 0) entry[0] = '\0';
+  write_log_entry(text_of(entry));
 }
 
 // Text from outside goes into the log with its control bytes made visible, and whole,
@@ -38,6 +30,12 @@ void Door::log_outside_text(std::string_view lead, std::string_view raw, std::st
   write_log_entry(entry);
 }
 
+// Appends text to the activity log as one line. The entry goes out in one write() on a
+// file opened for appending, so nodes sharing one log never interleave their entries, and
+// a write the disk takes only part of is cut back off (append_entry), so no half entry is
+// left for the next one to run into. The file holds DOS text: every line feed is stored as
+// CR LF, as the BBS's tools expect. A log that cannot be written does not stop the run;
+// the sysop is told once on the local screen.
 void Door::write_log_entry(std::string_view text) {
   std::string_view path_text = text_of(config.log_file);
   if (path_text.empty() || path_text[0] == ' ' || path_text[0] == '\r') return;

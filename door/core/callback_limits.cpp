@@ -59,7 +59,7 @@ HistoryEntry run_entry(Door& d, HistoryKind kind) {
   const std::int64_t now = d.platform.clock.time();
   e.time = history_time(d, now);
   e.when = now;
-  e.port = "COM" + std::to_string(d.config.port);
+  e.port = history_line_names(d.lines, d.config.port);
   e.node = d.history_node.empty() ? history_node_name(d.platform.node_dir) : d.history_node;
   if (d.history_run.id.empty()) d.history_run.id = new_run_id(d, d.history_run.started);
   e.run = d.history_run.id;

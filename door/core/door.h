@@ -27,6 +27,7 @@
 #include "common/platform/stoppable_clock.h"
 #include "door/caller/user_scan.h"
 #include "door/core/door_options.h"
+#include "door/core/line_plan.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
@@ -65,7 +66,9 @@ class Door : private LineRun {
   std::optional<RunEnd> ended;
 
   // --- start-up and run driver (core/run_driver.cpp)
-  void start_up();        // steps up to and including opening the line; ends the run on failure
+  void start_up();  // steps up to and including opening the line; ends the run on failure
+  LineOpenResult open_caller_line();  // the COM port, the caller's socket or standard I/O
+  void open_dial_line();              // the door's own modem of a two-line run
   void online();          // welcome screen, checks of the numbers, selection (core/online.cpp)
   void welcome_banner();  // the banner and the password box (core/welcome_screen.cpp)
   // A fixed-name file of the node directory, in any letter case; the first lookup of a
@@ -84,25 +87,31 @@ class Door : private LineRun {
   // Gives the line up (to another run, in tests): the run has no line after it.
   std::unique_ptr<SerialLine> release_line();
   SerialLine* serial_line() const { return line_.get(); }
+  // A two-line run's dial line is open: the called-back caller's line and the modem channel
+  // are built over it, the caller's line stays over the first.
+  void use_dial_line(std::unique_ptr<SerialLine> opened);
   // The line the caller is on now: before the callback the caller's own, after it the
   // called-back caller's (over the dial line).
   CallerLine& caller_now();
+  // The caller's own line, whatever the callback does (a two-line run tells the caller
+  // the outcome there).
+  CallerLine& callers_own_line() { return *caller_line_; }
   ModemChannel& modem() { return *modem_; }  // over the dial line
   const ModemChannel& modem() const { return *modem_; }
 
   // --- status bar and activity log (core/status_bar.cpp, core/activity_log.cpp)
   void draw_status_bar();
-  void update_log();
   // An entry of the door's own lead and tail around text from outside (a name, a network
   // reply), the outside text with its control bytes made visible.
   void log_outside_text(std::string_view lead, std::string_view raw, std::string_view tail = {});
   void write_log_entry(std::string_view text);
 
-  // Formats scratch_text and logs it.
+  // An entry of the door's own, printf-style (cut at 199 bytes).
   [[gnu::format(printf, 2, 3)]] void log_text(const char* format, ...);
 
   // --- caller records and number classification (caller/)
   void read_drop_file();
+  std::pair<int, long> drop_file_comm_line();  // DOOR32.SYS's comm type and handle, or -1s
   // A drop file without the caller's numbers: they come from the user base; with none at
   // all the run ends (caller/missing_numbers.cpp).
   void numbers_from_user_base();
@@ -137,6 +146,23 @@ class Door : private LineRun {
     rv::counted_wait(platform.screen, platform.clock, seconds, what);
   }
   [[noreturn]] void callback();
+  // --- the two-line run (core/two_lines.cpp)
+  bool two_lines() const { return lines.two_lines(); }
+  // The announcement on the caller's line: the BBS calls their modem at the number shown.
+  void announce_two_line_callback(const Number& number);
+  // A wait of whole seconds, counted down on the local screen, that ends the run when the
+  // caller leaves the connection the door calls back from.
+  void counted_wait_watching_caller(int seconds, const char* what);
+  // The dial line's call is over (hung up, or it never connected): the caller is told on
+  // their own line. `text` is what they are told.
+  void back_on_callers_line(const char* text);
+  void hang_up_dial_line();
+  [[noreturn]] void check_password_on_dial_line();
+  [[noreturn]] void validated_on_dial_line(bool written);
+  void two_line_farewell(EndReason why);
+  // The one-line run's announcement and the drop of the caller's call (dial/callback.cpp).
+  void drop_callers_call(const Number& number);
+  [[noreturn]] void no_callback();  // the dial did not connect
   [[noreturn]] void pcp_dialer();
   void pcp_logoff();
   [[noreturn]] void check_password();
@@ -177,10 +203,11 @@ class Door : private LineRun {
   // and its write-back, the user file, the lists, the activity log and the callback
   // history); tests put a stand-in here that fails chosen steps.
   FileOps* files = &system_file_ops();
+  // Which lines the run uses: with two, the caller's and the door's own dial line.
+  LinePlan lines;
 
   // --- run state (names as the door has always used them)
   DoorConfig config{};
-  Text<200> scratch_text{};
   Text<6> password{};
   std::int64_t outdial_connected_at = 0, outdial_checked_at = 0;
   std::tm start_time{};
@@ -225,6 +252,10 @@ class Door : private LineRun {
   // The door has begun to drop the caller's own call to call back: until then the call is
   // the BBS's, and every end leaves it up.
   bool caller_call_dropped = false;
+  // A two-line run: the callback is under way on the dial line, where the caller is
+  // wanted now; and the door watches the caller's own line meanwhile.
+  bool on_dial_line = false;
+  bool watching_caller = false;
   bool modem_off_hook = false;     // the door has taken the modem off hook (or dialed) this run
   bool modem_put_on_hook = false;  // a stop's way out has put it back on hook
   std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
@@ -232,7 +263,7 @@ class Door : private LineRun {
   // ends the run after that, it ends for this reason.
   std::optional<EndReason> outcome;
   bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
-  Text<101> password_entry{};  // the caller's password entry, apart from scratch_text
+  Text<101> password_entry{};  // the caller's password entry
 
   // a log that cannot be written is reported once on the local screen
   bool log_failure_reported = false;
@@ -256,11 +287,17 @@ class Door : private LineRun {
   void log(std::string_view entry) override { write_log_entry(entry); }
   std::int64_t outdial_started_at() const override { return outdial_connected_at; }
   void check_outdial_clock() override;  // the outdial's 65-second limit
+  // A two-line run, while the door calls back: the caller's own connection, which the
+  // caller may leave (core/two_lines.cpp).
+  WaitSource* watched_line() override;
+  void check_watched_line() override;
 
   std::unique_ptr<SerialLine> line_;
   std::unique_ptr<CallerLine> caller_line_;
   CallerLine* called_back_line_ = nullptr;  // the caller's own line while it is the dial line
   std::unique_ptr<ModemChannel> modem_;
+  std::unique_ptr<SerialLine> dial_serial_;  // a two-line run's own modem
+  std::unique_ptr<CallerLine> dial_line_;    // the called-back caller on it
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random

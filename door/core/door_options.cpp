@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 #include "door/host/command_words.h"
 
@@ -159,6 +160,26 @@ const Row kRows[] = {
      [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
        set_seconds(o.dial_wait_s, "--dial-wait", 1, v, problem);
      }},
+    {"--dial", "", "PORT", Kind::run, "--check",
+     "call the caller back on this modem of the door's own (a device path or "
+     "rfc2217://HOST:PORT; RELLAVOX_DIAL without the option): needed when the caller is on "
+     "a telnet connection (DOOR32.SYS comm type 2) or standard I/O. The caller's line stays "
+     "open and is never hung up",
+     [](DoorOptions& o, std::optional<std::string_view> v, std::string& problem) {
+       if (v && !v->empty()) {
+         o.dial_line = std::string(*v);
+         o.dial_line_origin = "--dial";
+       } else {
+         problem =
+             "--dial needs the dial modem's device or rfc2217://HOST:PORT; calling back "
+             "on the caller's line";
+       }
+     }},
+    {"--stdio", "", "", Kind::run, "",
+     "the caller is on standard input and output (a standard-I/O door under a pty): the "
+     "local screen stands aside and the door's own messages go to standard error; needs "
+     "--dial or RELLAVOX_DIAL",
+     [](DoorOptions& o, std::optional<std::string_view>, std::string&) { o.stdio_caller = true; }},
     {"--check", "", "[DIR]", Kind::command, "",
      "check the node directory DIR (the current directory without one) instead of running: "
      "one line per problem, then a summary; status 0 when a run would go through, 1 when it "
@@ -322,6 +343,16 @@ DoorCommandLine read_door_command_line(int argc, const char* const* argv) {
   }
   line.options = read_run_options(argc, argv, &line.problems, &line.refused);
   return line;
+}
+
+void read_door_environment(DoorOptions& options) {
+  options.synchronet_host = std::getenv("SBBSNODE") || std::getenv("SBBSCTRL");
+  if (const char* data = std::getenv("SBBSDATA"); data && *data)
+    options.synchronet_data = std::filesystem::path(data);
+  if (const char* dial = std::getenv("RELLAVOX_DIAL"); !options.dial_line && dial && *dial) {
+    options.dial_line = dial;
+    options.dial_line_origin = "RELLAVOX_DIAL";
+  }
 }
 
 std::string door_usage_lines() {

@@ -59,6 +59,13 @@ struct DoorOptions {
   // while after going on hook), and seconds the dial's answer may take.
   int dial_pause_s = kDefaultDialPauseS;
   int dial_wait_s = kDefaultDialWaitS;
+  // The door's own modem, which calls the caller back when the caller is on a telnet
+  // connection or standard I/O (--dial PORT, else RELLAVOX_DIAL, which main reads): a
+  // device path or rfc2217://HOST:PORT. dial_line_origin names where it was set.
+  std::optional<std::string> dial_line;
+  std::string dial_line_origin = "--dial";
+  // --stdio: the caller is on standard input and output.
+  bool stdio_caller = false;
 };
 
 // The door's options among argv[1..]. `problems` gets one line (ending in LF) for each of
@@ -83,6 +90,10 @@ struct DoorCommandLine {
 // The first command in argv decides; without one, a run's options are read and any
 // --option the table does not hold refuses the command line.
 DoorCommandLine read_door_command_line(int argc, const char* const* argv);
+
+// What the environment the BBS started the door in adds to a run's options: Synchronet's
+// SBBSNODE, SBBSCTRL and SBBSDATA, and RELLAVOX_DIAL when --dial is not given.
+void read_door_environment(DoorOptions& options);
 
 // "usage: rellavox ..." and one line per command, each ending in LF.
 std::string door_usage_lines();

@@ -91,6 +91,11 @@ void Door::way_out(EndReason why) {
     return;
   }
   if (needs_farewell(why)) close_out(why);
+  // A two-line run's own modem is left on hook, whatever ended the run: its call is the BBS's.
+  if (two_lines() && modem_off_hook && !modem_put_on_hook) {
+    modem_put_on_hook = true;
+    modem().put_on_hook();
+  }
 }
 
 // The way out follows what actually ended the run (a line that dropped gets no farewell);

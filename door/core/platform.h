@@ -7,6 +7,7 @@
 
 #include "common/platform/clock.h"
 #include "common/platform/keyboard.h"
+#include "common/platform/line_request.h"
 #include "common/platform/screen.h"
 #include "common/platform/serial_line.h"
 #include "common/platform/std_out.h"
@@ -27,6 +28,9 @@ struct Platform {
   // A request from outside that the run stop (main: SIGTERM, SIGHUP, SIGINT); none when
   // null. Every wait of the door also ends on it.
   StopRequest* stop = nullptr;
+  // Opens a line other than the COM ports: the caller's socket or standard I/O, or the
+  // door's own dial line. Null: there are none (a run that needs one cannot start).
+  std::function<LineOpenResult(const LineRequest&)> open_line_request = nullptr;
 };
 
 }  // namespace rv

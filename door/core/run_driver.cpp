@@ -14,14 +14,19 @@ namespace rv {
 // Bytes the line gathers go out before the door waits for anything, so every wait
 // (a pause, a key, a modem answer, room to send) starts with the line's queue handed over.
 Door::Door(Platform given)
-    : stoppable_clock(given.clock, given.stop), platform{given.screen,    given.keyboard,
-                                                         stoppable_clock, given.std_out,
-                                                         given.open_line, std::move(given.node_dir),
-                                                         given.stop} {
+    : stoppable_clock(given.clock, given.stop), platform{given.screen,
+                                                         given.keyboard,
+                                                         stoppable_clock,
+                                                         given.std_out,
+                                                         given.open_line,
+                                                         std::move(given.node_dir),
+                                                         given.stop,
+                                                         std::move(given.open_line_request)} {
   // On the platform's own clock, so a wait on it outside the door (a test's) flushes too.
   use_line(nullptr);  // no line until start-up opens it
   stoppable_clock.inner().set_before_wait([this] {
     if (line_) line_->flush_output();
+    if (dial_serial_) dial_serial_->flush_output();
   });
 }
 
@@ -58,6 +63,39 @@ int Door::run() {
   return end.code;
 }
 
+LineOpenResult Door::open_caller_line() {
+  if (lines.caller == CallerLineKind::com_port) return platform.open_line(config.port);
+  if (!platform.open_line_request)
+    return {nullptr, "This door cannot open " + caller_line_name(lines, config.port)};
+  LineRequest request;
+  request.kind =
+      lines.caller == CallerLineKind::socket ? LineRequest::Kind::socket : LineRequest::Kind::stdio;
+  request.fd = lines.socket_fd;
+  return platform.open_line_request(request);
+}
+
+// The door's own modem: opened right after the caller's line, with the same messages.
+void Door::open_dial_line() {
+  LineOpenResult opened = platform.open_line_request
+                              ? platform.open_line_request(*lines.dial)
+                              : LineOpenResult{nullptr, "This door cannot open a dial line"};
+  if (!opened.line) {
+    platform.std_out.write("\n\r" + opened.error + "\n\r");
+    log_outside_text("Door could not start: ", opened.error);
+    end_run(exit_code::line_not_opened, EndReason::line_not_opened);
+  }
+  use_dial_line(std::move(opened.line));
+  if (!opened.notice.empty()) {
+    platform.screen.put(opened.notice + "\r\n");
+    platform.std_out.report("rellavox: " + opened.notice);
+  }
+  dial_serial_->set_notice_handler([this](const std::string& text) {
+    platform.screen.put(text);
+    platform.screen.put("\r\n");
+    platform.std_out.report("rellavox: " + text);
+  });
+}
+
 void Door::start_up() {
   platform.screen.clrscr();
   caller_now().set_local_echo(true);
@@ -88,8 +126,16 @@ void Door::start_up() {
     platform.std_out.report("rellavox: " + needs);
   }
 
+  const auto [comm_type, handle] = drop_file_comm_line();
+  lines = plan_lines(options, comm_type, handle);
+  if (!lines.refused.empty()) {
+    platform.std_out.write("\n\r" + lines.refused + "\n\r");
+    log_outside_text("Door could not start: ", lines.refused);
+    end_run(exit_code::line_not_opened, EndReason::no_dial_line);
+  }
+
   // The port table has four entries; any other port would index past it.
-  if (config.port < 1 || config.port > 4) {
+  if (lines.caller == CallerLineKind::com_port && (config.port < 1 || config.port > 4)) {
     platform.std_out.write(
         "\n\rCOM Port " + std::to_string(config.port) +
         " in RELLAVOX.CFG is not valid: it must be 1 to 4. Set it with RELLSET.\n\r");
@@ -99,7 +145,7 @@ void Door::start_up() {
 
   password = make_password();
 
-  LineOpenResult opened = platform.open_line(config.port);
+  LineOpenResult opened = open_caller_line();
   if (!opened.line) {
     platform.std_out.write("\n\r" + opened.error + "\n\r");
     log_outside_text("Door could not start: ", opened.error);
@@ -117,6 +163,7 @@ void Door::start_up() {
     platform.screen.put("\r\n");
     platform.std_out.report("rellavox: " + text);
   });
+  if (lines.two_lines()) open_dial_line();
   modem().choose_carrier_source();
   if (modem().carrier_by_results()) {
     const std::string source =
@@ -124,8 +171,10 @@ void Door::start_up() {
             ? " (--carrier results)"
             : " has no carrier signal (a pty, or a network port that reports "
               "none)";
-    const std::string text = "COM Port " + std::to_string(config.port) + source +
-                             ": the door judges the carrier by the modem's result codes";
+    const std::string port = two_lines() ? "The dial line " + lines.dial->device
+                                         : "COM Port " + std::to_string(config.port);
+    const std::string text =
+        port + source + ": the door judges the carrier by the modem's result codes";
     platform.screen.put(text + "\r\n");
     platform.std_out.report("rellavox: " + text);
   }

@@ -13,6 +13,8 @@ std::string_view to_string(EndReason why) {
       return "COM port not valid";
     case EndReason::line_not_opened:
       return "serial port could not be opened";
+    case EndReason::no_dial_line:
+      return "caller on a telnet connection or standard I/O, and no dial line";
     case EndReason::no_drop_file:
       return "drop file not found";
     case EndReason::drop_file_unusable:
@@ -43,6 +45,8 @@ std::string_view to_string(EndReason why) {
       return "no local keyboard for a local caller";
     case EndReason::local_esc:
       return "ESC on the local keyboard";
+    case EndReason::caller_left:
+      return "caller left the connection during the callback";
     case EndReason::command_timeout:
       return "no answer from the modem";
     case EndReason::pcp_clock_expired:

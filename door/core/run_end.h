@@ -13,6 +13,7 @@ enum class EndReason {
   config_unreadable,
   bad_port,
   line_not_opened,
+  no_dial_line,  // the caller is on a telnet connection or standard I/O, and no dial line is set
   // caller records and selection
   no_drop_file,
   drop_file_unusable,
@@ -30,6 +31,7 @@ enum class EndReason {
   time_limit,
   no_local_keyboard,
   local_esc,
+  caller_left,  // a caller on a second line left it while the door called back
   command_timeout,
   pcp_clock_expired,
   // dialing

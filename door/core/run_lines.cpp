@@ -30,7 +30,7 @@ std::unique_ptr<SerialLine> Door::release_line() {
 }
 
 CallerLine& Door::caller_now() {
-  return caller_call_dropped ? *called_back_line_ : *caller_line_;
+  return caller_call_dropped || on_dial_line ? *called_back_line_ : *caller_line_;
 }
 
 CallerTerms Door::caller_terms() const {

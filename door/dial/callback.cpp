@@ -15,13 +15,11 @@ constexpr char kLineFeed = '\n';
 
 }  // namespace
 
-void Door::callback() {
-  const auto n = static_cast<std::size_t>(chosen_number);
-  history_run.number_chosen = true;
-  history_run.route = std::string(route_name(number_class[n]));
+// The one-line run: the announcement, then the caller's call is dropped and the line made
+// sure to be free, for the callback goes out on it.
+void Door::drop_callers_call(const Number& number) {
   CallerLine& caller = caller_now();
   caller.send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
-  const Number& number = numbers[n];
   caller.send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
   caller.send_text("\r\nIf everything works correctly, the BBS will call \n\r");
   caller.send_text("your computer back in approximately 30 seconds\n\r");
@@ -46,6 +44,24 @@ void Door::callback() {
       end_run(0, EndReason::could_not_disconnect);
     }
   }
+}
+
+void Door::callback() {
+  const auto n = static_cast<std::size_t>(chosen_number);
+  history_run.number_chosen = true;
+  history_run.route = std::string(route_name(number_class[n]));
+  const Number& number = numbers[n];
+  if (two_lines()) {
+    // The caller stays on their own line, watched from here on; the callback goes out on
+    // the door's own modem, whose line is the caller's now.
+    announce_two_line_callback(number);
+    callback_mode = true;
+    callers_own_line().clear_colour();
+    watching_caller = true;
+    on_dial_line = true;
+  } else {
+    drop_callers_call(number);
+  }
   modem().purge_input();
 
   modem().command_text("%s\r\n", str(config.init_string).c_str());
@@ -56,9 +72,16 @@ void Door::callback() {
 
   if (config.pcp == 1 && may_choose[n] && number_class[n] == NumberClass::pc_pursuit) pcp_dialer();
 
-  counted_wait(kCallbackDelayS, "Dialing back in");  // nothing is read meanwhile
+  // Nothing is read meanwhile; with two lines the caller's line is watched.
+  const auto wait = [this](int seconds, const char* what) {
+    if (two_lines())
+      counted_wait_watching_caller(seconds, what);
+    else
+      counted_wait(seconds, what);
+  };
+  wait(kCallbackDelayS, "Dialing back in");
   modem().command_text("%s\r\n", str(config.hang_string).c_str());
-  counted_wait(options.dial_pause_s, "Dialing in");
+  wait(options.dial_pause_s, "Dialing in");
 
   // Local numbers go with the dialing prefix; long-distance ones with the long-distance
   // prefix (or the dialing prefix when that is empty), 1- and, outside the home area, the
@@ -91,11 +114,20 @@ void Door::callback() {
 
   if (modem().carrier_after_dial()) {
     callback_mode = false;  // the caller is back: a lost carrier ends the run again
-    check_password();
+    if (!two_lines()) check_password();
+    check_password_on_dial_line();
   }
-  // What the modem said to the dial, on the local screen and in the history.
+  no_callback();
+}
+
+// What the modem said to the dial, on the local screen and in the history; with two lines
+// the caller hears it on their own line.
+void Door::no_callback() {
   platform.screen.put("\r\nNo callback: " + dial_failure_text() + "\r\n");
   log_text("No carrier present on callback.\n");
+  if (two_lines())
+    back_on_callers_line(
+        "\r\n\r\nThe call to your modem did not go through: your account is not upgraded.\r\n");
   end_run(0, EndReason::no_carrier_on_callback);
 }
 

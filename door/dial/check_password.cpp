@@ -26,12 +26,10 @@ void Door::check_password() {
     caller_now().send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
   }
   callback_mode = false;
-  clear_text(scratch_text);
 
   for (int k = 0; k < kTries; ++k) {
     caller_now().purge_input();
     caller_now().send_text("\n\r\n\r   Please enter the PASSWORD? ");
-    // The entry has a buffer of its own: the inactivity warning goes through scratch_text.
     std::size_t length = 0;
     std::uint8_t key = 0xFF;
     password_entry[0] = '\0';
@@ -69,6 +67,7 @@ void Door::validated(bool outdial) {
   outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
   // The write-back waits for nothing: a stop that came during it ends the run now.
   stoppable_clock.check();
+  if (two_lines() && !outdial) validated_on_dial_line(written);
   caller_now().send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
   if (!written)
     caller_now().send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");

@@ -6,6 +6,10 @@ namespace rv {
 
 void Door::close_out(EndReason why) {
   farewell_reason = why;  // a farewell to a line already down still ends the run for this reason
+  if (two_lines()) {
+    two_line_farewell(why);
+    return;
+  }
   // Before the callback (ESC at the selection) the call is the caller's own, to the BBS,
   // whatever number was going to be called back: the caller goes back to the BBS on line.
   if (!caller_call_dropped || config.ld == 0 ||

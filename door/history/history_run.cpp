@@ -76,6 +76,8 @@ std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bo
       return "carrier lost";
     case EndReason::inactivity:
       return "caller inactive";
+    case EndReason::caller_left:
+      return "caller left";
     case EndReason::stopped_by_signal:
       return "stopped by a signal";
     case EndReason::no_config:
@@ -84,6 +86,7 @@ std::string_view history_outcome(EndReason why, bool busy, bool picked_limit, bo
     case EndReason::local_list_unreadable:
     case EndReason::bad_port:
     case EndReason::line_not_opened:
+    case EndReason::no_dial_line:
     case EndReason::no_drop_file:
     case EndReason::no_user_file:
     case EndReason::no_local_list:

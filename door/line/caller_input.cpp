@@ -100,6 +100,7 @@ std::uint8_t CallerLine::read_key() {
   WaitPacer pacer(clock_);
   while (data_in == 0xFF) {
     update_time_left();
+    run_.check_watched_line();
     if (time_of_day_now_.minute != minute) {
       minute = time_of_day_now_.minute;
       ++minute_changes;
@@ -132,7 +133,7 @@ std::uint8_t CallerLine::read_key() {
     if (const std::int64_t outdial = run_.outdial_started_at(); outdial != 0)
       deadline = earliest(deadline, calendar_deadline_ms(clock_, outdial + 66));
     if (watch_results) deadline = earliest(deadline, no_carrier_watch_.deadline());
-    pacer.wait(deadline, {line_, keyboard});
+    pacer.wait(deadline, {line_, keyboard, run_.watched_line()});
   }
   return data_in;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/platform/wait_source.h"
 #include "door/core/run_end.h"
 
 namespace rv {
@@ -36,6 +37,11 @@ class LineRun {
   // limit, which ends the run once passed.
   virtual std::int64_t outdial_started_at() const = 0;
   virtual void check_outdial_clock() = 0;
+  // A line beside the one in use that every wait of the line also watches (the connection
+  // a caller waits on while the door calls them back on a line of its own); null: none.
+  // Each time a wait wakes, check_watched_line() may end the run for what happened there.
+  virtual WaitSource* watched_line() { return nullptr; }
+  virtual void check_watched_line() {}
 
  protected:
   ~LineRun() = default;

@@ -56,6 +56,7 @@ void ModemChannel::read_modem_answer(const AnswerRead& read) {
     std::uint8_t byte = 0xFF;
     while (byte == 0xFF) {
       run_.check_outdial_clock();
+      run_.check_watched_line();
       if (line && line->data_waiting()) {
         byte = line->receive();
         continue;  // a received FFh is nothing, and takes no time
@@ -78,7 +79,7 @@ void ModemChannel::read_modem_answer(const AnswerRead& read) {
         countdown->show((left + 999) / 1000);
         wake = earliest(wake, clock_.now_ms() + (left - 1) % 1000 + 1);  // the next second
       }
-      pacer.wait(wake, {line});
+      pacer.wait(wake, {line, run_.watched_line()});
     }
     // The LF of the CR LF that ended the line before, which no purge took away.
     if (skip_lf) {

@@ -56,6 +56,9 @@ void usage(std::FILE* to) {
                "  --number-limit N, --account-limit N, --history-file PATH\n"
                "           the door's options: its callback limits, and (for a rehearsal)\n"
                "           the history they count in, copied like the node's files\n"
+               "  --dial PORT  a rehearsal of two lines: the caller stays on their own line\n"
+               "           and is called back on the door's own modem at PORT (emulated\n"
+               "           here: PORT is only named, never opened)\n"
                "Scenarios:\n");
   for (const auto& s : rv::sim::scenarios()) std::fprintf(to, "  %-15s %s\n", s.name, s.what);
   std::fprintf(to, "Outcomes of a rehearsal:\n");
@@ -183,6 +186,7 @@ void print_summary(const RunView& v, const std::filesystem::path& dir,
     std::printf("  %s\n", rv::visible_text(added.substr(at, end - at)).c_str());
     at = end + 1;
   }
+  if (drop_before.empty()) return;  // a node without EXITINFO.BBS (the telnet scenario)
   std::printf("EXITINFO.BBS   ");
   bool changed = false;
   for (std::size_t i = 0; i < drop_before.size() && i < drop_after.size(); ++i) {
@@ -234,7 +238,8 @@ int main(int argc, char** argv) {
       sample_dir = argv[++i];
     } else if (a == "--outcome" && has_value) {
       outcome = argv[++i];
-    } else if ((a == "--number-limit" || a == "--account-limit" || a == "--history-file") &&
+    } else if ((a == "--number-limit" || a == "--account-limit" || a == "--history-file" ||
+                a == "--dial") &&
                has_value) {
       door_args.push_back(argv[i]);
       door_args.push_back(argv[++i]);
@@ -245,8 +250,8 @@ int main(int argc, char** argv) {
       scenario_name = a;
     } else {
       const bool wants_value = a == "--node" || a == "--sample-node" || a == "--outcome" ||
-                               a == "--pick" || a == "--number-limit" ||
-                               a == "--account-limit" || a == "--history-file";
+                               a == "--pick" || a == "--number-limit" || a == "--account-limit" ||
+                               a == "--history-file" || a == "--dial";
       std::fprintf(stderr, "rellavox-demo: %s %s\n",
                    wants_value ? "a value is missing after" : "unknown option",
                    std::string(a).c_str());
@@ -260,8 +265,8 @@ int main(int argc, char** argv) {
     std::string known;
     for (const auto& o : rv::sim::rehearsal_outcomes())
       known += (known.empty() ? "" : ", ") + std::string(o.name);
-    std::fprintf(stderr, "rellavox-demo: no outcome '%s'; the outcomes are: %s\n",
-                 outcome.c_str(), known.c_str());
+    std::fprintf(stderr, "rellavox-demo: no outcome '%s'; the outcomes are: %s\n", outcome.c_str(),
+                 known.c_str());
     return 2;
   }
 
@@ -335,6 +340,14 @@ int main(int argc, char** argv) {
     baud = scenario->node.drop.baud;
   }
 
+  // Two lines: the caller on a line of their own (a telnet connection, or the BBS's line in
+  // a rehearsal), the emulated modem on the door's dial line.
+  const bool two_lines = door_options.dial_line.has_value() || (scenario && scenario->two_lines);
+  if (scenario && scenario->two_lines && !door_options.dial_line)
+    door_options.dial_line = "emulated-modem";
+  std::unique_ptr<rv::SimLine> callers_line;
+  if (two_lines) callers_line = std::make_unique<rv::SimLine>(clock, view.caller);
+
   rv::Screen screen;
   // Shows the local screen live when standard output is a terminal; it is also the sysop's
   // keyboard (ESC ends the call with the farewell) when standard input is one.
@@ -349,19 +362,33 @@ int main(int argc, char** argv) {
     door_clock.set_pace(1.0, 1500);  // long waits are cut to a second and a half
     sim_line.set_speed(baud);
   }
+  if (two_lines && !fast && terminal.drawing()) callers_line->set_speed(baud);
   if (rehearsal)
-    rehearsal->start(sim_line);
+    rehearsal->start(sim_line, !two_lines);
   else
     scenario->start(dir, sim_line);
   const std::filesystem::path drop_file = rv::find_file(dir, "EXITINFO.BBS");
   const std::string drop_before = read_file(drop_file);
 
-  rv::Door door(rv::Platform{screen, terminal, door_clock, std_out,
-                             [&](int) {
-                               return rv::LineOpenResult{std::move(line), ""};
-                             },
-                             dir});
+  // With two lines the COM port (a rehearsal's caller), the socket and standard I/O are
+  // the caller's line, and the dial line is the emulated modem's.
+  rv::Door door(rv::Platform{
+      screen, terminal, door_clock, std_out,
+      [&](int) {
+        return rv::LineOpenResult{two_lines ? std::move(callers_line) : std::move(line), ""};
+      },
+      dir, nullptr,
+      [&](const rv::LineRequest& request) {
+        if (!two_lines) return rv::LineOpenResult{nullptr, "one line only"};
+        return rv::LineOpenResult{
+            request.kind == rv::LineRequest::Kind::dial ? std::move(line) : std::move(callers_line),
+            ""};
+      }});
   door.options = door_options;
+  if (scenario && scenario->two_lines) {  // the telnet scenario's host is Synchronet
+    door.options.synchronet_host = true;
+    door.options.synchronet_data = dir / "data";
+  }
   door.options.history_file.reset();  // the door keeps its history in the run's directory
   if (rehearsal) door.history_node = rehearsal->node_name;  // named as the real door names it
   const int code = door.run();
@@ -405,6 +432,9 @@ int main(int argc, char** argv) {
     std::printf("standard error %s", reports.c_str());
   }
   print_summary(view, dir, drop_before, read_file(drop_file));
+  if (const std::filesystem::path moduser = rv::find_file(dir, "MODUSER.DAT");
+      std::filesystem::exists(moduser))
+    std::printf("MODUSER.DAT    %s\n", rv::visible_text(read_file(moduser)).c_str());
   if (!keep) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -34,6 +34,9 @@ const std::vector<ScenarioInfo>& scenarios() {
       {"stays-on", "the caller's modem does not hang up: four warnings, no callback"},
       {"quit", "the caller answers Q at the selection: back to the BBS, no callback"},
       {"no-dial", "the home number is 911-1234: not offered; the long-distance one is called"},
+      {"telnet",
+       "a Synchronet caller on telnet is called back on the door's own modem: "
+       "validated, MODUSER.DAT written, the telnet session kept"},
   };
   return all;
 }
@@ -78,6 +81,12 @@ std::unique_ptr<Scenario> Scenario::make(std::string_view name, VirtualClock& cl
     s->caller.on("ERROR disconnecting", "", 500);  // she only notices, and does nothing
   } else if (name == "quit") {
     picks(*s, "Q");
+  } else if (name == "telnet") {
+    s->node = NodeFiles::telnet_sample();
+    s->two_lines = true;
+    picks(*s, "1");
+    phone.add("555-1234", Answer::after_rings(2, s->caller));
+    types_password(*s);
   } else if (name == "no-dial") {
     s->node.drop.user.home_phone = "911-1234";
     long_distance(*s);
@@ -93,7 +102,7 @@ std::unique_ptr<Scenario> Scenario::make(std::string_view name, VirtualClock& cl
 void Scenario::start(const std::filesystem::path& dir, SimLine& line) {
   node.write_to(dir);
   world.attach(line);
-  world.modem().start_connected(caller, node.drop.baud);
+  if (!two_lines) world.modem().start_connected(caller, node.drop.baud);
 }
 
 }  // namespace rv::sim

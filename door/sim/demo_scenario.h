@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/modem_world.h"
-#include "sim/sim_line.h"
 #include "door/sim/node_files.h"
 #include "door/sim/scripted_caller.h"
+#include "sim/modem_world.h"
+#include "sim/sim_line.h"
 
 namespace rv::sim {
 
@@ -28,12 +28,16 @@ class Scenario {
   static std::unique_ptr<Scenario> make(std::string_view name, VirtualClock& clock,
                                         bool ansi_caller);
 
-  // Writes the node files and puts the world on the door's line, with the caller on line.
+  // Writes the node files and puts the world on the door's line, with the caller on line;
+  // with two lines the world is on the dial line, on hook, and the caller is on the
+  // other line (their telnet connection), which the caller plugs into.
   void start(const std::filesystem::path& dir, SimLine& line);
 
   NodeFiles node;
   ModemWorld world;
   ScriptedCaller caller;
+  // The caller is on a telnet connection and is called back on the door's own modem.
+  bool two_lines = false;
 
  private:
   explicit Scenario(VirtualClock& clock) : node(NodeFiles::sample()), world(clock) {}

@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "door/sim/host_files.h"
+#include "door/sim/user_tab_file.h"
+
 namespace rv::sim {
 namespace {
 
@@ -24,16 +27,24 @@ std::vector<std::pair<std::string, std::string>> NodeFiles::files() const {
   std::vector<UserRecord> all = users;
   all.push_back(drop.user);
   std::vector<std::pair<std::string, std::string>> out = {
-      {"RELLAVOX.CFG", text(encode_config(config))},
-      {"EXITINFO.BBS", text(drop_file_bytes(drop))},
-      {"USERS.BBS", text(users_bbs(all))},
-      {"LOCAL.LST", local_list}};
+      {"RELLAVOX.CFG", text(encode_config(config))}};
+  if (door32_sys) {
+    out.emplace_back("DOOR32.SYS", *door32_sys);
+    out.emplace_back("data/user/user.tab", user_tab.value_or(""));
+  } else {
+    out.emplace_back("EXITINFO.BBS", text(drop_file_bytes(drop)));
+    out.emplace_back("USERS.BBS", text(users_bbs(all)));
+  }
+  out.emplace_back("LOCAL.LST", local_list);
   if (pcp_dat) out.emplace_back("PCP.DAT", *pcp_dat);
   return out;
 }
 
 void NodeFiles::write_to(const std::filesystem::path& dir) const {
-  for (const auto& [name, bytes] : files()) write(dir / name, bytes);
+  for (const auto& [name, bytes] : files()) {
+    std::filesystem::create_directories((dir / name).parent_path());
+    write(dir / name, bytes);
+  }
 }
 
 NodeFiles NodeFiles::sample() {
@@ -72,6 +83,20 @@ std::filesystem::path make_temp_dir(const char* stem) {
   name.push_back('\0');
   if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make a directory in " + tmpl);
   return std::filesystem::path(name.data());
+}
+
+NodeFiles NodeFiles::telnet_sample(int handle) {
+  NodeFiles n = sample();
+  Door32Sys d;
+  d.handle = std::to_string(handle);
+  d.alias = "Ada";
+  d.real_name = "Ada Lovelace";
+  d.user_number = "2";
+  d.level = "10";
+  n.door32_sys = sim::door32_sys(d);
+  n.user_tab = sim::user_tab({{"Sysop", "", "217-555-0001", 0, 99, ""},
+                              {"Ada", "Ada Lovelace", "217-555-1234", 0, 10, ""}});
+  return n;
 }
 
 }  // namespace rv::sim

@@ -165,9 +165,9 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
   return r;
 }
 
-void Rehearsal::start(SimLine& line) {
+void Rehearsal::start(SimLine& line, bool caller_on_line) {
   world.attach(line);
-  world.modem().start_connected(caller, baud);
+  if (caller_on_line) world.modem().start_connected(caller, baud);
 }
 
 bool Rehearsal::use_history(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -40,8 +40,10 @@ class Rehearsal {
                                          const std::filesystem::path& to, std::string_view outcome,
                                          int pick, VirtualClock& clock, std::string* why);
 
-  // Puts the world on the door's line, with the caller on line.
-  void start(SimLine& line);
+  // Puts the world on the door's line, with the caller on line through the BBS's modem;
+  // or, for a rehearsal of two lines, on the dial line with the modem on hook (the caller
+  // is on the other line then).
+  void start(SimLine& line, bool caller_on_line = true);
 
   ModemWorld world;
   ScriptedCaller caller;

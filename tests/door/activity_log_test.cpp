@@ -14,8 +14,7 @@ namespace rv::test {
 namespace {
 
 void log_line(Door& d, const char* text) {
-  set_text(d.scratch_text, text);
-  d.update_log();
+  d.log_text("%s", text);
 }
 
 TEST(UpdateLog, AppendsOneDosLinePerEntryAfterExistingContent) {
@@ -26,7 +25,6 @@ TEST(UpdateLog, AppendsOneDosLinePerEntryAfterExistingContent) {
   log_line(h.door, "Password failure.");
   EXPECT_EQ(h.dir.read("CALLBACK.LOG"),
             "earlier entry\r\nPassword Error Try #1\r\nPassword failure.\r\n");
-  EXPECT_EQ(text_of(h.door.scratch_text), "Password failure.");  // left as it was
 }
 
 TEST(UpdateLog, EntryEndingInLineFeedLeavesAnEmptyLine) {

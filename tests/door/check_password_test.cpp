@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"HundredBytesEndAnEntry", {std::string(99, 'A') + "KWQZ\r", "KWQZ\r"}, 1, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// The caller pauses two minutes inside the entry: the door warns (through scratch_text) and the
+// The caller pauses two minutes inside the entry: the door warns and the
 // letters typed before the pause still count.
 TEST(CheckPassword, PauseMidEntryKeepsWhatWasTyped) {
   CalledBack b;

@@ -252,6 +252,7 @@ TEST(HostRuns, SynchronetDoor32SysGetsModUserDat) {
   sim::Door32Sys d;
   d.alias = "Ada Lovelace";
   d.speed = "2400";
+  d.comm_type = "1";  // on the BBS's modem: the callback goes out on it
   d.level = "10";
   const std::string before = sim::door32_sys(d);
   HostRun w("DOOR32.SYS", before);
@@ -268,6 +269,7 @@ TEST(HostRuns, Door32SysWithoutAWayBackIsNotWritten) {
   sim::Door32Sys d;
   d.alias = "Ada Lovelace";
   d.speed = "2400";
+  d.comm_type = "1";  // on the BBS's modem: the callback goes out on it
   HostRun w("DOOR32.SYS", sim::door32_sys(d));
   EXPECT_EQ(w.run_host(), 0);
   EXPECT_EQ(w.why(), EndReason::upgrade_not_written);
@@ -377,6 +379,7 @@ std::vector<NoWayBackHost> no_way_back_hosts() {
   mystic.alias = "Ada Lovelace";
   mystic.speed = "2400";
   mystic.level = "10";
+  mystic.comm_type = "1";  // on the BBS's modem: the callback goes out on it
   return {
       {"Mystic: DOOR32.SYS, the numbers from the node's USERS.BBS",
        {{"DOOR32.SYS", sim::door32_sys(mystic)}},

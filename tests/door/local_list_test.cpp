@@ -5,6 +5,7 @@
 
 #include "harness/door_harness.h"
 #include "support/case_name.h"
+#include "support/faulty_file_ops.h"
 
 namespace rv::test {
 namespace {
@@ -155,8 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LocalList, StopsReadingOnceBothNumbersAreLocal) {
   // What lies behind the point where both numbers are local is never looked at: here a
-  // second area-code-like line that would otherwise be read as one more exchange.
+  // second area-code-like line that would otherwise be read as one more exchange, in the
+  // file's second block, whose read fails.
   DoorHarness h;
+  FaultyFileOps second_block_fails;
+  second_block_fails.fail(FileCall::read, 2);
+  h.door.files = &second_block_fails;
   h.dir.write("LOCAL.LST", "415\n555\n777\n" + std::string(100000, '9') + "\n");
   h.door.numbers[0].pref = 555;
   h.door.numbers[1].area = 415;
@@ -164,7 +169,6 @@ TEST(LocalList, StopsReadingOnceBothNumbersAreLocal) {
   EXPECT_EQ(h.call([&] { h.door.judge_local_numbers(); }), std::nullopt);
   EXPECT_EQ(h.door.number_class[0], kLocal);
   EXPECT_EQ(h.door.number_class[1], kLocal);
-  EXPECT_EQ(std::string(h.door.scratch_text.data()), "777\n");
 }
 
 TEST(LocalList, FoundWhateverTheCaseOfItsName) {

@@ -229,6 +229,7 @@ TEST(UserTab, WholeRunOnSynchronetsFiles) {
   d.speed = "2400";
   d.level = "10";
   d.user_number = "2";
+  d.comm_type = "1";  // on the BBS's modem: the callback goes out on it
   w.dir.write("DOOR32.SYS", sim::door32_sys(d));
   std::filesystem::create_directories(w.dir / "data" / "user");
   w.dir.write("data/user/user.tab",

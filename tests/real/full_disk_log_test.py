@@ -3,7 +3,7 @@
 
 A tmpfs of a few pages is mounted in a private mount namespace (unshare). A log that
 already holds a line and a filler file share it; build/bin/log_appender (the door's
-update_log) appends entries of varying length until the disk is full and goes on trying,
+write_log_entry) appends entries of varying length until the disk is full and goes on trying,
 so that writes the disk takes only part of really happen. Then the filler is removed and a
 second writer appends again. The log must hold only whole lines: the earlier line, some of
 the first writer's entries in order (those that fitted), then every entry of the second

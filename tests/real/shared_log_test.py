@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Eight processes appending to one activity log at once, through the door's own routine.
 
-build/bin/log_appender (the door's update_log, as eight door nodes sharing a log would use
+build/bin/log_appender (the door's write_log_entry, as eight door nodes sharing a log would use
 it) runs eight times in parallel, 10,000 entries each, onto a log that already holds a
 line. The log must then hold that line and every entry exactly once, each whole on its own
 line in DOS form (CR LF), each writer's entries in the order written, and the empty line

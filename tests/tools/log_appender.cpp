@@ -38,8 +38,7 @@ int main(int argc, char** argv) {
     std::string entry = "writer " + std::to_string(writer) + " entry " + std::to_string(n) + " ";
     entry.append(static_cast<std::size_t>((n * 7) % 151), letter);
     if (n % 100 == 99) entry += '\n';
-    rv::set_text(door.scratch_text, entry);
-    door.update_log();
+    door.write_log_entry(entry);
   }
   // A log that could not be written was said on the local screen.
   if (door.log_failure_reported) {

@@ -1,6 +1,6 @@
 // The door exactly as `rellavox` runs it (terminal, ports, files), with the clock in time
-// lapse: RELLAVOX_TIME_LAPSE (default 10) times faster, also for --check. For real-process
-// tests only.
+// lapse: RELLAVOX_TIME_LAPSE (default 10) times faster, also for --check. A run reads its
+// options and the environment as rellavox does. For real-process tests only.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -10,9 +10,9 @@
 #include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/terminal.h"
-#include "sim/time_lapse_clock.h"
 #include "door/check/check_command.h"
 #include "door/core/door.h"
+#include "sim/time_lapse_clock.h"
 
 int main(int argc, char** argv) {
   const char* factor = std::getenv("RELLAVOX_TIME_LAPSE");
@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   rv::StopSignals stop;
   rv::SystemClock real_clock;
   rv::TimeLapseClock clock(real_clock, factor ? std::atoi(factor) : 10);
-  rv::Door door(rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop});
+  rv::Door door(
+      rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop, rv::open_line_request});
+  door.options = rv::read_door_command_line(argc, argv).options;
+  rv::read_door_environment(door.options);
   return door.run();
 }
