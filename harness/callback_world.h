@@ -86,4 +86,18 @@ struct CallbackWorld : DoorHarness {
   std::string original_drop;
 };
 
+// The outdial network (at 555-0000, account ACCT, password SECRET) reaches 312-555 through
+// its node ILCHI; the caller calls in and picks her second number.
+inline PcpNetwork& pursuit(CallbackWorld& w) {
+  w.node.config.pcp = 1;
+  set_text(w.node.config.in_dial, "555-0000");
+  set_text(w.node.config.pcp_account, "ACCT");
+  set_text(w.node.config.pcp_pass, "SECRET");
+  w.node.pcp_dat = "NODE ILCHI\r\nPREFIX 9,\r\n312 555\r\n";
+  w.caller_calls_in("2");
+  PcpNetwork& pcp = w.world.add_pcp("555-0000", "ACCT", "SECRET");
+  pcp.add_node("ILCHI");
+  return pcp;
+}
+
 }  // namespace rv::test

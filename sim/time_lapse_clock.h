@@ -25,13 +25,7 @@ class TimeLapseClock : public Clock {
   std::tm local_time(std::int64_t t) override { return real_.local_time(t); }
   TimeOfDay time_of_day() override {
     const std::int64_t ms = now_ms();
-    std::tm t = local_time(start_time_ + ms / 1000);
-    TimeOfDay d;
-    d.hour = static_cast<std::uint8_t>(t.tm_hour);
-    d.minute = static_cast<std::uint8_t>(t.tm_min);
-    d.second = static_cast<std::uint8_t>(t.tm_sec);
-    d.hund = static_cast<std::uint8_t>((ms % 1000) / 10);
-    return d;
+    return time_of_day_of(local_time(start_time_ + ms / 1000), (ms % 1000) / 10);
   }
   void delay_ms(std::int64_t ms) override {
     before_wait();

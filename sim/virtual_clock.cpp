@@ -25,13 +25,7 @@ std::tm VirtualClock::local_time(std::int64_t t) {
 }
 
 TimeOfDay VirtualClock::time_of_day() {
-  std::tm t = local_time(time());
-  TimeOfDay d;
-  d.hour = static_cast<std::uint8_t>(t.tm_hour);
-  d.minute = static_cast<std::uint8_t>(t.tm_min);
-  d.second = static_cast<std::uint8_t>(t.tm_sec);
-  d.hund = static_cast<std::uint8_t>((now_ % 1000) / 10);
-  return d;
+  return time_of_day_of(local_time(time()), (now_ % 1000) / 10);
 }
 
 TimerId VirtualClock::schedule_at(std::int64_t at_ms, std::function<void()> action) {

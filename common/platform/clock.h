@@ -17,6 +17,17 @@ struct TimeOfDay {
   std::uint8_t minute = 0, hour = 0, hund = 0, second = 0;
 };
 
+// The time of day of a broken-down local time, and the hundredths into its second (0 to
+// 99).
+inline TimeOfDay time_of_day_of(const std::tm& t, std::int64_t hundredths) {
+  TimeOfDay d;
+  d.hour = static_cast<std::uint8_t>(t.tm_hour);
+  d.minute = static_cast<std::uint8_t>(t.tm_min);
+  d.second = static_cast<std::uint8_t>(t.tm_sec);
+  d.hund = static_cast<std::uint8_t>(hundredths);
+  return d;
+}
+
 class Clock {
  public:
   virtual ~Clock() = default;

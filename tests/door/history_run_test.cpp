@@ -12,18 +12,6 @@
 namespace rv::test {
 namespace {
 
-PcpNetwork& pursuit(CallbackWorld& w) {
-  w.node.config.pcp = 1;
-  set_text(w.node.config.in_dial, "555-0000");
-  set_text(w.node.config.pcp_account, "ACCT");
-  set_text(w.node.config.pcp_pass, "SECRET");
-  w.node.pcp_dat = "NODE ILCHI\r\nPREFIX 9,\r\n312 555\r\n";
-  w.caller_calls_in("2");
-  PcpNetwork& pcp = w.world.add_pcp("555-0000", "ACCT", "SECRET");
-  pcp.add_node("ILCHI");
-  return pcp;
-}
-
 struct Outcome {
   const char* name;
   std::function<void(CallbackWorld&)> setup;

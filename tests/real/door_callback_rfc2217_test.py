@@ -25,7 +25,8 @@ import tempfile
 import time
 
 from door_run import FLAGS_IN_DROP, SECURITY_IN_DROP, StandIn, check, colour, config_record, \
-    drop_file, failures, show_run, start_door, user_record, wait_for, write_files
+    drop_file, end_door, failures, read_if_there, show_run, start_door, user_record, wait_for, \
+    write_files
 
 BIN = os.path.abspath(sys.argv[1])
 LAPSE = 10  # the door's clock runs this many times faster than the wall clock
@@ -90,9 +91,7 @@ def run_callback():
             took = time.monotonic() - started
             print("wall time of the run: %.1f s" % took)
             check(door.poll() is not None, "the run ended within %d s" % RUN_LIMIT_S)
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
             out = door.stdout.read()
             check(b"Cannot open" not in out, "the port opened: %r" % out[:200])
@@ -150,7 +149,7 @@ def run_callback():
             level = int.from_bytes(drop_after[SECURITY_IN_DROP:SECURITY_IN_DROP + 2], "little")
             check(level == 50, "level 50 (is %d)" % level)
 
-            log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
+            log = read_if_there(log_path)
             check(in_order(log, [b"Carrier dropped properly.\r\n",
                                  b"Validation successful, access upgraded.\r\n"]),
                   "log: %r" % log)
@@ -158,9 +157,7 @@ def run_callback():
             if failures:
                 show_run(d, out)
         finally:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             modem.stop()
 
 

@@ -17,8 +17,8 @@ import sys
 import tempfile
 import time
 
-from door_run import StandIn, check, config_record, drop_file, failures, show_run, \
-    start_door, user_record, wait_for, write_files
+from door_run import StandIn, check, config_record, drop_file, end_door, failures, read_if_there, \
+    show_run, start_door, user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
 LAPSE = 10
@@ -85,15 +85,13 @@ def run(how, reason):
             after = open(os.path.join(d, "EXITINFO.BBS"), "rb").read()
             check(after == others, "the other caller's drop file is exactly as it was put there")
 
-            log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
+            log = read_if_there(log_path)
             check(log == b"Carrier dropped properly.\r\n" + REFUSED + reason + b"\r\n",
                   "log: %r" % log)
             if failures:
                 show_run(d, out)
         finally:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             modem.stop()
 
 

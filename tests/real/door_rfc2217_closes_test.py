@@ -13,8 +13,8 @@ import sys
 import tempfile
 import time
 
-from door_run import StandIn, check, config_record, drop_file, failures, show_run, start_door, \
-    user_record, wait_for, write_files
+from door_run import StandIn, check, config_record, drop_file, end_door, failures, read_if_there, \
+    show_run, start_door, user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
 LAPSE = 10
@@ -47,21 +47,17 @@ def run():
             print("the door ended %.2f s after the connection closed" %
                   (time.monotonic() - closed_at))
             check(ended, "the run ended within %d s" % RUN_LIMIT_S)
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             out = door.stdout.read()
             check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
-            log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
+            log = read_if_there(log_path)
             check(log == b"Carrier dropped properly.\r\n", "log: %r" % log)
             check(open(os.path.join(d, "EXITINFO.BBS"), "rb").read() == drop,
                   "the drop file is unchanged")
             if failures:
                 show_run(d, out)
         finally:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             modem.stop()
 
 

@@ -16,8 +16,8 @@ import re
 import sys
 import tempfile
 
-from door_run import StandIn, check, colour, config_record, drop_file, failures, show_run, \
-    start_door, user_record, wait_for, write_files
+from door_run import StandIn, check, colour, config_record, drop_file, end_door, failures, \
+    read_if_there, show_run, start_door, user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
 
@@ -65,9 +65,7 @@ def run_with_carrier():
             if failures:
                 show_run(d, out)
         finally:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             modem.stop()
 
 
@@ -84,12 +82,10 @@ def run_without_carrier():
             check(wait_for(lambda: "disconnected" in modem.log(), 15), "the door left the line")
             check(modem.received() == b"",
                   "nothing went out: %r" % modem.received()[:40])
-            text = open(log, "rb").read() if os.path.exists(log) else b""
+            text = read_if_there(log)
             check(b"Carrier dropped during transmit cycle." in text, "log line: %r" % text)
         finally:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             modem.stop()
 
 

@@ -146,6 +146,18 @@ def wait_for(pred, seconds):
     return pred()
 
 
+def read_if_there(path):
+    """The file's bytes; none when it is not there (a log the run has not written)."""
+    return open(path, "rb").read() if os.path.exists(path) else b""
+
+
+def end_door(door):
+    """A door still running after a test (one that failed) is killed, by its own pid."""
+    if door.poll() is None:
+        door.kill()
+        door.wait()
+
+
 def show_run(d, out):
     """What the door printed and logged and what the stand-in saw, to tell a failure's cause."""
     print("door output: %r" % out[-400:])

@@ -19,8 +19,8 @@ import sys
 import tempfile
 import termios
 
-from door_run import PtyPort, StandIn, check, config_record, drop_file, failures, show_run, \
-    start_door, user_record, wait_for, write_files
+from door_run import PtyPort, StandIn, check, config_record, drop_file, end_door, failures, \
+    read_if_there, show_run, start_door, user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
 
@@ -34,10 +34,6 @@ def callback_node(d, log_path):
                                                   dial="ATDT", log_file=log_path),
                     "EXITINFO.BBS": drop, "USERS.BBS": caller, "LOCAL.LST": b"217\r\n555\r\n"})
     return drop
-
-
-def log_of(path):
-    return open(path, "rb").read() if os.path.exists(path) else b""
 
 
 def in_the_wait_before_the_dial():
@@ -58,7 +54,7 @@ def in_the_wait_before_the_dial():
                      if l.startswith("at ") or l[:4] in ("dtr ", "rts ")] if off_hook else []
             check(after == ["dtr 0", "rts 0", "dtr 1", "rts 1", "at ATH0"],
                   "DTR dropped and raised, then the hang-up string, no dial: %r" % after)
-            log = log_of(log_path)
+            log = read_if_there(log_path)
             check(log == b"Carrier dropped properly.\r\nDoor stopped by SIGTERM.\r\n",
                   "log: %r" % log)
             drop_after = open(os.path.join(d, "EXITINFO.BBS"), "rb").read()
@@ -66,9 +62,7 @@ def in_the_wait_before_the_dial():
             if failures:
                 show_run(d, door.stdout.read() if door.poll() is not None else b"")
         finally:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             modem.stop()
 
 
@@ -109,7 +103,7 @@ def at_the_selection_prompt(signals):
             if len(signals) == 1:
                 check(door.returncode == 128 + signals[0],
                       "%s: exit code %d (was %r)" % (name, 128 + signals[0], door.returncode))
-                log = log_of(log_path)
+                log = read_if_there(log_path)
                 check(log == b"Door stopped by %s.\r\n" % name.encode(), "log: %r" % log)
             else:
                 check(door.returncode is not None and door.returncode < 0,
@@ -124,9 +118,7 @@ def at_the_selection_prompt(signals):
             if failures:
                 show_run(d, door.stdout.read() if door.poll() is not None else b"")
         finally:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             port.close()
 
 

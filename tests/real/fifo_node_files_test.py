@@ -17,7 +17,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_run  # noqa: E402
-from door_run import check, failures  # noqa: E402
+from door_run import check, failures, read_if_there  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
                                                                            "build/bin"))
@@ -66,7 +66,7 @@ def drain(master):
 
 def log_of(d):
     path = os.path.join(d, "door.log")
-    return open(path, "rb").read() if os.path.exists(path) else b""
+    return read_if_there(path)
 
 
 def main():

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from door_run import PtyPort, StandIn, check, config_record, drop_file, failures, \
+from door_run import PtyPort, StandIn, check, config_record, drop_file, end_door, failures, \
     user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
@@ -85,9 +85,7 @@ def a_killed_run_holds_nothing():
                   "after A was killed, C offers the number: %r" % ports[2].received()[-200:])
         finally:
             for door in doors:
-                if door.poll() is None:
-                    door.kill()  # by its own pid
-                    door.wait()
+                end_door(door)
             for port in ports:
                 port.close()
 
@@ -131,9 +129,7 @@ def a_second_signal_cannot_lose_the_line():
                   calls[0][7] == "217-555-1234",
                   "the history holds the run's call line: %r" % calls)
         finally:
-            if door.poll() is None:
-                door.kill()
-                door.wait()
+            end_door(door)
             modem.stop()
 
 

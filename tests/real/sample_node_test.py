@@ -21,7 +21,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_run import StandIn, check, failures, show_run, start_door, wait_for  # noqa: E402
+from door_run import StandIn, check, end_door, failures, read_if_there, show_run, start_door, \
+    wait_for  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
                                                                            "build/bin"))
@@ -78,9 +79,7 @@ def run_door(node, until, seconds):
         check(wait_for(lambda: until(modem, door), seconds), "the door got where it should")
         return door, modem.received()
     finally:
-        if door.poll() is None:
-            door.kill()  # by its own pid
-            door.wait()
+        end_door(door)
         modem.stop()
 
 
@@ -99,7 +98,7 @@ def time_used_up(node):
     drop[421:426] = time.strftime("%H:%M", time.localtime(time.time() - 2 * 3600)).encode()
     open(path, "wb").write(drop)
     log = os.path.join(node, "rellavox.log")
-    log_before = open(log, "rb").read() if os.path.exists(log) else b""
+    log_before = read_if_there(log)
     door, received = run_door(node, lambda m, d: d.poll() is not None, 20)
     check(door.returncode == 0, "the run ended at once with exit code 0 (was %r)" % door.returncode)
     out = door.stdout.read().decode("latin-1")
@@ -109,7 +108,7 @@ def time_used_up(node):
     check("The time was up before the run began" in out and "--sample-node DIR" in out,
           "and what to do")
     check(b"used up" not in received, "the caller is told nothing of it")
-    log_after = open(log, "rb").read() if os.path.exists(log) else b""
+    log_after = read_if_there(log)
     check(log_after == log_before, "the log keeps its lines: %r" % log_after[len(log_before):])
 
 

@@ -13,7 +13,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_run  # noqa: E402
-from door_run import check, failures  # noqa: E402
+from door_run import check, failures, read_if_there  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
                                                                            "build/bin"))
@@ -40,7 +40,7 @@ def run_door(d, device, args=()):
     p = subprocess.run([os.path.join(BIN, "rellavox")] + list(args), cwd=d, env=env, stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=20)
     log_path = os.path.join(d, "door.log")
-    log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
+    log = read_if_there(log_path)
     return p.returncode, log, p.stdout, p.stderr.decode(errors="replace")
 
 

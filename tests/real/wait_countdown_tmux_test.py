@@ -16,8 +16,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_run import StandIn, check, config_record, drop_file, failures, user_record, \
-    wait_for, write_files  # noqa: E402
+from door_run import StandIn, check, config_record, drop_file, failures, read_if_there, \
+    user_record, wait_for, write_files  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
                                                                            "build/bin"))
@@ -72,7 +72,7 @@ def main():
         pane = tmux(sock, "capture-pane", "-p", "-t", "t").stdout
         check("Dialing back in" not in pane and "Hanging up, " not in pane,
               "nothing of it stays on the last screen")
-        heard = open(modem.record, "rb").read() if os.path.exists(modem.record) else b""
+        heard = read_if_there(modem.record)
         check(b"Dialing back in" not in heard and b"Hanging up" not in heard,
               "nothing of it reached the caller")
         log = open(os.path.join(d, "door.log"), "rb").read()

@@ -28,13 +28,7 @@ std::tm SystemClock::local_time(std::int64_t t) {
 TimeOfDay SystemClock::time_of_day() {
   timeval tv{};
   ::gettimeofday(&tv, nullptr);
-  std::tm t = local_time(static_cast<std::int64_t>(tv.tv_sec));
-  TimeOfDay d;
-  d.hour = static_cast<std::uint8_t>(t.tm_hour);
-  d.minute = static_cast<std::uint8_t>(t.tm_min);
-  d.second = static_cast<std::uint8_t>(t.tm_sec);
-  d.hund = static_cast<std::uint8_t>(tv.tv_usec / 10000);
-  return d;
+  return time_of_day_of(local_time(static_cast<std::int64_t>(tv.tv_sec)), tv.tv_usec / 10000);
 }
 
 std::int64_t SystemClock::now_ms() {
