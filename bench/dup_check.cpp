@@ -92,7 +92,18 @@ void write_user_file(const std::filesystem::path& path, std::size_t records) {
   std::fclose(f);
 }
 
-// The door's side: one duplicate check of a caller whose two numbers no record has.
+// A caller whose two numbers no record has; the user base named by the option, if given.
+rv::DoorSetup benchmark_caller(const char* user_base = nullptr) {
+  rv::DoorSetup setup;
+  if (user_base) setup.options.user_base = user_base;
+  rv::set_text(setup.caller.name, "Benchmark Caller");
+  setup.caller.level = 50;
+  setup.caller.numbers[0] = rv::split_number("415-000-1234");
+  setup.caller.numbers[1] = rv::split_number("415-000-1235");
+  return setup;
+}
+
+// The door's side: one duplicate check of that caller.
 int door_side(const char* dir) {
   rv::VirtualClock clock(0);
   rv::Screen screen;
@@ -102,13 +113,12 @@ int door_side(const char* dir) {
                              [](int) {
                                return rv::LineOpenResult{nullptr, "no line"};
                              },
-                             dir});
-  rv::set_text(door.name, "Benchmark Caller");
-  door.secure = 50;
-  door.numbers[0] = rv::split_number("415-000-1234");
-  door.numbers[1] = rv::split_number("415-000-1235");
+                             dir},
+                benchmark_caller());
   door.dup_check();
-  return !door.taken_by_other[0] && !door.taken_by_other[1] ? 0 : 3;  // 3: a match that cannot be
+  return !door.verdicts().taken_by_other[0] && !door.verdicts().taken_by_other[1]
+             ? 0
+             : 3;  // 3: a match that cannot be
 }
 
 // Synchronet's user.tab of `users` lines, with numbers in the same shapes, none the
@@ -141,14 +151,10 @@ int door_tab_side(const char* path) {
                              [](int) {
                                return rv::LineOpenResult{nullptr, "no line"};
                              },
-                             "."});
-  door.options.user_base = path;
-  rv::set_text(door.name, "Benchmark Caller");
-  door.secure = 50;
-  door.numbers[0] = rv::split_number("415-000-1234");
-  door.numbers[1] = rv::split_number("415-000-1235");
+                             "."},
+                benchmark_caller(path));
   door.dup_check();
-  return !door.taken_by_other[0] && !door.taken_by_other[1] ? 0 : 3;
+  return !door.verdicts().taken_by_other[0] && !door.verdicts().taken_by_other[1] ? 0 : 3;
 }
 
 // The plain read: the file in 1 MB reads into a page-aligned buffer.

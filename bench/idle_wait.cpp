@@ -57,13 +57,17 @@ Usage usage(int who) {
 // The door on one line, with a caller who has plenty of time left.
 struct DoorOnLine {
   explicit DoorOnLine(std::unique_ptr<rv::SerialLine> line)
-      : door(rv::Platform{screen, keyboard, clock, out, nullptr, "."}) {
+      : door(rv::Platform{screen, keyboard, clock, out, nullptr, "."}, plenty_of_time(clock)) {
     door.use_line(std::move(line));
+  }
+  static rv::DoorSetup plenty_of_time(rv::Clock& clock) {
     const rv::TimeOfDay now = clock.time_of_day();
-    door.baud = 2400;
-    door.log_hour = now.hour;
-    door.log_min = now.minute;
-    door.limit_hour = 2;
+    rv::DoorSetup setup;
+    setup.caller.baud = 2400;
+    setup.caller.log_hour = static_cast<std::int16_t>(now.hour);
+    setup.caller.log_min = static_cast<std::int16_t>(now.minute);
+    setup.caller.limit_hour = 2;
+    return setup;
   }
   rv::Screen screen;
   rv::NoKeyboard keyboard;

@@ -76,21 +76,25 @@ int door_side(const char* what, const char* dir) {
   rv::Screen screen;
   rv::ScriptedKeyboard keyboard(&clock, true);
   rv::StringStdOut out;
+  rv::DoorSetup setup;
+  setup.caller.numbers[0] = rv::split_number("217-555-1234");
+  setup.caller.numbers[1] = rv::split_number("415-555-1235");
+  rv::set_text(setup.config.pcp_account, "ACCOUNT");
+  setup.verdicts.number_class = {rv::NumberClass::long_distance, rv::NumberClass::long_distance};
   rv::Door door(rv::Platform{screen, keyboard, clock, out,
                              [](int) {
                                return rv::LineOpenResult{nullptr, "no line"};
                              },
-                             dir});
-  door.numbers[0] = rv::split_number("217-555-1234");
-  door.numbers[1] = rv::split_number("415-555-1235");
+                             dir},
+                setup);
   if (std::strcmp(what, "--local") == 0) {
     door.judge_local_numbers();
-    return door.number_class[0] == rv::NumberClass::home_area_toll ? 0 : 3;  // 3: found, cannot be
+    return door.verdicts().number_class[0] == rv::NumberClass::home_area_toll
+               ? 0
+               : 3;  // 3: found, cannot be
   }
-  rv::set_text(door.config.pcp_account, "ACCOUNT");
-  door.number_class = {rv::NumberClass::long_distance, rv::NumberClass::long_distance};
   door.pcp_search();
-  return door.number_class[1] == rv::NumberClass::long_distance ? 0 : 3;
+  return door.verdicts().number_class[1] == rv::NumberClass::long_distance ? 0 : 3;
 }
 
 }  // namespace

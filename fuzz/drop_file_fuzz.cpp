@@ -10,17 +10,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 4096) return 0;
   const std::string before(reinterpret_cast<const char*>(data), size);
   rv::fuzz::write_node_file("EXITINFO.BBS", before);
-  rv::Door& door = rv::fuzz::node().door;
-  auto ended = rv::test::end_of([&] { door.read_drop_file(); });
+  rv::Door& reader = rv::fuzz::fresh_run();
+  auto ended = rv::test::end_of([&] { reader.read_drop_file(); });
   FUZZ_CHECK(!ended);
-  for (const auto& text : {rv::text_of(door.name), rv::text_of(door.city),
-                           rv::text_of(door.numbers[0].typed), rv::text_of(door.numbers[1].typed)})
+  rv::DoorSetup upgraded = rv::test::RemoteCaller::remote_setup();
+  upgraded.caller = reader.caller();
+  rv::Caller& c = upgraded.caller;
+  for (const auto& text : {rv::text_of(c.name), rv::text_of(c.city),
+                           rv::text_of(c.numbers[0].typed), rv::text_of(c.numbers[1].typed)})
     FUZZ_CHECK(text.size() < 40);
 
-  // New access, taken from the file's own bytes so every value occurs.
+  // New access, taken from the file's own bytes so every value occurs; written back by a
+  // run of the caller so upgraded.
   for (std::size_t n = 0; n < 4; ++n)
-    door.flag_in[n] = static_cast<std::uint8_t>(door.flag_in[n] ^ (size > n ? data[n] : 0x5A));
-  door.secure = static_cast<std::uint16_t>(door.secure + 1 + (size > 5 ? data[5] : 0));
+    c.flags[n] = static_cast<std::uint8_t>(c.flags[n] ^ (size > n ? data[n] : 0x5A));
+  c.level = static_cast<std::uint16_t>(c.level + 1 + (size > 5 ? data[5] : 0));
+  rv::Door& door = rv::fuzz::fresh_run(upgraded);
   std::string why;
   const bool written = door.update_external(&why);
 
@@ -34,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (written) {
     for (std::size_t n = 0; n < 4; ++n)
-      FUZZ_CHECK(static_cast<std::uint8_t>(after[361 + n]) == door.flag_in[n]);
-    FUZZ_CHECK(static_cast<std::uint8_t>(after[373]) == (door.secure & 0xFF));
-    FUZZ_CHECK(static_cast<std::uint8_t>(after[374]) == (door.secure >> 8));
+      FUZZ_CHECK(static_cast<std::uint8_t>(after[361 + n]) == door.caller().flags[n]);
+    FUZZ_CHECK(static_cast<std::uint8_t>(after[373]) == (door.caller().level & 0xFF));
+    FUZZ_CHECK(static_cast<std::uint8_t>(after[374]) == (door.caller().level >> 8));
   }
   return 0;
 }

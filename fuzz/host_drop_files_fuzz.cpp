@@ -62,13 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kNames[] = {"DOOR.SYS", "DOOR32.SYS", "DORINFO1.DEF", "CHAIN.TXT"};
   const char* name = kNames[size > 0 ? data[0] % 4 : 0];
   rv::fuzz::write_node_file(name, std::string(reinterpret_cast<const char*>(data), size));
-  rv::Door& door = rv::fuzz::node().door;
-  door.options.drop_file = name;
+  rv::DoorSetup setup = rv::test::RemoteCaller::remote_setup();
+  setup.options.drop_file = name;
+  rv::Door& door = rv::fuzz::fresh_run(setup);
   const auto ended = rv::test::end_of([&] { door.read_drop_file(); });
   FUZZ_CHECK(!ended);
-  for (const auto& text : {rv::text_of(door.name), rv::text_of(door.city),
-                           rv::text_of(door.numbers[0].typed), rv::text_of(door.numbers[1].typed)})
+  for (const auto& text :
+       {rv::text_of(door.caller().name), rv::text_of(door.caller().city),
+        rv::text_of(door.caller().numbers[0].typed), rv::text_of(door.caller().numbers[1].typed)})
     FUZZ_CHECK(text.size() < 40);
-  FUZZ_CHECK(door.limit_hour >= 0 && door.limit_min >= 0 && door.limit_min < 60);
+  FUZZ_CHECK(door.caller().limit_hour >= 0 && door.caller().limit_min >= 0 &&
+             door.caller().limit_min < 60);
   return 0;
 }

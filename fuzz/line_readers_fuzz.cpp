@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A fresh door each input: the line's input must start empty.
   rv::test::RemoteCaller harness;
-  rv::Door& door = harness.door;
+  rv::Door& door = harness.door();
   const std::int64_t start = harness.clock.now_ms();
   for (const Burst& b : bursts)
     if (!b.bytes.empty()) harness.line->deliver(b.bytes, b.at_ms);

@@ -80,17 +80,20 @@ std::array<rv::NumberClass, 2> plain_classes(const std::string& list,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   rv::fuzz::ByteReader in(data, size);
-  rv::Door& door = rv::fuzz::node().door;
+  rv::DoorSetup setup = rv::test::RemoteCaller::remote_setup();
   for (std::size_t n = 0; n < 2; ++n) {
-    door.numbers[n].area = static_cast<std::int16_t>(in.word() % 1000);
-    door.numbers[n].pref = static_cast<std::int16_t>(in.word() % 1000);
+    setup.caller.numbers[n].area = static_cast<std::int16_t>(in.word() % 1000);
+    setup.caller.numbers[n].pref = static_cast<std::int16_t>(in.word() % 1000);
   }
   const std::string list = in.rest();
   if (list.size() > 8192) return 0;
   rv::fuzz::write_node_file("LOCAL.LST", list);
+  rv::Door& door = rv::fuzz::fresh_run(setup);
   FUZZ_CHECK(!rv::test::end_of([&] { door.judge_local_numbers(); }));
-  const std::array<std::int16_t, 2> area = {door.numbers[0].area, door.numbers[1].area};
-  const std::array<std::int16_t, 2> exchange = {door.numbers[0].pref, door.numbers[1].pref};
-  FUZZ_CHECK(door.number_class == plain_classes(list, area, exchange));
+  const std::array<std::int16_t, 2> area = {door.caller().numbers[0].area,
+                                            door.caller().numbers[1].area};
+  const std::array<std::int16_t, 2> exchange = {door.caller().numbers[0].pref,
+                                                door.caller().numbers[1].pref};
+  FUZZ_CHECK(door.verdicts().number_class == plain_classes(list, area, exchange));
   return 0;
 }

@@ -23,12 +23,16 @@ struct CallerState {
   std::array<bool, 2> own_record_seen{};
 };
 
-// The caller as load_phone leaves her: both numbers split.
-void set_caller(rv::Door& d, const CallerState& c) {
-  rv::set_text(d.name, c.name);
-  d.secure = c.secure;
-  d.own_record_seen = c.own_record_seen;
-  for (std::size_t n = 0; n < 2; ++n) d.numbers[n] = rv::split_number(c.numbers[n]);
+// A run of the caller as load_phone leaves her (both numbers split), no number taken yet;
+// its duplicate check divides the user base as `layout` says.
+rv::Door& run_of(const CallerState& c, std::optional<rv::UserScanLayout> layout = {}) {
+  rv::DoorSetup setup = rv::test::RemoteCaller::remote_setup();
+  rv::set_text(setup.caller.name, c.name);
+  setup.caller.level = c.secure;
+  setup.verdicts.own_record_seen = c.own_record_seen;
+  for (std::size_t n = 0; n < 2; ++n) setup.caller.numbers[n] = rv::split_number(c.numbers[n]);
+  setup.user_scan_layout = layout;
+  return rv::fuzz::fresh_run(setup);
 }
 
 // A counted text as the record holds it: the length byte, cut at the field's size, and the
@@ -41,7 +45,8 @@ std::string counted_text(std::span<const std::uint8_t> record, std::size_t off, 
 
 // Every whole record, one after the other, loaded and compared.
 void plain_scan(rv::Door& d, const std::string& file) {
-  d.taken_by_other = {false, false};
+  const rv::Caller& caller = d.caller();
+  const rv::Verdicts& verdicts = d.verdicts();
   const std::size_t records = file.size() / rv::kUserRecordSize;
   for (std::size_t r = 0; r < records; ++r) {
     std::span<const std::uint8_t> record(
@@ -53,16 +58,15 @@ void plain_scan(rv::Door& d, const std::string& file) {
         rv::split_number(counted_text(record, rv::user_offset::data_phone, 12))};
     const std::uint16_t level = rv::word_at(record, rv::user_offset::security);
     for (std::size_t x = 0; x < 2; ++x) {
-      if (!d.numbers[x].callable() || d.taken_by_other[x]) continue;
+      if (!caller.numbers[x].callable() || verdicts.taken_by_other[x]) continue;
       for (const rv::Number& n : phone) {
-        if (n.good && n.pref == d.numbers[x].pref && n.suff == d.numbers[x].suff) {
-          d.taken_by_other[x] = true;
+        if (n.good && n.pref == caller.numbers[x].pref && n.suff == caller.numbers[x].suff) {
           d.name_check(static_cast<int>(x), name, level);
           break;
         }
       }
     }
-    if (d.taken_by_other[0] && d.taken_by_other[1]) return;
+    if (verdicts.taken_by_other[0] && verdicts.taken_by_other[1]) return;
   }
 }
 
@@ -73,7 +77,7 @@ struct Outcome {
 };
 
 Outcome outcome_of(const rv::Door& d, const std::string& log) {
-  return {d.taken_by_other, d.own_record_seen, log};
+  return {d.verdicts().taken_by_other, d.verdicts().own_record_seen, log};
 }
 
 // For a finding: both outcomes side by side.
@@ -100,27 +104,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string users = in.rest();
   if (users.size() > 64 * rv::kUserRecordSize) return 0;
   rv::fuzz::write_node_file("USERS.BBS", users);
-  rv::Door& door = rv::fuzz::node().door;
-
-  auto reset = [&] {
-    rv::fuzz::clear_log();
-    set_caller(door, caller);
-  };
-  reset();
-  plain_scan(door, users);
-  const Outcome plain = outcome_of(door, read_log());
+  rv::fuzz::clear_log();
+  rv::Door& model = run_of(caller);
+  plain_scan(model, users);
+  const Outcome plain = outcome_of(model, read_log());
   // The pass alone, then worker threads over slices of one to five records whose slots keep
   // one to three (the shape taken from the input's size, so the corpus stays as it is).
   for (bool threads : {false, true}) {
-    door.user_scan_layout.reset();
+    std::optional<rv::UserScanLayout> layout;
     if (threads)
-      door.user_scan_layout = rv::UserScanLayout{.slice_records = 1 + size % 5,
-                                                 .parallel_from = 1,
-                                                 .workers = 2 + static_cast<unsigned>(size / 5 % 3),
-                                                 .slot_records = 1 + size / 15 % 3};
-    reset();
+      layout = rv::UserScanLayout{.slice_records = 1 + size % 5,
+                                  .parallel_from = 1,
+                                  .workers = 2 + static_cast<unsigned>(size / 5 % 3),
+                                  .slot_records = 1 + size / 15 % 3};
+    rv::fuzz::clear_log();
+    rv::Door& door = run_of(caller, layout);
     const bool ended = rv::test::end_of([&] { door.dup_check(); }).has_value();
-    door.user_scan_layout.reset();
     FUZZ_CHECK(!ended);
     const Outcome scanned = outcome_of(door, read_log());
     if (!(scanned == plain)) {

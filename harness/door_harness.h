@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "common/config_record.h"
 #include "common/platform/screen.h"
 #include "common/platform/std_out.h"
 #include "door/core/door.h"
+#include "door/core/door_setup.h"
 #include "harness/temp_dir.h"
 #include "sim/scripted_keyboard.h"
 #include "sim/sim_line.h"
@@ -72,19 +74,39 @@ inline std::optional<int> exit_code_of(Door& door, const std::function<void()>& 
   return end->code;
 }
 
+// The run is built the first time a test uses door(), from what setup() holds by then; a
+// change to the setup after that would be lost, so it is refused.
 struct DoorHarness {
-  explicit DoorHarness(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0))
+  explicit DoorHarness(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0),
+                       DoorSetup given = {})
       : clock(start),
         keyboard(&clock, true),
         sim_line(std::make_unique<SimLine>(clock)),
         line(sim_line.get()),
-        door(Platform{screen, keyboard, clock, out,
-                      [this](int port) {
-                        opened_port = port;
-                        if (!sim_line) return LineOpenResult{nullptr, "line already open"};
-                        return LineOpenResult{std::move(sim_line), ""};
-                      },
-                      dir.path(), &stop}) {}
+        setup_(std::move(given)) {}
+  DoorHarness(const DoorHarness&) = delete;
+  DoorHarness& operator=(const DoorHarness&) = delete;
+
+  // What the run is built with.
+  DoorSetup& setup() {
+    if (door_) throw std::logic_error("the run is built already: change its setup before door()");
+    return setup_;
+  }
+  Door& door() {
+    if (!door_) {
+      door_.emplace(Platform{screen, keyboard, clock, out,
+                             [this](int port) {
+                               opened_port = port;
+                               if (!sim_line) return LineOpenResult{nullptr, "line already open"};
+                               return LineOpenResult{std::move(sim_line), ""};
+                             },
+                             dir.path(), &stop},
+                    setup_);
+      if (attach_line_) door_->use_line(std::move(sim_line));
+    }
+    return *door_;
+  }
+  const Door& door() const { return const_cast<DoorHarness*>(this)->door(); }
 
   void write_config(const DoorConfig& c) {
     auto bytes = encode_config(c);
@@ -108,14 +130,24 @@ struct DoorHarness {
     return c;
   }
 
-  // Gives the door its line without running start-up (for tests of single routines).
+  // The caller a run reads from the drop file in the node directory now, for a run built
+  // with them (changed on the way, as a validation changes them).
+  Caller caller_from_drop_file() {
+    Door reader(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
+    reader.read_drop_file();
+    return reader.caller();
+  }
+
+  // Gives the door its line without running start-up (for tests of single routines), as
+  // soon as it is built.
   void attach_line() {
-    if (sim_line) door.use_line(std::move(sim_line));
+    attach_line_ = true;
+    if (door_ && sim_line) door_->use_line(std::move(sim_line));
   }
 
   // Runs a routine as a stage of the run; returns the exit code if it ended the run.
   std::optional<int> call(const std::function<void()>& routine) {
-    return exit_code_of(door, routine);
+    return exit_code_of(door(), routine);
   }
 
   TempDir dir;
@@ -127,7 +159,11 @@ struct DoorHarness {
   SimLine* line;  // stays valid once the door owns it
   std::optional<int> opened_port;
   SimStop stop;  // a test's stand-in for SIGTERM, SIGHUP and SIGINT
-  Door door;
+
+ private:
+  DoorSetup setup_;
+  bool attach_line_ = false;
+  std::optional<Door> door_;
 };
 
 // A remote caller at 2400 bps on the simulated line, who logged in at 20:00 with an hour's
@@ -135,14 +171,16 @@ struct DoorHarness {
 // door.log in the node directory. For tests of single routines.
 struct RemoteCaller : DoorHarness {
   explicit RemoteCaller(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 0))
-      : DoorHarness(start) {
+      : DoorHarness(start, remote_setup()) {
     attach_line();
-    door.baud = 2400;
-    door.log_hour = 20;
-    door.log_min = 0;
-    door.limit_hour = 1;
-    door.limit_min = 0;
-    set_text(door.config.log_file, "door.log");
+  }
+  static DoorSetup remote_setup() {
+    DoorSetup s;
+    s.caller.baud = 2400;
+    s.caller.log_hour = 20;
+    s.caller.limit_hour = 1;
+    set_text(s.config.log_file, "door.log");
+    return s;
   }
   std::string screen_text() const {
     std::string s;

@@ -31,10 +31,10 @@ struct TelnetWorld : DoorHarness {
         telnet_owned(std::make_unique<SimLine>(clock, &caller)),
         telnet(telnet_owned.get()) {
     world.attach(*line);  // the harness's line is the door's own modem here, on hook
-    door.options.dial_line = "/dev/ttyUSB1";
-    door.options.synchronet_host = true;
-    door.options.synchronet_data = dir / "data";
-    door.platform.open_line_request = [this](const LineRequest& request) {
+    setup().options.dial_line = "/dev/ttyUSB1";
+    setup().options.synchronet_host = true;
+    setup().options.synchronet_data = dir / "data";
+    door().platform.open_line_request = [this](const LineRequest& request) {
       requests.push_back(request);
       if (request.kind == LineRequest::Kind::dial) {
         if (!sim_line) return LineOpenResult{nullptr, "dial line already open"};
@@ -64,10 +64,10 @@ struct TelnetWorld : DoorHarness {
 
   int run() {
     node.write_to(dir.path());
-    return door.run();
+    return door().run();
   }
   std::optional<EndReason> why() const {
-    return door.ended ? std::optional<EndReason>(door.ended->why) : std::nullopt;
+    return door().ended ? std::optional<EndReason>(door().ended->why) : std::nullopt;
   }
   std::string log() const {
     std::string name(text_of(node.config.log_file));

@@ -106,25 +106,25 @@ void Door::read_drop_file() {
   in_use.inode = got.st.st_ino;
   const CallerRecord& c = in_use.caller;
 
-  baud = static_cast<std::int16_t>(
+  caller_.baud = static_cast<std::int16_t>(
       static_cast<std::uint16_t>(std::min<std::uint32_t>(c.speed, 65535)));
   // A caller on a telnet connection or standard I/O is on a line, whatever speed the file
   // gives (WWIV writes comm type 0 and no speed there): only a COM port's 0 is the console.
-  if (baud == 0 && lines.caller != CallerLineKind::com_port)
-    baud = static_cast<std::int16_t>(kNetworkCallerBaud);
-  set_text(name, c.name);
-  numbers[0] = split_number(c.phones[0]);
-  numbers[1] = split_number(c.phones[1]);
-  set_text(city, c.city);
-  ansi_mode = c.ansi;
-  flag_in = c.flags;
-  secure = c.level;
+  if (caller_.baud == 0 && lines.caller != CallerLineKind::com_port)
+    caller_.baud = static_cast<std::int16_t>(kNetworkCallerBaud);
+  set_text(caller_.name, c.name);
+  caller_.numbers[0] = split_number(c.phones[0]);
+  caller_.numbers[1] = split_number(c.phones[1]);
+  set_text(caller_.city, c.city);
+  caller_.ansi = c.ansi;
+  caller_.flags = c.flags;
+  caller_.level = c.level;
   // Without a login time in the file, its minutes left count from the door's start.
   const ClockTime login = c.login_time.value_or(ClockTime{start_time.tm_hour, start_time.tm_min});
-  log_hour = static_cast<std::int16_t>(login.hour);
-  log_min = static_cast<std::int16_t>(login.minute);
-  limit_hour = static_cast<std::int16_t>(c.time_limit_minutes / 60);
-  limit_min = static_cast<std::int16_t>(c.time_limit_minutes % 60);
+  caller_.log_hour = static_cast<std::int16_t>(login.hour);
+  caller_.log_min = static_cast<std::int16_t>(login.minute);
+  caller_.limit_hour = static_cast<std::int16_t>(c.time_limit_minutes / 60);
+  caller_.limit_min = static_cast<std::int16_t>(c.time_limit_minutes % 60);
 
   // The classic node (its EXITINFO.BBS and no other drop file) keeps its screen as it was.
   if (!exitinfo || options.drop_file || !choice.others.empty()) {
@@ -136,7 +136,7 @@ void Door::read_drop_file() {
     }
     platform.screen.put(notice + "\r\n");
   }
-  drop = std::move(in_use);
+  caller_.drop = std::move(in_use);
 }
 
 }  // namespace rv

@@ -16,7 +16,7 @@ namespace {
 // The seven digits (exchange and last four) that a record's number must end in to match
 // the caller's number x.
 bool caller_digits(const Door& d, std::size_t x, char (&digits)[7]) {
-  const Number& number = d.numbers[x];
+  const Number& number = d.caller().numbers[x];
   std::string_view exchange = text_of(number.prefix), last_four = text_of(number.suffix);
   if (exchange.size() != 3 || last_four.size() != 4) return false;
   std::memcpy(digits, exchange.data(), 3);
@@ -29,7 +29,7 @@ bool caller_digits(const Door& d, std::size_t x, char (&digits)[7]) {
 bool open_numbers(const Door& d, SevenDigitMatcher& matcher) {
   matcher.clear();
   for (std::size_t x = 0; x < 2; ++x) {
-    if (!d.numbers[x].callable() || d.taken_by_other[x]) continue;
+    if (!d.caller().numbers[x].callable() || d.verdicts().taken_by_other[x]) continue;
     char digits[7];
     if (!caller_digits(d, x, digits)) return false;
     matcher.add(digits);
@@ -53,10 +53,9 @@ void check_record(Door& d, std::span<const std::uint8_t> record) {
   copy_counted_text(record, user_offset::name, user_field_chars::name, search_name);
   const std::uint16_t search_sec = word_at(record, user_offset::security);
   for (std::size_t x = 0; x < 2; ++x) {
-    if (!d.numbers[x].callable() || d.taken_by_other[x]) continue;
+    if (!d.caller().numbers[x].callable() || d.verdicts().taken_by_other[x]) continue;
     for (const Number& n : phone) {
-      if (n.good && n.pref == d.numbers[x].pref && n.suff == d.numbers[x].suff) {
-        d.taken_by_other[x] = true;
+      if (n.good && n.pref == d.caller().numbers[x].pref && n.suff == d.caller().numbers[x].suff) {
         d.name_check(static_cast<int>(x), text_of(search_name), search_sec);
         break;
       }
@@ -76,7 +75,7 @@ UserBaseChoice Door::user_base() {
 void Door::dup_check() {
   const UserBaseChoice base = user_base();
   if (base.kind == UserBaseKind::none) {
-    taken_by_other = {false, false};
+    verdicts_.taken_by_other = {false, false};
     platform.screen.put(
         "No duplicate check (--user-base none): the numbers are not compared with "
         "other accounts.\r\n");
@@ -95,7 +94,7 @@ void Door::dup_check() {
     end_run(exit_code::no_user_file, EndReason::no_user_file);
   };
   if (!users.is_open()) unreadable(errno, false);
-  taken_by_other = {false, false};
+  verdicts_.taken_by_other = {false, false};
 
   // Records that cannot match are skipped unread, which is nearly all of them.
   SevenDigitMatcher matcher;
@@ -104,29 +103,31 @@ void Door::dup_check() {
   for (ScannedRecord record; users.next(record);) {
     if (!check_all && !matcher.matches_either(record.bytes)) continue;
     check_record(*this, record.bytes);
-    if (taken_by_other[0] && taken_by_other[1]) return;
+    if (verdicts_.taken_by_other[0] && verdicts_.taken_by_other[1]) return;
     check_all = !open_numbers(*this, matcher);
   }
   if (users.read_error() != 0) unreadable(users.read_error(), true);
 }
 
-// Judges one other account that uses the caller's number which: the caller's own record
-// (same name, any letter case) clears the number; another account locks it out when it
-// comes before the caller's own record or has a higher level, else it is allowed.
+// Judges one other account that uses the caller's number which, marked taken until then:
+// the caller's own record (same name, any letter case) clears the number; another account
+// locks it out when it comes before the caller's own record or has a higher level, else
+// it is allowed.
 void Door::name_check(int which, std::string_view search_name, std::uint16_t search_sec) {
   if (which != 0 && which != 1) return;
   std::size_t x = static_cast<std::size_t>(which);
-  if (equal_ignore_case(search_name, text_of(name))) {
-    own_record_seen[x] = true;
-    taken_by_other[x] = false;
+  verdicts_.taken_by_other[x] = true;
+  if (equal_ignore_case(search_name, text_of(caller_.name))) {
+    verdicts_.own_record_seen[x] = true;
+    verdicts_.taken_by_other[x] = false;
     return;
   }
   // The name comes from the user file: its control bytes go into the log made visible.
-  if (search_sec > secure || !own_record_seen[x]) {
+  if (search_sec > caller_.level || !verdicts_.own_record_seen[x]) {
     log_outside_text("Same phone number as ", search_name, " and locked out");
   } else {
     log_outside_text("Same phone number as ", search_name, " but allowed for callback");
-    taken_by_other[x] = false;
+    verdicts_.taken_by_other[x] = false;
   }
 }
 

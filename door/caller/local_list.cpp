@@ -25,7 +25,7 @@ void Door::judge_local_numbers() {
     end_run(exit_code::local_list_unreadable, EndReason::local_list_unreadable);
   };
   if (!list.is_open()) unreadable(errno, false);
-  number_class = {NumberClass::long_distance, NumberClass::long_distance};
+  verdicts_.number_class = {NumberClass::long_distance, NumberClass::long_distance};
 
   // Headings before the area-code line are skipped; the area-code line counts even when
   // the file ends right after it.
@@ -43,19 +43,21 @@ void Door::judge_local_numbers() {
   if (list.read_error() != 0) unreadable(list.read_error(), true);
 
   for (std::size_t n = 0; n < 2; ++n)
-    if (numbers[n].area == 0 || numbers[n].area == local_area)
-      number_class[n] = NumberClass::home_area_toll;
+    if (caller_.numbers[n].area == 0 || caller_.numbers[n].area == local_area)
+      verdicts_.number_class[n] = NumberClass::home_area_toll;
 
   // An exchange counts only with a line end behind it; once both numbers are local the
   // rest of the list cannot change anything.
-  while (!(number_class[0] == NumberClass::local && number_class[1] == NumberClass::local)) {
+  while (!(verdicts_.number_class[0] == NumberClass::local &&
+           verdicts_.number_class[1] == NumberClass::local)) {
     if (!list.next(piece)) break;
     std::string_view text(piece.data(), list.length());  // up to a NUL in it
     if (!starts_with_digit(text)) continue;
     int local_pref = leading_value(text);
     for (std::size_t n = 0; n < 2; ++n)
-      if (number_class[n] == NumberClass::home_area_toll && local_pref == numbers[n].pref)
-        number_class[n] = NumberClass::local;
+      if (verdicts_.number_class[n] == NumberClass::home_area_toll &&
+          local_pref == caller_.numbers[n].pref)
+        verdicts_.number_class[n] = NumberClass::local;
   }
   if (list.read_error() != 0) unreadable(list.read_error(), true);
 }

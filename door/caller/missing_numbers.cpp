@@ -14,14 +14,15 @@ namespace rv {
 
 namespace {
 
-bool no_number(const Door& d) {
-  return text_of(d.numbers[0].typed).empty() && text_of(d.numbers[1].typed).empty();
+bool no_number(const Caller& caller) {
+  return text_of(caller.numbers[0].typed).empty() && text_of(caller.numbers[1].typed).empty();
 }
 
 // The numbers of the first USERS.BBS record with the caller's name, in any letter case.
 // `unreadable`: the file is there but could not be read to that record.
-bool numbers_from_users_bbs(Door& d, const std::filesystem::path& path, bool& unreadable) {
-  UserFileScan users(path, *d.files);
+bool numbers_from_users_bbs(Caller& caller, FileOps& files, const std::filesystem::path& path,
+                            bool& unreadable) {
+  UserFileScan users(path, files);
   if (!users.is_open()) {
     unreadable = errno != ENOENT;
     return false;
@@ -29,12 +30,12 @@ bool numbers_from_users_bbs(Door& d, const std::filesystem::path& path, bool& un
   for (ScannedRecord record; users.next(record);) {
     Text<40> record_name{};
     copy_counted_text(record.bytes, user_offset::name, user_field_chars::name, record_name);
-    if (!equal_ignore_case(text_of(record_name), text_of(d.name))) continue;
+    if (!equal_ignore_case(text_of(record_name), text_of(caller.name))) continue;
     Text<20> typed{};
     copy_counted_text(record.bytes, user_offset::home_phone, user_field_chars::phone, typed);
-    d.numbers[0] = split_number(text_of(typed));
+    caller.numbers[0] = split_number(text_of(typed));
     copy_counted_text(record.bytes, user_offset::data_phone, user_field_chars::phone, typed);
-    d.numbers[1] = split_number(text_of(typed));
+    caller.numbers[1] = split_number(text_of(typed));
     return true;
   }
   unreadable = users.read_error() != 0;
@@ -44,18 +45,19 @@ bool numbers_from_users_bbs(Door& d, const std::filesystem::path& path, bool& un
 // The number of the caller's user.tab line: the user number the drop file gave, when that
 // line names the caller, else the first line with the caller's alias or real name.
 // Synchronet keeps one number, which it writes as both.
-bool numbers_from_user_tab(Door& d, const std::filesystem::path& path, bool& unreadable) {
-  UserTabScan users(path, *d.files);
+bool numbers_from_user_tab(Caller& caller, FileOps& files, const std::filesystem::path& path,
+                           bool& unreadable) {
+  UserTabScan users(path, files);
   if (!users.is_open()) {
     unreadable = users.error_number() != ENOENT;
     return false;
   }
   users.want_all();
-  const std::uint32_t number = d.drop ? d.drop->caller.user_number : 0;
+  const std::uint32_t number = caller.drop ? caller.drop->caller.user_number : 0;
   std::optional<std::string> by_name;
   for (UserTabRecord record; users.next(record);) {
-    const bool named = equal_ignore_case(record.alias, text_of(d.name)) ||
-                       equal_ignore_case(record.name, text_of(d.name));
+    const bool named = equal_ignore_case(record.alias, text_of(caller.name)) ||
+                       equal_ignore_case(record.name, text_of(caller.name));
     if (!named) continue;
     if (record.number == number || number == 0) {
       by_name = record.phone;
@@ -67,7 +69,7 @@ bool numbers_from_user_tab(Door& d, const std::filesystem::path& path, bool& unr
     unreadable = users.read_error() != 0;
     return false;
   }
-  d.numbers[0] = d.numbers[1] = split_number(*by_name);
+  caller.numbers[0] = caller.numbers[1] = split_number(*by_name);
   return true;
 }
 
@@ -75,18 +77,22 @@ bool numbers_from_user_tab(Door& d, const std::filesystem::path& path, bool& unr
 
 void Door::numbers_from_user_base() {
   // EXITINFO.BBS carries the caller's record, numbers included, as it always has.
-  if (!drop || drop->choice.kind == DropFileKind::exitinfo_bbs || !no_number(*this)) return;
+  if (!caller_.drop || caller_.drop->choice.kind == DropFileKind::exitinfo_bbs ||
+      !no_number(caller_))
+    return;
   bool unreadable = false;
   const UserBaseChoice base = user_base();
-  if (base.kind == UserBaseKind::users_bbs) numbers_from_users_bbs(*this, base.path, unreadable);
-  if (base.kind == UserBaseKind::user_tab) numbers_from_user_tab(*this, base.path, unreadable);
+  if (base.kind == UserBaseKind::users_bbs)
+    numbers_from_users_bbs(caller_, *files, base.path, unreadable);
+  if (base.kind == UserBaseKind::user_tab)
+    numbers_from_user_tab(caller_, *files, base.path, unreadable);
   // A user base that cannot be read says nothing of the caller's numbers: the duplicate
   // check, which reads it next, ends the run as for a user file that cannot be read.
-  if (unreadable || !no_number(*this)) return;
+  if (unreadable || !no_number(caller_)) return;
   caller_now().send_text(
       "\n\rThe BBS has no telephone number for you, so there is no number to call back."
       "\n\rPlease ask the sysop to add yours.\n\r");
-  log_outside_text("Door could not run: no telephone number for ", text_of(name),
+  log_outside_text("Door could not run: no telephone number for ", text_of(caller_.name),
                    " in the drop file or the user base");
   end_run(exit_code::ran, EndReason::no_phone_number);
 }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kUnreadableNoDialList = "NODIAL.LST";
 }  // namespace
 
-static_assert(std::is_same_v<Door::NoDialEntry, NoDialList::Entry>,
+static_assert(std::is_same_v<Verdicts::NoDialEntry, NoDialList::Entry>,
               "the door keeps a matched entry as the list gives it");
 
 const NoDialList& Door::no_dial_list() {
@@ -38,12 +38,12 @@ const NoDialList& Door::no_dial_list() {
 void Door::no_dial_check() {
   const NoDialList& list = no_dial_list();
   for (std::size_t n = 0; n < 2; ++n) {
-    clear_text(no_dial[n]);
-    const Number& number = numbers[n];
+    clear_text(verdicts_.no_dial[n]);
+    const Number& number = caller_.numbers[n];
     if (!number.good) continue;
     if (!list.unreadable().empty()) {
       // No number can be checked: each is refused as a listed one is.
-      set_text(no_dial[n], kUnreadableNoDialList);
+      set_text(verdicts_.no_dial[n], kUnreadableNoDialList);
       write_log_entry("Will not call " + visible_text(text_of(number.typed)) +
                       ": NODIAL.LST cannot be read: " + list.unreadable());
       continue;
@@ -61,7 +61,7 @@ void Door::no_dial_check() {
       hit = list.match(text_of(number.digits));
     }
     if (hit) {
-      set_text(no_dial[n], *hit);
+      set_text(verdicts_.no_dial[n], *hit);
       write_log_entry("Will not call " + visible_text(text_of(number.typed)) +
                       ": matches no-dial entry " + std::string(*hit));
     } else if (number.too_long) {

@@ -81,7 +81,7 @@ void no_pcp_list(Door& d, int error_number) {
 // then the area codes and exchanges the node reaches), and keeps for a number it finds the
 // node's connect command and its modem's dial prefix.
 void Door::pcp_search() {
-  pcp_window = false;
+  verdicts_.pcp_window = false;
   TextPieceReader pcp(node_file("PCP.DAT"), *files);
   if (!pcp.is_open()) {
     // Without the node list no number is reachable through PC Pursuit; the sysop is told.
@@ -93,7 +93,7 @@ void Door::pcp_search() {
     return;
   }
   // The classes as the local list gave them, for a list that cannot be read to its end.
-  const std::array<NumberClass, 2> classes = number_class;
+  const std::array<NumberClass, 2> classes = verdicts_.number_class;
 
   // One pass for both numbers: each takes the node and prefix lines above the first line
   // that reaches it (or the last ones of the file), as a pass of its own would. The group
@@ -108,12 +108,12 @@ void Door::pcp_search() {
       // Cut to the buffer when node name and account are too long together.
       std::string_view node_name = text_of(group.node_name);
       std::string_view account = text_of(config.pcp_account);
-      format_text(pcp_node[n], "C %.*s/24,%.*s", static_cast<int>(node_name.size()),
+      format_text(verdicts_.pcp_node[n], "C %.*s/24,%.*s", static_cast<int>(node_name.size()),
                   node_name.data(), static_cast<int>(account.size()), account.data());
     }
     if (group.prefix) {
       std::string_view dial_prefix = text_of(group.dial_prefix);
-      format_text(pcp_prefix[n], "ATDT%.*s", static_cast<int>(dial_prefix.size()),
+      format_text(verdicts_.pcp_prefix[n], "ATDT%.*s", static_cast<int>(dial_prefix.size()),
                   dial_prefix.data());
     }
   };
@@ -138,13 +138,14 @@ void Door::pcp_search() {
       if (space == text.size()) continue;
       const std::string_view first_word = text.substr(0, space);
       for (std::size_t n = 0; n < 2; ++n) {
-        if (pcp_found[n] ||
-            !reaches(text, first_word, text_of(numbers[n].area_code), text_of(numbers[n].prefix)))
+        if (pcp_found[n] || !reaches(text, first_word, text_of(caller_.numbers[n].area_code),
+                                     text_of(caller_.numbers[n].prefix)))
           continue;
         pcp_found[n] = true;
         settle(n);
-        if (number_class[n] != NumberClass::local) number_class[n] = NumberClass::pc_pursuit;
-        pcp_window = in_offpeak_window(start_time);
+        if (verdicts_.number_class[n] != NumberClass::local)
+          verdicts_.number_class[n] = NumberClass::pc_pursuit;
+        verdicts_.pcp_window = in_offpeak_window(start_time);
       }
     }
   }
@@ -152,8 +153,8 @@ void Door::pcp_search() {
     if (!pcp_found[n]) settle(n);
   // Part of the node list says nothing of the rest: no number goes through PC Pursuit.
   if (pcp.read_error() != 0) {
-    number_class = classes;
-    pcp_window = false;
+    verdicts_.number_class = classes;
+    verdicts_.pcp_window = false;
     no_pcp_list(*this, pcp.read_error());
   }
 }

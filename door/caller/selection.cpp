@@ -31,7 +31,7 @@ void send(Door& d, int foreground, const char* text) {
 // "<n>  number as typed", without a line end: the verdict follows on the same line.
 void send_header(Door& d, std::size_t l) {
   d.caller_now().colour_prefix(kWhite);
-  d.caller_now().send_text("<%d>  %s", static_cast<int>(l + 1), d.numbers[l].typed.data());
+  d.caller_now().send_text("<%d>  %s", static_cast<int>(l + 1), d.caller().numbers[l].typed.data());
 }
 
 // What the sysop's policy says of a number, and so its row on the selection screen.
@@ -57,13 +57,13 @@ bool offered(Verdict v) {
 
 // The verdict on number l; with_limits: the callback limits' marks count too.
 Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
-  const Number& number = d.numbers[l];
+  const Number& number = d.caller().numbers[l];
   if (!number.good) return Verdict::not_a_number;
-  if (d.no_dial[l][0] != '\0') return Verdict::no_dial;  // whatever its class
+  if (d.verdicts().no_dial[l][0] != '\0') return Verdict::no_dial;  // whatever its class
   if (number.too_long) return Verdict::too_long;
-  const bool locked_out = d.taken_by_other[l] && d.config.dupe == 0;
+  const bool locked_out = d.verdicts().taken_by_other[l] && d.config.dupe == 0;
   const int ld = d.config.ld, pcp = d.config.pcp;
-  const NumberClass cls = d.number_class[l];
+  const NumberClass cls = d.verdicts().number_class[l];
   const bool toll = cls == NumberClass::long_distance || cls == NumberClass::home_area_toll;
   const bool pursuit = cls == NumberClass::pc_pursuit;
 
@@ -77,9 +77,9 @@ Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
   } else if (toll && ld == 1 && (pcp == 0 || pcp == 1)) {
     v = Verdict::long_distance_hangup;
   } else if (pursuit && pcp == 1 && (ld == 0 || ld == 1)) {
-    v = d.pcp_window ? Verdict::pursuit_hangup
-        : ld == 0    ? Verdict::pursuit_peak_only
-                     : Verdict::pursuit_peak_and_ld;
+    v = d.verdicts().pcp_window ? Verdict::pursuit_hangup
+        : ld == 0               ? Verdict::pursuit_peak_only
+                                : Verdict::pursuit_peak_and_ld;
   }
   // Only a number the caller could otherwise choose is over a limit: the limits count
   // those alone.
@@ -88,11 +88,9 @@ Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
   return v;
 }
 
-// Number l's row, and whether it may be chosen.
-void judge_number(Door& d, std::size_t l) {
-  const Number& number = d.numbers[l];
-  const Verdict v = verdict_of(d, l, true);
-  d.may_choose[l] = offered(v);
+// Number l's row, for its verdict v.
+void send_row(Door& d, std::size_t l, Verdict v) {
+  const Number& number = d.caller().numbers[l];
   if (v == Verdict::local) {
     d.caller_now().colour_prefix(kWhite);
     d.caller_now().send_text("<%d>  %s-%s\n\r\n\r", static_cast<int>(l + 1), number.prefix.data(),
@@ -150,19 +148,21 @@ void Door::select_number() {
       {offered(verdict_of(*this, 0, false)), offered(verdict_of(*this, 1, false))});
   // One number given twice (Synchronet keeps one and writes it as both) is shown and
   // offered once.
-  const bool same = numbers[0].good && numbers[1].good &&
-                    text_of(numbers[0].digits) == text_of(numbers[1].digits);
+  const bool same = caller_.numbers[0].good && caller_.numbers[1].good &&
+                    text_of(caller_.numbers[0].digits) == text_of(caller_.numbers[1].digits);
   for (std::size_t l = 0; l < 2; ++l) {
     if (l == 1 && same) {
-      may_choose[1] = false;
+      verdicts_.may_choose[1] = false;
       continue;
     }
-    judge_number(*this, l);
+    const Verdict v = verdict_of(*this, l, true);
+    verdicts_.may_choose[l] = offered(v);
+    send_row(*this, l, v);
   }
 
   send(*this, kWhite, "\r\n\rSelect number for callback? (");
-  if (may_choose[0]) caller_now().send("1, ");
-  if (may_choose[1]) caller_now().send("2, ");
+  if (verdicts_.may_choose[0]) caller_now().send("1, ");
+  if (verdicts_.may_choose[1]) caller_now().send("2, ");
   caller_now().send("Q to Quit)");
 
   std::uint8_t key;
@@ -171,11 +171,11 @@ void Door::select_number() {
   } while (key != '1' && key != '2' && key != 'Q' && key != 'q');
   if (key == 'Q' || key == 'q') end_run(0, EndReason::caller_quit);
   std::size_t chosen = key == '1' ? 0 : 1;
-  if (!may_choose[chosen]) {
+  if (!verdicts_.may_choose[chosen]) {
     history_run.refused_pick = chosen;
     end_run(0, EndReason::number_refused);
   }
-  chosen_number = static_cast<std::int16_t>(chosen);
+  verdicts_.chosen_number = static_cast<std::int16_t>(chosen);
 }
 
 }  // namespace rv

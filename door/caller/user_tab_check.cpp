@@ -34,12 +34,12 @@ void Door::dup_check_user_tab(const std::filesystem::path& path) {
     end_run(exit_code::no_user_file, EndReason::no_user_file);
   };
   if (!users.is_open()) unreadable("open", users.error_number());
-  taken_by_other = {false, false};
+  verdicts_.taken_by_other = {false, false};
   bool all = false;
   for (std::size_t x = 0; x < 2; ++x) {
     SevenDigits d;
-    if (!numbers[x].good) continue;
-    if (seven_digits(numbers[x], d))
+    if (!caller_.numbers[x].good) continue;
+    if (seven_digits(caller_.numbers[x], d))
       users.want(d);
     else
       all = true;
@@ -49,18 +49,17 @@ void Door::dup_check_user_tab(const std::filesystem::path& path) {
     const Number number = split_number(record.phone);
     if (!number.good) continue;
     // The caller's own record may go by its alias or its real name.
-    const std::string& shown = !equal_ignore_case(record.alias, text_of(name)) &&
-                                       equal_ignore_case(record.name, text_of(name))
+    const std::string& shown = !equal_ignore_case(record.alias, text_of(caller_.name)) &&
+                                       equal_ignore_case(record.name, text_of(caller_.name))
                                    ? record.name
                                    : record.alias;
     for (std::size_t x = 0; x < 2; ++x) {
-      if (!numbers[x].good || taken_by_other[x]) continue;
-      if (number.pref == numbers[x].pref && number.suff == numbers[x].suff) {
-        taken_by_other[x] = true;
+      if (!caller_.numbers[x].good || verdicts_.taken_by_other[x]) continue;
+      if (number.pref == caller_.numbers[x].pref && number.suff == caller_.numbers[x].suff) {
         name_check(static_cast<int>(x), shown, record.level);
       }
     }
-    if (taken_by_other[0] && taken_by_other[1]) return;
+    if (verdicts_.taken_by_other[0] && verdicts_.taken_by_other[1]) return;
   }
   if (users.read_error() != 0) unreadable("read", users.read_error());
 }

@@ -51,9 +51,6 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
   NodeCheckSetup setup;
   setup.port_device = real_port_device;
   setup.door_parent = static_cast<long>(::getppid());
-  setup.run_options.synchronet_host = std::getenv("SBBSNODE") || std::getenv("SBBSCTRL");
-  if (const char* data = std::getenv("SBBSDATA"); data && *data)
-    setup.run_options.synchronet_data = std::filesystem::path(data);
   bool dir_given = false, modem = false;
   int stop_signal = 0;
   CarrierSource carrier = CarrierSource::automatic;
@@ -67,6 +64,16 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
     // The run's own host options, so the check finds the files that run would.
     if (a == "--moduser-dat") {
       setup.run_options.moduser_dat = true;
+      continue;
+    }
+    // The run's lines: where the caller is, and the dial line.
+    if (a == "--stdio") {
+      setup.run_options.stdio_caller = true;
+      continue;
+    }
+    if (a == "--dial" && i + 1 < args.size()) {
+      setup.run_options.dial_line = args[++i];
+      setup.run_options.dial_line_origin = "--dial";
       continue;
     }
     if ((a == "-D" || a == "--drop-file" || a == "--user-base" || a == "--on-validated") &&
@@ -103,7 +110,7 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
                    "rellavox --check: unknown option %s\nusage: rellavox --check [DIR] [--modem "
                    "[--carrier line|results|auto]] [-D PATH] [--user-base PATH|none] "
                    "[--on-validated \"...\"] "
-                   "[--moduser-dat]\n",
+                   "[--moduser-dat] [--dial PORT] [--stdio]\n",
                    a.c_str());
       return 2;
     }
@@ -114,6 +121,7 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
     setup.dir = a;
     dir_given = true;
   }
+  read_door_environment(setup.run_options);
   NodeCheckReport report = check_node(setup);
   const bool colour = colour_wanted();
   for (const CheckLine& line : report.lines) print(check_line_text(line, colour));
@@ -133,7 +141,17 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
       StringStdOut out;
       // Ctrl-C in a wait ends the check in order: the port gets its settings back.
       StopSignals stop;
-      ModemCheckSetup m{Platform{screen, keyboard, clock, out, open_port, setup.dir, &stop},
+      // With a dial line of its own the door sends its modem strings there: that is the
+      // modem tried.
+      std::function<LineOpenResult(int)> open = open_port;
+      if (const std::optional<std::string>& dial = setup.run_options.dial_line) {
+        print("modem: trying the dial line " + *dial + " (from " +
+              setup.run_options.dial_line_origin + "), where a run sends its modem strings");
+        const LineRequest request{LineRequest::Kind::dial, -1, *dial,
+                                  setup.run_options.dial_line_origin};
+        open = [request](int) { return open_line_request(request); };
+      }
+      ModemCheckSetup m{Platform{screen, keyboard, clock, out, open, setup.dir, &stop},
                         *report.config,
                         report.caller_speed,
                         [](const std::string& s) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/check/node_check.h"
+#include "door/core/line_plan.h"
 
 namespace rv::check {
 
@@ -39,6 +40,12 @@ struct Context {
 void check_settings(Context& c, const std::filesystem::path& cfg_path, const DoorConfig& config);
 void check_log(Context& c, const std::filesystem::path& cfg_path, const DoorConfig& config);
 void check_port(Context& c, const std::filesystem::path& cfg_path, int port);
+// A port's device, named in the lines as `what` ("COM Port 1", "The dial line").
+void check_device(Context& c, const std::filesystem::path& cfg_path, const PortDevice& device,
+                  const std::string& what);
+// Which lines a run would use: the caller's (the COM port, DOOR32.SYS's socket, standard
+// I/O) and the dial line, whose device is checked as the COM port's is (line_checks.cpp).
+LinePlan check_lines(Context& c, const std::filesystem::path& cfg_path, int port);
 void check_spellings(Context& c);
 std::optional<DoorConfig> check_config_file(Context& c);
 std::optional<std::uint16_t> check_drop_file(Context& c, const DoorConfig* config);

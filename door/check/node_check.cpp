@@ -48,7 +48,11 @@ NodeCheckReport check_node(const NodeCheckSetup& setup) {
   if (config) {
     const std::filesystem::path cfg_path = c.file(kConfigFileName);
     check::check_settings(c, cfg_path, *config);
-    if (config->port >= 1 && config->port <= 4) check::check_port(c, cfg_path, config->port);
+    // A caller on a telnet connection or standard I/O needs no COM port: the dial line is
+    // checked instead.
+    const LinePlan lines = check::check_lines(c, cfg_path, config->port);
+    if (lines.caller == CallerLineKind::com_port && config->port >= 1 && config->port <= 4)
+      check::check_port(c, cfg_path, config->port);
     check::check_log(c, cfg_path, *config);
   }
   report.caller_speed = check::check_drop_file(c, config);

@@ -54,8 +54,11 @@ std::string processes(const std::vector<PortHolder>& holders) {
 }  // namespace
 
 void check_port(Context& c, const std::filesystem::path& cfg, int port) {
-  const PortDevice d = c.setup.port_device(port);
-  const std::string com = "COM Port " + std::to_string(port);
+  check_device(c, cfg, c.setup.port_device(port), "COM Port " + std::to_string(port));
+}
+
+void check_device(Context& c, const std::filesystem::path& cfg, const PortDevice& d,
+                  const std::string& com) {
   std::string lead = com + " is " + d.device;
   lead += d.from_environment ? " (from " + d.variable + ")"
                              : " (the default: " + d.variable + " is not set)";

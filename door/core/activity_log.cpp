@@ -1,22 +1,20 @@
 // The activity log: one line per entry, appended whole or not at all.
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "common/append_entry.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
+#include "door/line/formatted_text.h"
 
 namespace rv {
 
 // The door's own entries are formatted text of at most 199 bytes.
 void Door::log_text(const char* format, ...) {
-  Text<200> entry{};
   va_list ap;
   va_start(ap, format);
-  const int n = std::vsnprintf(entry.data(), entry.size(), format, ap);
+  const FormattedText entry = vformatted(format, ap);
   va_end(ap);
-  if (n < 0) entry[0] = '\0';
   write_log_entry(text_of(entry));
 }
 

@@ -31,9 +31,9 @@ ProcessTable& process_table(Door& d) {
 }
 
 std::string new_run_id(Door& d, std::int64_t start) {
-  static int runs_in_process = 0;
-  const std::optional<ProcessIdentity> me = process_table(d).self();
-  return format_run_id(start, me ? me->pid : ::getpid(), ++runs_in_process, me);
+  ProcessTable& processes = process_table(d);
+  const std::optional<ProcessIdentity> me = processes.self();
+  return format_run_id(start, me ? me->pid : ::getpid(), processes.next_run_in_process(), me);
 }
 
 // Calendar time t as the history writes it: local time with its offset.
@@ -64,7 +64,7 @@ HistoryEntry run_entry(Door& d, HistoryKind kind) {
   if (d.history_run.id.empty()) d.history_run.id = new_run_id(d, d.history_run.started);
   e.run = d.history_run.id;
   e.kind = kind;
-  e.caller = std::string(text_of(d.name));
+  e.caller = std::string(text_of(d.caller().name));
   return e;
 }
 
@@ -100,7 +100,8 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
 
   std::array<std::optional<PhoneKey>, 2> keys;
   for (std::size_t l = 0; l < 2; ++l)
-    if (offered[l]) keys[l] = PhoneKey{numbers[l].area, numbers[l].pref, numbers[l].suff};
+    if (offered[l])
+      keys[l] = PhoneKey{caller_.numbers[l].area, caller_.numbers[l].pref, caller_.numbers[l].suff};
   ProcessTable& table = process_table(*this);
   const std::optional<ProcessIdentity> me = table.self();
   const std::int64_t now = platform.clock.time();
@@ -110,7 +111,7 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   rules.this_boot = me ? me->boot : "";
   // Only this caller's lines and these numbers'.
   rules.wanted = [&](std::string_view caller, std::string_view typed) {
-    if (same_caller(caller, text_of(name))) return true;
+    if (same_caller(caller, text_of(caller_.name))) return true;
     const std::optional<PhoneKey> key = phone_key(typed);
     for (const auto& k : keys)
       if (key && k && same_phone(*key, *k)) return true;
@@ -128,18 +129,18 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   // A run's holds stand for its possible call until the latest it can end: the caller's
   // time left (every wait for a key ends with it), then the door's own waits. A caller at
   // the local keyboard is never dialed: that run holds nothing.
-  const bool may_dial = baud != 0;
+  const bool may_dial = caller_.baud != 0;
   caller_now().update_time_left();
   const std::int64_t run_ends_by =
       now + (std::max<std::int64_t>(0, caller_now().time_left()) + 1) * 60 + kLongestRunWaitsS;
-  const int account_calls = count_account_calls(window, text_of(name), now, over);
+  const int account_calls = count_account_calls(window, text_of(caller_.name), now, over);
   std::string out;
   for (std::size_t l = 0; l < 2; ++l) {
     if (!offered[l]) continue;
     const int number_calls = count_number_calls(window, *keys[l], now, over);
     HistoryEntry e = run_entry(*this, HistoryKind::hold);
-    e.typed = std::string(text_of(numbers[l].typed));
-    e.route = std::string(route_name(number_class[l]));
+    e.typed = std::string(text_of(caller_.numbers[l].typed));
+    e.route = std::string(route_name(verdicts_.number_class[l]));
     if (number_on && number_calls >= options.number_limit) {
       history_run.limit[l] = LimitHit::number;
       history_run.calls[l] = number_calls;
@@ -167,10 +168,10 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   for (std::size_t l = 0; l < 2; ++l) {
     const std::string number = std::to_string(l + 1);
     if (history_run.limit[l] == LimitHit::number) {
-      log_outside_text("Callback limit: ", text_of(numbers[l].typed),
+      log_outside_text("Callback limit: ", text_of(caller_.numbers[l].typed),
                        " called " + times(history_run.calls[l]) + " in 24 hours, not offered");
     } else if (history_run.limit[l] == LimitHit::account) {
-      log_outside_text("Callback limit: ", text_of(name),
+      log_outside_text("Callback limit: ", text_of(caller_.name),
                        " called back " + times(history_run.calls[l]) + " in 24 hours, number " +
                            number + " not offered");
     }
@@ -201,16 +202,16 @@ void Door::record_run_end(const RunEnd& end) {
   HistoryEntry e = run_entry(*this, HistoryKind::call);
   bool picked_limit = false, picked_no_dial = false;
   if (history_run.number_chosen) {
-    const auto n = static_cast<std::size_t>(chosen_number);
-    e.typed = std::string(text_of(numbers[n].typed));
+    const auto n = static_cast<std::size_t>(verdicts_.chosen_number);
+    e.typed = std::string(text_of(caller_.numbers[n].typed));
     e.route = history_run.route;
     e.dialed = history_run.dialed;
   } else if (end.why == EndReason::number_refused && history_run.refused_pick) {
     const std::size_t n = *history_run.refused_pick;
-    e.typed = std::string(text_of(numbers[n].typed));
-    e.route = std::string(route_name(number_class[n]));
+    e.typed = std::string(text_of(caller_.numbers[n].typed));
+    e.route = std::string(route_name(verdicts_.number_class[n]));
     picked_limit = history_run.limit[n] != LimitHit::none;
-    picked_no_dial = no_dial[n][0] != '\0';
+    picked_no_dial = verdicts_.no_dial[n][0] != '\0';
   }
   const bool busy = history_run.dial_answer.find("BUSY") != std::string::npos;
   e.outcome = std::string(history_outcome(end.why, busy, picked_limit, picked_no_dial));

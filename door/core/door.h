@@ -27,6 +27,7 @@
 #include "common/platform/stoppable_clock.h"
 #include "door/caller/user_scan.h"
 #include "door/core/door_options.h"
+#include "door/core/door_setup.h"
 #include "door/core/line_plan.h"
 #include "door/core/number.h"
 #include "door/core/platform.h"
@@ -53,9 +54,9 @@ struct WaysBack {
 };
 WaysBack ways_back_for(DropFileKind kind, const DoorOptions& options);
 
-class Door : private LineRun {
+class Door final : private LineRun {
  public:
-  explicit Door(Platform platform);
+  explicit Door(Platform platform, DoorSetup setup = {});
   ~Door();
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
@@ -216,37 +217,8 @@ class Door : private LineRun {
   // fixed names whose several spellings the local screen has been told of
   std::vector<std::string> spellings_told;
 
-  // caller (drop file)
-  std::int16_t baud = 0;
-  bool ansi_mode = false;
-  Text<40> name{}, city{};
-  std::array<std::uint8_t, 4> flag_in{};
-  std::uint16_t secure = 0;
-  std::int16_t log_hour = 0, log_min = 0, limit_hour = 0, limit_min = 0;
-  // The drop file extract read (which file, its device and inode, the caller it gave),
-  // which alone the write-back writes into.
-  std::optional<DropFileInUse> drop;
-
-  // the caller's two numbers, 0 = home, 1 = data: as typed and split
-  std::array<Number, 2> numbers{};
-
-  // classification, per number: locked out by another account (dupe), the caller's own
-  // record met already in the scan (own_record_seen), how it can be called back (local)
-  std::array<bool, 2> taken_by_other{}, own_record_seen{};
-  std::array<NumberClass, 2> number_class{};
-  std::array<Text<30>, 2> pcp_node{};
-  std::array<Text<10>, 2> pcp_prefix{};
-  bool pcp_window = false;  // the start time lies in the outdial network's off-peak window
-
-  // numbers the door never dials: the list, and per number the entry it matched (empty
-  // when none; NODIAL.LST when the list cannot be read, so no number can be checked)
-  using NoDialEntry = Text<16>;  // NoDialList::Entry: a prefix of at most 15 digits
+  // numbers the door never dials, read once a run
   std::unique_ptr<NoDialList> no_dial_list_;
-  std::array<NoDialEntry, 2> no_dial{};
-
-  // selection
-  std::array<bool, 2> may_choose{};  // per number: the caller may choose it
-  std::int16_t chosen_number = 0;
 
   // dialing
   // The door has begun to drop the caller's own call to call back: until then the call is
@@ -279,6 +251,11 @@ class Door : private LineRun {
   // The processes a hold's run is looked up in; null: this machine's.
   ProcessTable* processes = nullptr;
 
+  // The caller as read from the drop file (or as given when the run was built).
+  const Caller& caller() const { return caller_; }
+  // What the checks of the numbers found, and the choice.
+  const Verdicts& verdicts() const { return verdicts_; }
+
  private:
   // What the lines ask of the run (core/run_lines.cpp).
   CallerTerms caller_terms() const override;
@@ -298,6 +275,9 @@ class Door : private LineRun {
   std::unique_ptr<ModemChannel> modem_;
   std::unique_ptr<SerialLine> dial_serial_;  // a two-line run's own modem
   std::unique_ptr<CallerLine> dial_line_;    // the called-back caller on it
+
+  Caller caller_;
+  Verdicts verdicts_;
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random

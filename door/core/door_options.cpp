@@ -175,7 +175,7 @@ const Row kRows[] = {
              "on the caller's line";
        }
      }},
-    {"--stdio", "", "", Kind::run, "",
+    {"--stdio", "", "", Kind::run, "--check",
      "the caller is on standard input and output (a standard-I/O door under a pty): the "
      "local screen stands aside and the door's own messages go to standard error; needs "
      "--dial or RELLAVOX_DIAL",

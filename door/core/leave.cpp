@@ -22,7 +22,8 @@ constexpr int kMostEnds = 8;
 }  // namespace
 
 bool Door::outdial_callback() const {
-  return number_class[static_cast<std::size_t>(chosen_number)] == NumberClass::pc_pursuit;
+  return verdicts_.number_class[static_cast<std::size_t>(verdicts_.chosen_number)] ==
+         NumberClass::pc_pursuit;
 }
 
 // Every end while an outdial session is open logs off first (the network bills the call

@@ -10,7 +10,7 @@ void Door::online() {
   read_drop_file();
   numbers_from_user_base();
   history_run.caller_read = true;  // from here every run leaves its line in the history
-  may_choose = {false, false};
+  verdicts_.may_choose = {false, false};
   welcome_banner();
   draw_status_bar();
   // The banner and the password box go to the caller now, not after the checks: the

@@ -13,15 +13,24 @@ namespace rv {
 
 // Bytes the line gathers go out before the door waits for anything, so every wait
 // (a pause, a key, a modem answer, room to send) starts with the line's queue handed over.
-Door::Door(Platform given)
-    : stoppable_clock(given.clock, given.stop), platform{given.screen,
-                                                         given.keyboard,
-                                                         stoppable_clock,
-                                                         given.std_out,
-                                                         given.open_line,
-                                                         std::move(given.node_dir),
-                                                         given.stop,
-                                                         std::move(given.open_line_request)} {
+Door::Door(Platform given, DoorSetup setup)
+    : command_runner(setup.command_runner),
+      user_scan_layout(setup.user_scan_layout),
+      stoppable_clock(given.clock, given.stop),
+      platform{given.screen,    given.keyboard,
+               stoppable_clock, given.std_out,
+               given.open_line, std::move(given.node_dir),
+               given.stop,      std::move(given.open_line_request)},
+      options(std::move(setup.options)),
+      files(setup.files),
+      config(setup.config),
+      password(setup.password),
+      start_time(setup.start_time),
+      history_node(std::move(setup.history_node)),
+      history_lock_clock(setup.history_lock_clock),
+      processes(setup.processes),
+      caller_(std::move(setup.caller)),
+      verdicts_(setup.verdicts) {
   // On the platform's own clock, so a wait on it outside the door (a test's) flushes too.
   use_line(nullptr);  // no line until start-up opens it
   stoppable_clock.inner().set_before_wait([this] {
@@ -103,7 +112,7 @@ void Door::start_up() {
   const std::int64_t run_started_at = platform.clock.time();
   start_time = platform.clock.local_time(run_started_at);
   history_run.started = run_started_at;
-  own_record_seen = {false, false};
+  verdicts_.own_record_seen = {false, false};
   platform.std_out.write("\033[2J");
   callback_mode = false;
 

@@ -34,12 +34,12 @@ CallerLine& Door::caller_now() {
 }
 
 CallerTerms Door::caller_terms() const {
-  return CallerTerms{.baud = baud,
-                     .ansi = ansi_mode,
-                     .log_hour = log_hour,
-                     .log_min = log_min,
-                     .limit_hour = limit_hour,
-                     .limit_min = limit_min,
+  return CallerTerms{.baud = caller_.baud,
+                     .ansi = caller_.ansi,
+                     .log_hour = caller_.log_hour,
+                     .log_min = caller_.log_min,
+                     .limit_hour = caller_.limit_hour,
+                     .limit_min = caller_.limit_min,
                      .start_hour = start_time.tm_hour,
                      .start_min = start_time.tm_min};
 }

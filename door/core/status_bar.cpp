@@ -45,13 +45,13 @@ void Door::draw_status_bar() {
   s.clrscr();
 
   // A level above 32767 shows negative, as the BBS's own screens print it.
-  const auto level = static_cast<std::int16_t>(secure);
-  draw_field(s, 1, 25, text_of(name));
+  const auto level = static_cast<std::int16_t>(caller_.level);
+  draw_field(s, 1, 25, text_of(caller_.name));
   draw_field(s, 1, 24, formatted("Level ", level));
-  draw_field(s, 20, 25, text_of(city));
-  draw_field(s, 69, 24, formatted("Baud: ", baud));
-  draw_field(s, 40, 24, "Home: " + std::string(text_of(numbers[0].typed)));
-  draw_field(s, 40, 25, "Data: " + std::string(text_of(numbers[1].typed)));
+  draw_field(s, 20, 25, text_of(caller_.city));
+  draw_field(s, 69, 24, formatted("Baud: ", caller_.baud));
+  draw_field(s, 40, 24, "Home: " + std::string(text_of(caller_.numbers[0].typed)));
+  draw_field(s, 40, 25, "Data: " + std::string(text_of(caller_.numbers[1].typed)));
   draw_field(s, 69, 25, formatted("Time: ", caller_now().time_left()));
 
   s.window(1, 1, 80, 23);

@@ -47,10 +47,10 @@ void Door::drop_callers_call(const Number& number) {
 }
 
 void Door::callback() {
-  const auto n = static_cast<std::size_t>(chosen_number);
+  const auto n = static_cast<std::size_t>(verdicts_.chosen_number);
   history_run.number_chosen = true;
-  history_run.route = std::string(route_name(number_class[n]));
-  const Number& number = numbers[n];
+  history_run.route = std::string(route_name(verdicts_.number_class[n]));
+  const Number& number = caller_.numbers[n];
   if (two_lines()) {
     // The caller stays on their own line, watched from here on; the callback goes out on
     // the door's own modem, whose line is the caller's now.
@@ -65,12 +65,15 @@ void Door::callback() {
   modem().purge_input();
 
   modem().command_text("%s\r\n", str(config.init_string).c_str());
-  if (baud == 2400 && config.special_string[0] != '\0' && config.special_string[0] != kLineFeed)
+  if (caller_.baud == 2400 && config.special_string[0] != '\0' &&
+      config.special_string[0] != kLineFeed)
     modem().command_text("%s\r\n", str(config.special_string).c_str());
   modem_off_hook = true;  // from here a stop puts the modem back on hook
   modem().command_text("%s\r\n", str(config.off_string).c_str());
 
-  if (config.pcp == 1 && may_choose[n] && number_class[n] == NumberClass::pc_pursuit) pcp_dialer();
+  if (config.pcp == 1 && verdicts_.may_choose[n] &&
+      verdicts_.number_class[n] == NumberClass::pc_pursuit)
+    pcp_dialer();
 
   // Nothing is read meanwhile; with two lines the caller's line is watched.
   const auto wait = [this](int seconds, const char* what) {
@@ -88,18 +91,18 @@ void Door::callback() {
   // area code.
   std::optional<std::string> dial_prefix;
   DialForm form = DialForm::local;
-  if (number_class[n] == NumberClass::local) {
+  if (verdicts_.number_class[n] == NumberClass::local) {
     dial_prefix = str(config.dial_string);
   } else if (config.ld == 1) {
     dial_prefix = config.ld_string[0] != '\0' ? str(config.ld_string) : str(config.dial_string);
-    form = number_class[n] == NumberClass::long_distance ? DialForm::toll_other_area
-                                                         : DialForm::toll_home_area;
+    form = verdicts_.number_class[n] == NumberClass::long_distance ? DialForm::toll_other_area
+                                                                   : DialForm::toll_home_area;
   }
   if (dial_prefix) {
     const Text<24> dialed =
         dial_number(form, number.area, text_of(number.prefix), text_of(number.suffix));
     if (no_dial_refuses(text_of(dialed))) end_run(0, EndReason::dial_line_on_no_dial_list);
-    if (baud != 0) note_dial_line(text_of(dialed));
+    if (caller_.baud != 0) note_dial_line(text_of(dialed));
     Text<200> dial_line{};
     format_text(dial_line, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
     modem().set_waiting_for("Calling " + std::string(text_of(number.prefix)) + "-" +

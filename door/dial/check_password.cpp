@@ -18,8 +18,8 @@ constexpr std::int64_t kPcpCallSeconds = 65;
 
 void Door::check_password() {
   caller_now().purge_input();
-  const bool outdial =
-      number_class[static_cast<std::size_t>(chosen_number)] == NumberClass::pc_pursuit;
+  const bool outdial = verdicts_.number_class[static_cast<std::size_t>(verdicts_.chosen_number)] ==
+                       NumberClass::pc_pursuit;
   if (outdial) {
     const auto left = static_cast<long>(
         static_cast<std::int32_t>(kPcpCallSeconds - (outdial_checked_at - outdial_connected_at)));
@@ -54,8 +54,8 @@ void Door::check_password() {
 // write-back that fails is in the log whatever the line does next. The run's outcome is
 // settled here; the messages, the log-off (outdial) and the farewell follow on the way out.
 void Door::validated(bool outdial) {
-  if (secure < static_cast<std::uint16_t>(config.val_sec))
-    secure = static_cast<std::uint16_t>(config.val_sec);
+  if (caller_.level < static_cast<std::uint16_t>(config.val_sec))
+    caller_.level = static_cast<std::uint16_t>(config.val_sec);
   raise_flags();
   std::string why;
   const bool written = update_external(&why);
@@ -78,13 +78,13 @@ void Door::validated(bool outdial) {
 // Each set's mask governs its eight bits, first byte lowest: X or x sets, - clears, any
 // other byte (NUL included) leaves the bit alone. All eight bytes are looked at.
 void Door::raise_flags() {
-  for (std::size_t set = 0; set < flag_in.size(); ++set) {
+  for (std::size_t set = 0; set < caller_.flags.size(); ++set) {
     for (unsigned bit = 0; bit < 8; ++bit) {
       const char mask = config.val_flag[set][bit];
       const auto value = static_cast<std::uint8_t>(1u << bit);
-      if (mask == '-') flag_in[set] = static_cast<std::uint8_t>(flag_in[set] & ~value);
+      if (mask == '-') caller_.flags[set] = static_cast<std::uint8_t>(caller_.flags[set] & ~value);
       if (mask == 'X' || mask == 'x')
-        flag_in[set] = static_cast<std::uint8_t>(flag_in[set] | value);
+        caller_.flags[set] = static_cast<std::uint8_t>(caller_.flags[set] | value);
     }
   }
 }

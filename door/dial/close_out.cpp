@@ -14,7 +14,8 @@ void Door::close_out(EndReason why) {
   // whatever number was going to be called back: the caller goes back to the BBS on line.
   if (!caller_call_dropped || config.ld == 0 ||
       (config.ld == 1 &&
-       number_class[static_cast<std::size_t>(chosen_number)] == NumberClass::local)) {
+       verdicts_.number_class[static_cast<std::size_t>(verdicts_.chosen_number)] ==
+           NumberClass::local)) {
     caller_now().send_text("\n\rReturning you to the BBS......\n\r");
     return;
   }

@@ -21,7 +21,7 @@ bool has(std::string_view reply, std::string_view word) {
 }  // namespace
 
 void Door::pcp_dialer() {
-  const auto n = static_cast<std::size_t>(chosen_number);
+  const auto n = static_cast<std::size_t>(verdicts_.chosen_number);
   ModemChannel& modem = this->modem();
   CallerLine& network = caller_now();  // the outdial network is on the dial line
   platform.clock.sleep_s(3);
@@ -57,7 +57,7 @@ void Door::pcp_dialer() {
     end_run(0, EndReason::pcp_no_prompt);
   }
 
-  reply = modem.read_network_reply("\n\r" + str(pcp_node[n]) + "\n\r");
+  reply = modem.read_network_reply("\n\r" + str(verdicts_.pcp_node[n]) + "\n\r");
   if (!has(reply, "=")) {
     modem.hang_up();
     end_run(0, EndReason::pcp_no_connect_prompt);
@@ -74,16 +74,16 @@ void Door::pcp_dialer() {
 
   outdial_connected_at = platform.clock.time();  // the outdial call's clock starts
   modem.command_out("ATZ\r\n");
-  const Text<24> number =
-      dial_number(DialForm::local, 0, text_of(numbers[n].prefix), text_of(numbers[n].suffix));
+  const Text<24> number = dial_number(DialForm::local, 0, text_of(caller_.numbers[n].prefix),
+                                      text_of(caller_.numbers[n].suffix));
   if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
-  note_dial_line(std::string(text_of(pcp_prefix[n])) + std::string(text_of(number)));
+  note_dial_line(std::string(text_of(verdicts_.pcp_prefix[n])) + std::string(text_of(number)));
   modem.set_waiting_for("Outdial calling " + std::string(text_of(number)) + ", time left");
   struct Clear {
     ModemChannel& modem;
     ~Clear() { modem.set_waiting_for({}); }
   } clear_after{modem};  // also when the call ends the run
-  modem.command_text("%s%s\r\n", pcp_prefix[n].data(), number.data());
+  modem.command_text("%s%s\r\n", verdicts_.pcp_prefix[n].data(), number.data());
   note_dial_answer();
   // The line after a RING may follow it at once: nothing is purged before it is read.
   for (int ring_count = 0; has(modem.last_answer(), "RING") && ring_count < kMaxExtraRingLines;

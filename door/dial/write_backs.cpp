@@ -32,20 +32,21 @@ void mask_bits(const DoorConfig& config, std::uint32_t& set, std::uint32_t& clea
 
 Upgrade Door::upgrade_now() const {
   Upgrade u;
-  u.name = std::string(text_of(name));
-  if (drop) {
-    u.user_number = drop->caller.user_number;
-    u.node = drop->caller.node;
+  u.name = std::string(text_of(caller_.name));
+  if (caller_.drop) {
+    u.user_number = caller_.drop->caller.user_number;
+    u.node = caller_.drop->caller.node;
   }
-  u.level = secure;
-  u.flags = flag_in;
+  u.level = caller_.level;
+  u.flags = caller_.flags;
   mask_bits(config, u.flags_set, u.flags_cleared);
-  u.number = std::string(text_of(numbers[static_cast<std::size_t>(chosen_number)].typed));
+  u.number = std::string(
+      text_of(caller_.numbers[static_cast<std::size_t>(verdicts_.chosen_number)].typed));
   return u;
 }
 
 WaysBack Door::ways_back() const {
-  const DropFileKind kind = drop ? drop->choice.kind : DropFileKind::exitinfo_bbs;
+  const DropFileKind kind = caller_.drop ? caller_.drop->choice.kind : DropFileKind::exitinfo_bbs;
   return ways_back_for(kind, options);
 }
 
@@ -61,10 +62,12 @@ bool Door::update_external(std::string* why) {
   std::vector<std::unique_ptr<UpgradeWriteBack>> writes;
   const WaysBack ways = ways_back();
   std::optional<FileIdentity> read;
-  if (drop && drop->identity_known) read = FileIdentity{drop->device, drop->inode};
-  const std::filesystem::path path = drop ? drop->choice.path : node_file("EXITINFO.BBS");
+  if (caller_.drop && caller_.drop->identity_known)
+    read = FileIdentity{caller_.drop->device, caller_.drop->inode};
+  const std::filesystem::path path =
+      caller_.drop ? caller_.drop->choice.path : node_file("EXITINFO.BBS");
   if (ways.drop_file) {
-    if (!drop || drop->choice.kind == DropFileKind::exitinfo_bbs)
+    if (!caller_.drop || caller_.drop->choice.kind == DropFileKind::exitinfo_bbs)
       writes.push_back(std::make_unique<ExitInfoWriteBack>(*files, path, read));
     else
       writes.push_back(std::make_unique<DoorSysWriteBack>(*files, path, read));
@@ -82,7 +85,7 @@ bool Door::update_external(std::string* why) {
     }
   }
   if (writes.empty()) {
-    if (drop) upgrade_target = drop_file_kind_name(drop->choice.kind);
+    if (caller_.drop) upgrade_target = drop_file_kind_name(caller_.drop->choice.kind);
     if (why) *why = "the BBS does not read it back (give the door --on-validated or --moduser-dat)";
     return false;
   }

@@ -54,13 +54,15 @@ void CallerLine::purge_input() {
 
 // The end of a wait for a key: the carrier went, or the caller's time ran out.
 void CallerLine::end_wait(EndReason why) {
-  if (!carrier_present()) {
-    screen_.put("\r\nCARRIER LOST\n\r");
-    why = EndReason::carrier_lost;
-    if (line_) line_->discard_output();  // nothing unsent may reach the modem in command mode
-  }
+  if (!carrier_present()) end_on_lost_carrier();
   if (why == EndReason::time_limit) report_time_used_up();
   end_run(0, why);
+}
+
+void CallerLine::end_on_lost_carrier() {
+  screen_.put("\r\nCARRIER LOST\n\r");
+  if (line_) line_->discard_output();
+  end_run(0, EndReason::carrier_lost);
 }
 
 // One key (the result): from the local keyboard only for a local caller; otherwise from

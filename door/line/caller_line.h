@@ -63,6 +63,9 @@ class CallerLine {
 
   // --- carrier
   bool carrier_present();
+  // The carrier is gone: said on the local screen, nothing unsent may reach the modem in
+  // command mode, and the run ends.
+  [[noreturn]] void end_on_lost_carrier();
   bool carrier_by_results() const { return carrier_by_results_; }
   void set_carrier_by_results(bool by_results) { carrier_by_results_ = by_results; }
   // With carrier_by_results: whether a call is up, as the modem's answers said.

@@ -1,10 +1,10 @@
 // Text to the caller and the local screen, one byte at a time, each sent only when the
 // line has room (send_byte), and the ANSI colours mirrored locally.
 #include <cstdarg>
-#include <cstdio>
 
 #include "door/line/caller_line.h"
-#include "door/line/wait_pacer.h"
+#include "door/line/formatted_text.h"
+#include "door/line/send_room.h"
 
 namespace rv {
 
@@ -41,12 +41,10 @@ void CallerLine::send(std::string_view text) {
 }
 
 void CallerLine::send_text(const char* format, ...) {
-  Text<200> text{};
   va_list ap;
   va_start(ap, format);
-  const int n = std::vsnprintf(text.data(), text.size(), format, ap);
+  const FormattedText text = vformatted(format, ap);
   va_end(ap);
-  if (n < 0) text[0] = '\0';
   send(text_of(text));
 }
 
@@ -58,14 +56,9 @@ void CallerLine::colour_prefix(int foreground) {
 // caller is still there. A local caller (baud 0) has no line: nothing is sent.
 void CallerLine::send_byte(std::uint8_t data_out) {
   if (at_local_keyboard() || !line_) return;
-  const std::int64_t deadline = clock_.now_ms() + kTransmitTimeoutMs;
-  WaitPacer pacer(clock_);
-  while (!line_->can_send()) {
-    if (clock_.now_ms() >= deadline) {
-      run_.log("Transmit TIMEOUT");
-      end_run(0, EndReason::transmit_timeout);
-    }
-    pacer.wait(deadline, {&line_->transmit_ready()});
+  if (!wait_for_room(*line_, clock_, clock_.now_ms() + kTransmitTimeoutMs)) {
+    run_.log("Transmit TIMEOUT");
+    end_run(0, EndReason::transmit_timeout);
   }
   line_->send(data_out);
   if (carrier_present() || run_.calling_back()) return;

@@ -7,10 +7,10 @@
 // ringing): they are read past, all within the one wait for the dial's answer. Nothing is purged
 // before the answer is in, so an answer that follows its echo or a ring at once is not thrown away.
 #include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <string_view>
 
+#include "door/line/formatted_text.h"
 #include "door/line/modem_answers.h"
 #include "door/line/modem_channel.h"
 
@@ -24,12 +24,10 @@ void ModemChannel::command_out(std::string_view command, bool dial) {
 }
 
 void ModemChannel::command_text(const char* format, ...) {
-  Text<200> command{};
   va_list ap;
   va_start(ap, format);
-  const int n = std::vsnprintf(command.data(), command.size(), format, ap);
+  const FormattedText command = vformatted(format, ap);
   va_end(ap);
-  if (n < 0) command[0] = '\0';
   command_out(text_of(command));
 }
 

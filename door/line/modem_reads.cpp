@@ -64,10 +64,8 @@ void ModemChannel::read_modem_answer(const AnswerRead& read) {
       // A line gone for good (a network port's connection closed or reset) brings no
       // answer: the wait ends at once, as for a lost carrier.
       if (line && line->gone()) {
-        line->discard_output();
         countdown.reset();
-        screen_.put("\r\nCARRIER LOST\n\r");
-        end_run(0, EndReason::carrier_lost);
+        line_.end_on_lost_carrier();
       }
       if (clock_.now_ms() >= deadline) time_out();
       std::optional<std::int64_t> wake = deadline;

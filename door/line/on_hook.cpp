@@ -8,6 +8,7 @@
 
 #include "common/visible_text.h"
 #include "door/line/modem_channel.h"
+#include "door/line/send_room.h"
 
 namespace rv {
 
@@ -28,10 +29,7 @@ void ModemChannel::put_on_hook() {
   auto send = [&](const std::string& bytes) {
     const std::int64_t give_up = clock_.now_ms() + kSendBoundMs;
     for (char c : bytes) {
-      while (!line->can_send()) {
-        if (clock_.now_ms() >= give_up) return;
-        clock_.wait_until(give_up, {&line->transmit_ready()});
-      }
+      if (!wait_for_room(*line, clock_, give_up)) return;
       line->send(static_cast<std::uint8_t>(c));
     }
     line->flush_output();

@@ -1,8 +1,9 @@
-// One door over simulated backends for the whole fuzzing process (a fresh node directory
-// and door for every input would cost more than the code under test): each input writes
-// the files it needs and sets the state the routine reads.
+// One node over simulated backends for the whole fuzzing process (a fresh node directory
+// for every input would cost more than the code under test): each input writes the files
+// it needs and builds a fresh run with the state the routine reads.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "harness/door_harness.h"
@@ -13,6 +14,17 @@ namespace rv::fuzz {
 inline test::RemoteCaller& node() {
   static test::RemoteCaller harness;
   return harness;
+}
+
+// A new run over the node for one input, built from `setup` (by default the node's remote
+// caller's); the run of the input before is gone.
+inline Door& fresh_run(DoorSetup setup = test::RemoteCaller::remote_setup()) {
+  static std::optional<Door> run;
+  run.reset();
+  test::RemoteCaller& h = node();
+  run.emplace(Platform{h.screen, h.keyboard, h.clock, h.out, nullptr, h.dir.path(), &h.stop},
+              std::move(setup));
+  return *run;
 }
 
 inline void write_node_file(const char* name, const std::string& bytes) {

@@ -126,7 +126,7 @@ struct LineDropsAtTheWriteBack : FileOps {
 
 void line_drops_at_the_write_back(CallbackWorld& w, bool fails) {
   w.files = std::make_unique<LineDropsAtTheWriteBack>(w, fails);
-  w.door.files = w.files.get();
+  w.setup().files = w.files.get();
 }
 
 struct Road {

@@ -15,18 +15,18 @@ struct Callback : RemoteCaller {
   Callback() {
     line->set_peer(&modem);
     modem.online = true;  // the caller is on line until the hang-up
-    DoorConfig& c = door.config;
+    DoorConfig& c = setup().config;
     set_text(c.init_string, "ATZ");
     set_text(c.off_string, "ATH1");
     set_text(c.hang_string, "ATH0");
     set_text(c.dial_string, "ATDT");
-    door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    door.numbers[0] = split_number("404-555-1234");
-    door.number_class = {NumberClass::local, NumberClass::local};
-    door.may_choose = {true, false};
+    setup().password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
+    setup().caller.numbers[0] = split_number("404-555-1234");
+    setup().verdicts.number_class = {NumberClass::local, NumberClass::local};
+    setup().verdicts.may_choose = {true, false};
   }
   std::optional<RunEnd> run() {
-    return end_of([&] { door.callback(); });
+    return end_of([&] { door().callback(); });
   }
   AnswerScript modem;
 };
@@ -73,9 +73,9 @@ class DialLine : public ::testing::TestWithParam<DialCase> {};
 TEST_P(DialLine, FollowsTheNumbersClassAndPrefix) {
   const DialCase& c = GetParam();
   Callback b;
-  b.door.number_class[0] = c.klass;
-  b.door.config.ld = c.ld;
-  set_text(b.door.config.ld_string, c.ld_string);
+  b.setup().verdicts.number_class[0] = c.klass;
+  b.setup().config.ld = c.ld;
+  set_text(b.setup().config.ld_string, c.ld_string);
   b.run();
   std::vector<std::string> expected = {"ATZ", "ATH1", "ATH0"};
   if (*c.expected) expected.push_back(c.expected);
@@ -105,8 +105,8 @@ TEST(Callback, SpecialLineOnlyAt2400WithAText) {
        {Case{2400, "AT&M0", true}, Case{2400, "", false}, Case{2400, "\nAT&M0", false},
         Case{1200, "AT&M0", false}, Case{9600, "AT&M0", false}}) {
     Callback b;
-    b.door.baud = c.baud;
-    set_text(b.door.config.special_string, c.special);
+    b.setup().caller.baud = c.baud;
+    set_text(b.setup().config.special_string, c.special);
     b.run();
     std::vector<std::string> expected = {"ATZ", "ATH1", "ATH0", "ATDT555-1234"};
     if (c.sent) expected.insert(expected.begin() + 1, c.special);
@@ -116,8 +116,8 @@ TEST(Callback, SpecialLineOnlyAt2400WithAText) {
 
 TEST(Callback, EmptyModemStringsStillSendTheirLineEnds) {
   Callback b;
-  set_text(b.door.config.init_string, "");
-  set_text(b.door.config.off_string, "");
+  set_text(b.setup().config.init_string, "");
+  set_text(b.setup().config.off_string, "");
   b.run();
   EXPECT_EQ(b.modem.lines(), (std::vector<std::string>{"", "", "ATH0", "ATDT555-1234"}));
 }
@@ -178,7 +178,7 @@ TEST(Callback, CallerHangingUpDuringTheAnnouncementEndsTheRun) {
 
 TEST(Callback, LocalCallerStillWaitsAndEndsWithoutCarrier) {
   Callback b;
-  b.door.baud = 0;
+  b.setup().caller.baud = 0;
   auto end = b.run();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::no_carrier_on_callback);

@@ -19,13 +19,12 @@ const char* kPrompt = "\n\r\n\r   Please enter the PASSWORD? ";
 struct CalledBack : RemoteCaller {
   CalledBack() {
     line->set_peer(&caller);
-    door.caller_call_dropped = true;  // the call is the callback's
-    door.password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
-    door.number_class = {NumberClass::local, NumberClass::local};
-    door.config.val_sec = 50;
-    set_text(door.config.val_flag[0], "X???????");
-    door.secure = 10;
-    door.flag_in = {0x02, 0, 0, 0};
+    setup().verdicts.number_class = {NumberClass::local, NumberClass::local};
+    setup().config.val_sec = 50;
+    set_text(setup().config.val_flag[0], "X???????");
+    setup().caller.level = 10;
+    setup().caller.flags = {0x02, 0, 0, 0};
+    setup().password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
     DropFile f;
     f.user.security = 10;
     f.user.flags[0] = 0x02;
@@ -37,7 +36,8 @@ struct CalledBack : RemoteCaller {
     for (const std::string& e : entries) caller.on("Please enter the PASSWORD? ", e, 1500);
   }
   std::optional<RunEnd> check() {
-    return end_of(door, [&] { door.check_password(); });
+    door().caller_call_dropped = true;  // the call is the callback's
+    return end_of(door(), [&] { door().check_password(); });
   }
   std::vector<std::uint8_t> drop_file() const {
     std::string s = dir.read("EXITINFO.BBS");
@@ -129,11 +129,11 @@ TEST(CheckPassword, LevelIsNeverLoweredAndComparesUnsigned) {
   };
   for (Case c : {Case{50, 20, 50}, Case{10, 20, 20}, Case{300, 255, 300}, Case{65000, -1, 65535}}) {
     CalledBack b;
-    b.door.secure = c.secure;
-    b.door.config.val_sec = c.val_sec;
+    b.setup().caller.level = c.secure;
+    b.setup().config.val_sec = c.val_sec;
     b.types({"KWQZ\r"});
     b.check();
-    EXPECT_EQ(b.door.secure, c.expected) << c.secure << " " << c.val_sec;
+    EXPECT_EQ(b.door().caller().level, c.expected) << c.secure << " " << c.val_sec;
     const auto file = b.drop_file();
     EXPECT_EQ(file[373] | (file[374] << 8), c.expected);
   }
@@ -141,8 +141,8 @@ TEST(CheckPassword, LevelIsNeverLoweredAndComparesUnsigned) {
 
 TEST(CheckPassword, LongDistanceFarewellHangsUpAfterThreeWrongTries) {
   CalledBack b;
-  b.door.config.ld = 1;
-  b.door.number_class = {NumberClass::long_distance, NumberClass::long_distance};
+  b.setup().config.ld = 1;
+  b.setup().verdicts.number_class = {NumberClass::long_distance, NumberClass::long_distance};
   b.types({"A\r", "B\r", "C\r"});
   b.caller.on("terminated.", "", 100, true);  // the caller's modem goes with DTR
   auto end = b.check();
@@ -175,7 +175,7 @@ TEST(CheckPassword, WriteErrorOnTheDropFileIsLoggedWithItsReason) {
   CalledBack b;
   test::FaultyFileOps ops;
   ops.fail(test::FileCall::write, 1, ENOSPC);
-  b.door.files = &ops;
+  b.setup().files = &ops;
   b.types({"KWQZ\r"});
   auto end = b.check();
   ASSERT_TRUE(end);
@@ -192,7 +192,7 @@ TEST(CheckPassword, WriteErrorOnTheDropFileIsLoggedWithItsReason) {
 // neither file, and the log says why.
 TEST(CheckPassword, DropFileReplacedDuringTheRunIsNotWrittenAndTheLogSaysWhy) {
   CalledBack b;
-  b.door.read_drop_file();
+  b.door().read_drop_file();
   DropFile other;
   other.user.name = "Grace Hopper";
   other.user.security = 10;
@@ -242,13 +242,13 @@ TEST(FlagUp, EachMaskByteGovernsItsBitFirstByteLowest) {
   for (const Case& c : cases) {
     RemoteCaller h;
     for (std::size_t set = 0; set < 4; ++set) {
-      h.door.config.val_flag[set].fill('\0');
-      for (std::size_t i = 0; i < c.mask.size(); ++i) h.door.config.val_flag[set][i] = c.mask[i];
+      h.setup().config.val_flag[set].fill('\0');
+      for (std::size_t i = 0; i < c.mask.size(); ++i) h.setup().config.val_flag[set][i] = c.mask[i];
     }
-    h.door.flag_in = {c.before, c.before, c.before, c.before};
-    h.door.raise_flags();
+    h.setup().caller.flags = {c.before, c.before, c.before, c.before};
+    h.door().raise_flags();
     for (std::size_t set = 0; set < 4; ++set)
-      EXPECT_EQ(h.door.flag_in[set], c.after) << "set " << set << " mask " << c.mask;
+      EXPECT_EQ(h.door().caller().flags[set], c.after) << "set " << set << " mask " << c.mask;
   }
 }
 

@@ -13,7 +13,7 @@ struct Modem : RemoteCaller {
     line->set_peer(&script);
   }
   std::optional<RunEnd> command(const std::string& text) {
-    return end_of(door, [&] { door.modem().command_out(text); });
+    return end_of(door(), [&] { door().modem().command_out(text); });
   }
   AnswerScript script;
 };
@@ -45,7 +45,7 @@ TEST_P(Exchange, SendsUntilAFinalWordOrTheFourthRefusal) {
     return;
   }
   EXPECT_FALSE(end);
-  EXPECT_EQ(m.door.modem().last_answer(), "\n" + c.answers[c.sends - 1] + "\r")
+  EXPECT_EQ(m.door().modem().last_answer(), "\n" + c.answers[c.sends - 1] + "\r")
       << "the last answer";
   EXPECT_EQ(m.log(), "");
 }
@@ -82,9 +82,9 @@ TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
   Modem m({});
   m.script.fallback = "ERROR";
   m.script.drops_with_dtr = false;
-  m.door.outdial_connected_at = m.clock.time();
-  set_text(m.door.config.hang_string, "ATH0");
-  auto end = end_of(m.door, [&] { m.door.pcp_logoff(); });
+  set_text(m.setup().config.hang_string, "ATH0");
+  m.door().outdial_connected_at = m.clock.time();
+  auto end = end_of(m.door(), [&] { m.door().pcp_logoff(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::modem_refused);
   EXPECT_EQ(m.script.lines(),
@@ -94,15 +94,15 @@ TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
 
 TEST(CommandOut, LocalCallerExchangesNothing) {
   Modem m({});
-  m.door.baud = 0;
-  m.door.ansi_mode = true;
-  m.door.caller_now().colour_prefix(31);
+  m.setup().caller.baud = 0;
+  m.setup().caller.ansi = true;
+  m.door().caller_now().colour_prefix(31);
   const std::uint8_t colours_before = m.screen.attribute();
   EXPECT_FALSE(m.command("ATZ\r\n"));
   EXPECT_EQ(m.line->sent(), "");
   EXPECT_EQ(m.clock.now_ms(), 0);
   // The colour prefix went with the command: the next text changes no colour.
-  m.door.caller_now().send("x");
+  m.door().caller_now().send("x");
   EXPECT_EQ(m.screen.attribute(), colours_before);
 }
 
@@ -148,13 +148,13 @@ TEST(CommandOut, DialReadsPastProgressLinesWithinItsSixtySeconds) {
       h.line->deliver(lines.substr(at, end - at), 6000 * static_cast<std::int64_t>(n + 1));
       at = end;
     }
-    auto end = end_of([&] { h.door.modem().command_out("ATDT555-1234\r\n", c.dial); });
+    auto end = end_of([&] { h.door().modem().command_out("ATDT555-1234\r\n", c.dial); });
     EXPECT_FALSE(end) << c.lines;
-    EXPECT_EQ(h.door.modem().last_answer(), c.answer) << c.lines;
+    EXPECT_EQ(h.door().modem().last_answer(), c.answer) << c.lines;
   }
   RemoteCaller h;  // the far end rings for ever: the dial's 60 s end it
   for (int ring = 1; ring <= 20; ++ring) h.line->deliver("\r\nRINGING\r\n", ring * 6000);
-  auto end = end_of([&] { h.door.modem().command_out("ATDT555-1234\r\n", true); });
+  auto end = end_of([&] { h.door().modem().command_out("ATDT555-1234\r\n", true); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::command_timeout);
   EXPECT_EQ(h.clock.now_ms(), 60000);
@@ -183,9 +183,9 @@ TEST(CommandOut, TheAnswerBehindAnEchoARingOrANumberIsRead) {
        }) {
     RemoteCaller h;
     h.line->deliver(c.bytes, 100);
-    auto end = end_of([&] { h.door.modem().command_out("ATDT555-1234\r\n", c.dial); });
+    auto end = end_of([&] { h.door().modem().command_out("ATDT555-1234\r\n", c.dial); });
     EXPECT_FALSE(end) << c.bytes;
-    EXPECT_EQ(h.door.modem().last_answer(), c.answer) << c.bytes;
+    EXPECT_EQ(h.door().modem().last_answer(), c.answer) << c.bytes;
     EXPECT_LT(h.clock.now_ms(), 1000) << c.bytes;
     EXPECT_EQ(h.line->sent(), "ATDT555-1234\r\n") << "one send: " << c.bytes;
   }
@@ -194,13 +194,13 @@ TEST(CommandOut, TheAnswerBehindAnEchoARingOrANumberIsRead) {
 // The dial's answer waits as long as --dial-wait says.
 TEST(CommandOut, TheDialWaitsAsLongAsItsOptionSays) {
   RemoteCaller h;
-  h.door.options.dial_wait_s = 90;
+  h.setup().options.dial_wait_s = 90;
   h.line->deliver("\r\nCONNECT 2400\r\n", 75000);
-  EXPECT_FALSE(end_of([&] { h.door.modem().command_out("ATDT555-1234\r\n", true); }));
-  EXPECT_EQ(h.door.modem().last_answer(), "\nCONNECT 2400\r");
+  EXPECT_FALSE(end_of([&] { h.door().modem().command_out("ATDT555-1234\r\n", true); }));
+  EXPECT_EQ(h.door().modem().last_answer(), "\nCONNECT 2400\r");
   RemoteCaller other;  // any other command keeps its 60 s
-  other.door.options.dial_wait_s = 90;
-  auto end = end_of([&] { other.door.modem().command_out("ATZ\r\n"); });
+  other.setup().options.dial_wait_s = 90;
+  auto end = end_of([&] { other.door().modem().command_out("ATZ\r\n"); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::command_timeout);
   EXPECT_EQ(other.clock.now_ms(), 60000);
@@ -208,8 +208,8 @@ TEST(CommandOut, TheDialWaitsAsLongAsItsOptionSays) {
 
 TEST(HangUp, CarrierGoneWithDtrTakesSixSecondsAndNoEscape) {
   Modem m({});
-  set_text(m.door.config.hang_string, "ATH0");
-  m.door.modem().hang_up();
+  set_text(m.setup().config.hang_string, "ATH0");
+  m.door().modem().hang_up();
   EXPECT_EQ(m.line->journal(true), "0 dtr off rts off\n3000 dtr on rts on\n");
   EXPECT_EQ(m.clock.now_ms(), 6000);
   EXPECT_EQ(m.line->sent(), "") << "the DTR lines are for the local screen only";
@@ -220,9 +220,9 @@ TEST(HangUp, CarrierGoneWithDtrTakesSixSecondsAndNoEscape) {
 TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
   Modem m({"OK"});
   m.script.drops_with_dtr = false;
-  set_text(m.door.config.hang_string, "ATH0");
-  m.door.callback_mode = true;
-  m.door.modem().hang_up();
+  set_text(m.setup().config.hang_string, "ATH0");
+  m.door().callback_mode = true;
+  m.door().modem().hang_up();
   // 3 s of DTR off, "+++" alone, 3 s, the command (the escape's OK dropped before it) and
   // its answer (100 ms, then the 250 ms purge), 3 s, 3 s.
   EXPECT_EQ(m.line->journal(true),
@@ -234,8 +234,8 @@ TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
 
 TEST(HangUp, LocalCallerStillDropsDtrAndWaits) {
   Modem m({});
-  m.door.baud = 0;
-  m.door.modem().hang_up();
+  m.setup().caller.baud = 0;
+  m.door().modem().hang_up();
   EXPECT_EQ(m.line->control_changes().size(), 2u);
   EXPECT_EQ(m.clock.now_ms(), 6000);
 }

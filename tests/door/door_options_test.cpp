@@ -144,11 +144,11 @@ TEST(DoorCommandLine, HelpAndTheManualNameEveryOption) {
   }
   for (std::size_t at = 0, lf; (lf = help.find('\n', at)) != std::string::npos; at = lf + 1)
     EXPECT_LE(lf - at, 79u) << help.substr(at, lf - at);
-  EXPECT_EQ(
-      door_usage_lines().rfind("usage: rellavox [OPTION]...\n       rellavox --check [DIR] "
-                               "[--carrier SOURCE] [--dial-pause S] [--dial PORT] [--modem]\n",
-                               0),
-      0u)
+  EXPECT_EQ(door_usage_lines().rfind(
+                "usage: rellavox [OPTION]...\n       rellavox --check [DIR] "
+                "[--carrier SOURCE] [--dial-pause S] [--dial PORT] [--stdio] [--modem]\n",
+                0),
+            0u)
       << door_usage_lines();
 }
 

@@ -41,34 +41,34 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   ASSERT_EQ(bytes.size(), 702u);
   h.dir.write("EXITINFO.BBS", bytes);
   test::FaultyFileOps ops;  // no fault: it counts the descriptors
-  h.door.files = &ops;
-  h.door.read_drop_file();
-  Door& d = h.door;
-  EXPECT_EQ(d.baud, 2400);
-  EXPECT_EQ(text_of(d.name), "Ada Lovelace");
-  EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.numbers[0].typed), "415-555-1234");
-  EXPECT_EQ(text_of(d.numbers[1].typed), "555-9876");
-  EXPECT_TRUE(d.ansi_mode);  // attribute bit 0x08
-  EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
-  EXPECT_EQ(d.secure, 20);
-  EXPECT_EQ(d.log_hour, 7);
-  EXPECT_EQ(d.log_min, 5);
-  EXPECT_EQ(d.limit_hour, 1);  // 90 minutes
-  EXPECT_EQ(d.limit_min, 30);
+  h.setup().files = &ops;
+  h.door().read_drop_file();
+  Door& d = h.door();
+  EXPECT_EQ(d.caller().baud, 2400);
+  EXPECT_EQ(text_of(d.caller().name), "Ada Lovelace");
+  EXPECT_EQ(text_of(d.caller().city), "London, UK");
+  EXPECT_EQ(text_of(d.caller().numbers[0].typed), "415-555-1234");
+  EXPECT_EQ(text_of(d.caller().numbers[1].typed), "555-9876");
+  EXPECT_TRUE(d.caller().ansi);  // attribute bit 0x08
+  EXPECT_EQ(d.caller().flags, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
+  EXPECT_EQ(d.caller().level, 20);
+  EXPECT_EQ(d.caller().log_hour, 7);
+  EXPECT_EQ(d.caller().log_min, 5);
+  EXPECT_EQ(d.caller().limit_hour, 1);  // 90 minutes
+  EXPECT_EQ(d.caller().limit_min, 30);
   EXPECT_EQ(ops.open_descriptors(), 0);  // closed again
 }
 
 TEST(Extract, FindsTheDropFileWhateverItsLetterCase) {
   DoorHarness h;
   h.dir.write("exitinfo.bbs", drop_file_bytes(typical_caller()));
-  h.door.read_drop_file();
-  EXPECT_EQ(text_of(h.door.name), "Ada Lovelace");
+  h.door().read_drop_file();
+  EXPECT_EQ(text_of(h.door().caller().name), "Ada Lovelace");
 }
 
 TEST(Extract, MissingDropFileEndsTheRunWithItsMessage) {
   DoorHarness h;
-  EXPECT_EQ(h.call([&] { h.door.read_drop_file(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().read_drop_file(); }), 0);
   EXPECT_EQ(h.out.text, "\n\nEXITINFO.BBS file not found, Aborting....\n");
   EXPECT_EQ(h.line->sent(), "");
 }
@@ -80,10 +80,10 @@ TEST(Extract, LocalCallerAndHighLevel) {
   f.user.security = 40000;
   f.user.attributes = 0xF7;
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  EXPECT_EQ(h.door.baud, 0);
-  EXPECT_EQ(h.door.secure, 40000);
-  EXPECT_FALSE(h.door.ansi_mode);
+  h.door().read_drop_file();
+  EXPECT_EQ(h.door().caller().baud, 0);
+  EXPECT_EQ(h.door().caller().level, 40000);
+  EXPECT_FALSE(h.door().caller().ansi);
 }
 
 struct LimitCase {
@@ -99,17 +99,16 @@ TEST_P(TimeLimit, SplitsIntoHoursAndMinutes) {
   DropFile f = typical_caller();
   f.time_limit = GetParam().minutes;
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  EXPECT_EQ(h.door.limit_hour, GetParam().hours);
-  EXPECT_EQ(h.door.limit_min, GetParam().rest);
+  h.door().read_drop_file();
+  EXPECT_EQ(h.door().caller().limit_hour, GetParam().hours);
+  EXPECT_EQ(h.door().caller().limit_min, GetParam().rest);
 }
 // clang-format off: one case a row
 INSTANTIATE_TEST_SUITE_P(Cases, TimeLimit,
-    ::testing::Values(
-        LimitCase{.minutes = 90, .hours = 1, .rest = 30},
-        LimitCase{.minutes = 0, .hours = 0, .rest = 0},
-        LimitCase{.minutes = 1440, .hours = 24, .rest = 0},
-        LimitCase{.minutes = 65535, .hours = 1092, .rest = 15}),
+                         ::testing::Values(LimitCase{.minutes = 90, .hours = 1, .rest = 30},
+                                           LimitCase{.minutes = 0, .hours = 0, .rest = 0},
+                                           LimitCase{.minutes = 1440, .hours = 24, .rest = 0},
+                                           LimitCase{.minutes = 65535, .hours = 1092, .rest = 15}),
                          PrintedName());
 // clang-format on
 
@@ -126,9 +125,9 @@ TEST_P(LoginTime, ReadsTwoDigitPairs) {
   DropFile f = typical_caller();
   f.login_time = GetParam().text;
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  EXPECT_EQ(h.door.log_hour, GetParam().hour);
-  EXPECT_EQ(h.door.log_min, GetParam().minute);
+  h.door().read_drop_file();
+  EXPECT_EQ(h.door().caller().log_hour, GetParam().hour);
+  EXPECT_EQ(h.door().caller().log_min, GetParam().minute);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, LoginTime,
                          ::testing::Values(LoginCase{"07:05", 7, 5}, LoginCase{"23:59", 23, 59},
@@ -141,13 +140,13 @@ TEST(Extract, NameOfLengthZeroAndOfFullLength) {
   DropFile f = typical_caller();
   f.user.name = "";
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  EXPECT_EQ(text_of(h.door.name), "");
+  h.door().read_drop_file();
+  EXPECT_EQ(text_of(h.door().caller().name), "");
 
   f.user.name = std::string(35, 'N');
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  EXPECT_EQ(text_of(h.door.name), std::string(35, 'N'));
+  h.door().read_drop_file();
+  EXPECT_EQ(text_of(h.door().caller().name), std::string(35, 'N'));
 }
 
 // A length byte larger than its field takes no more than the field: the next field's
@@ -165,17 +164,17 @@ TEST(Extract, OversizeLengthBytesStopAtTheirField) {
   bytes[319] = 0xFF;  // home phone
   bytes[332] = 13;    // data phone
   h.dir.write("EXITINFO.BBS", bytes);
-  h.door.read_drop_file();
-  Door& d = h.door;
-  EXPECT_EQ(text_of(d.name), std::string(35, 'N'));
-  EXPECT_EQ(text_of(d.city), std::string(25, 'C'));
-  EXPECT_EQ(text_of(d.numbers[0].typed), "703-555-0100");
-  EXPECT_EQ(text_of(d.numbers[1].typed), "212-555-0199");
+  h.door().read_drop_file();
+  Door& d = h.door();
+  EXPECT_EQ(text_of(d.caller().name), std::string(35, 'N'));
+  EXPECT_EQ(text_of(d.caller().city), std::string(25, 'C'));
+  EXPECT_EQ(text_of(d.caller().numbers[0].typed), "703-555-0100");
+  EXPECT_EQ(text_of(d.caller().numbers[1].typed), "212-555-0199");
   // Number 1 splits as typed, not with the data number's digits run on.
-  EXPECT_TRUE(d.numbers[0].good);
-  EXPECT_EQ(d.numbers[0].area, 703);
-  EXPECT_EQ(d.numbers[0].pref, 555);
-  EXPECT_EQ(d.numbers[0].suff, 100);
+  EXPECT_TRUE(d.caller().numbers[0].good);
+  EXPECT_EQ(d.caller().numbers[0].area, 703);
+  EXPECT_EQ(d.caller().numbers[0].pref, 555);
+  EXPECT_EQ(d.caller().numbers[0].suff, 100);
 }
 
 TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
@@ -183,19 +182,19 @@ TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
   DropFile f = typical_caller();
   f.size = 300;  // ends inside the city; no phones, flags, level, time
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  Door& d = h.door;
-  EXPECT_EQ(d.baud, 2400);
-  EXPECT_EQ(text_of(d.name), "Ada Lovelace");
-  EXPECT_EQ(text_of(d.city), "London, UK");
-  EXPECT_EQ(text_of(d.numbers[0].typed), "");
-  EXPECT_FALSE(d.numbers[0].good);
-  EXPECT_FALSE(d.ansi_mode);
-  EXPECT_EQ(d.flag_in, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
-  EXPECT_EQ(d.secure, 0);
-  EXPECT_EQ(d.log_hour, 0);
-  EXPECT_EQ(d.limit_hour, 0);
-  EXPECT_EQ(d.limit_min, 0);
+  h.door().read_drop_file();
+  Door& d = h.door();
+  EXPECT_EQ(d.caller().baud, 2400);
+  EXPECT_EQ(text_of(d.caller().name), "Ada Lovelace");
+  EXPECT_EQ(text_of(d.caller().city), "London, UK");
+  EXPECT_EQ(text_of(d.caller().numbers[0].typed), "");
+  EXPECT_FALSE(d.caller().numbers[0].good);
+  EXPECT_FALSE(d.caller().ansi);
+  EXPECT_EQ(d.caller().flags, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(d.caller().level, 0);
+  EXPECT_EQ(d.caller().log_hour, 0);
+  EXPECT_EQ(d.caller().limit_hour, 0);
+  EXPECT_EQ(d.caller().limit_min, 0);
 }
 
 TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
@@ -203,9 +202,9 @@ TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
   DropFile f = typical_caller();
   f.size = 247;  // length byte 12, then only "Ada L"
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  EXPECT_EQ(text_of(h.door.name), "");
-  EXPECT_EQ(text_of(h.door.city), "");
+  h.door().read_drop_file();
+  EXPECT_EQ(text_of(h.door().caller().name), "");
+  EXPECT_EQ(text_of(h.door().caller().city), "");
 }
 
 // A word only partly inside a short file reads as 0, never as its low byte.
@@ -213,8 +212,8 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
   {
     DoorHarness h;
     h.dir.write("EXITINFO.BBS", std::string(1, '\x60'));  // the low byte of 2400
-    h.door.read_drop_file();
-    EXPECT_EQ(h.door.baud, 0);  // a local caller, as with no speed at all
+    h.door().read_drop_file();
+    EXPECT_EQ(h.door().caller().baud, 0);  // a local caller, as with no speed at all
   }
   {
     DoorHarness h;
@@ -222,29 +221,29 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
     f.user.security = 276;  // 0x0114
     f.size = 374;           // holds the level's low byte (20) only
     h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-    h.door.read_drop_file();
-    EXPECT_EQ(h.door.secure, 0);
-    EXPECT_EQ(h.door.flag_in, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
+    h.door().read_drop_file();
+    EXPECT_EQ(h.door().caller().level, 0);
+    EXPECT_EQ(h.door().caller().flags, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
   }
   {
     DoorHarness h;
     DropFile f = typical_caller();
     f.size = 436;  // the time limit's low byte only; the login time is whole
     h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-    h.door.read_drop_file();
-    EXPECT_EQ(h.door.limit_hour, 0);
-    EXPECT_EQ(h.door.limit_min, 0);
-    EXPECT_EQ(h.door.log_hour, 7);
-    EXPECT_EQ(h.door.log_min, 5);
+    h.door().read_drop_file();
+    EXPECT_EQ(h.door().caller().limit_hour, 0);
+    EXPECT_EQ(h.door().caller().limit_min, 0);
+    EXPECT_EQ(h.door().caller().log_hour, 7);
+    EXPECT_EQ(h.door().caller().log_min, 5);
   }
 }
 
 TEST(Extract, EmptyFile) {
   DoorHarness h;
   h.dir.write("EXITINFO.BBS", std::string());
-  h.door.read_drop_file();
-  EXPECT_EQ(h.door.baud, 0);
-  EXPECT_EQ(text_of(h.door.name), "");
+  h.door().read_drop_file();
+  EXPECT_EQ(h.door().caller().baud, 0);
+  EXPECT_EQ(text_of(h.door().caller().name), "");
 }
 
 // The write-back: only the flag bytes and the level change, and the file keeps its size.
@@ -263,10 +262,11 @@ TEST(UpdateExternal, WritesFlagsAndLevelAtTheRecordsOffsets) {
   DoorHarness h;
   auto before = drop_file_bytes(typical_caller());
   h.dir.write("EXITINFO.BBS", before);
-  h.door.read_drop_file();
-  h.door.flag_in = {0x81, 0x02, 0xFF, 0x00};
-  h.door.secure = 0xABCD;
-  EXPECT_TRUE(h.door.update_external());
+  Caller read = h.caller_from_drop_file();
+  read.flags = {0x81, 0x02, 0xFF, 0x00};
+  read.level = 0xABCD;
+  h.setup().caller = read;
+  EXPECT_TRUE(h.door().update_external());
   std::string after = h.dir.read("EXITINFO.BBS");
   expect_only_write_back_changed(before, after);
   // Record +120..+123 and +132 of the user record at 241.
@@ -280,9 +280,9 @@ TEST(UpdateExternal, WritesFlagsAndLevelAtTheRecordsOffsets) {
   // Read back as the BBS would, from a fresh run.
   DoorHarness again;
   again.dir.write("EXITINFO.BBS", after);
-  again.door.read_drop_file();
-  EXPECT_EQ(again.door.flag_in, (std::array<std::uint8_t, 4>{0x81, 0x02, 0xFF, 0x00}));
-  EXPECT_EQ(again.door.secure, 0xABCD);
+  again.door().read_drop_file();
+  EXPECT_EQ(again.door().caller().flags, (std::array<std::uint8_t, 4>{0x81, 0x02, 0xFF, 0x00}));
+  EXPECT_EQ(again.door().caller().level, 0xABCD);
 }
 
 TEST(UpdateExternal, LongerFileKeepsItsTail) {
@@ -291,9 +291,10 @@ TEST(UpdateExternal, LongerFileKeepsItsTail) {
   f.size = 1200;
   auto before = drop_file_bytes(f);
   h.dir.write("EXITINFO.BBS", before);
-  h.door.read_drop_file();
-  h.door.secure = 99;
-  EXPECT_TRUE(h.door.update_external());
+  Caller read = h.caller_from_drop_file();
+  read.level = 99;
+  h.setup().caller = read;
+  EXPECT_TRUE(h.door().update_external());
   expect_only_write_back_changed(before, h.dir.read("EXITINFO.BBS"));
 }
 
@@ -303,16 +304,16 @@ TEST(UpdateExternal, FileTooShortForTheLevelIsLeftAloneAndReported) {
   f.size = 374;  // holds the flags but only half of the level
   auto before = drop_file_bytes(f);
   h.dir.write("EXITINFO.BBS", before);
-  h.door.secure = 99;
-  h.door.flag_in = {1, 2, 3, 4};
-  EXPECT_FALSE(h.door.update_external());
+  h.setup().caller.level = 99;
+  h.setup().caller.flags = {1, 2, 3, 4};
+  EXPECT_FALSE(h.door().update_external());
   std::string after = h.dir.read("EXITINFO.BBS");
   EXPECT_EQ(after, std::string(before.begin(), before.end()));
 }
 
 TEST(UpdateExternal, MissingFileIsReported) {
   DoorHarness h;
-  EXPECT_FALSE(h.door.update_external());
+  EXPECT_FALSE(h.door().update_external());
   EXPECT_FALSE(h.dir.exists("EXITINFO.BBS"));
 }
 
@@ -320,7 +321,7 @@ TEST(UpdateExternal, FileThatCannotBeOpenedForWritingIsReported) {
   DoorHarness h;
   // A directory of that name cannot be opened for update, even by a privileged user.
   std::filesystem::create_directory(h.dir / "EXITINFO.BBS");
-  EXPECT_FALSE(h.door.update_external());
+  EXPECT_FALSE(h.door().update_external());
 }
 
 // --- the drop file changed under the door between the read and the write-back
@@ -385,13 +386,14 @@ TEST(UpdateExternal, WritesOnlyIntoTheFileItRead) {
     DoorHarness h;
     const auto read = drop_file_bytes(typical_caller());
     h.dir.write("EXITINFO.BBS", read);
-    h.door.read_drop_file();
+    Caller caller = h.caller_from_drop_file();
     c.change(h.dir, read);
     const std::string there = h.dir.read("EXITINFO.BBS");
-    h.door.flag_in = {0xFF, 0xFF, 0xFF, 0xFF};
-    h.door.secure = 50;
+    caller.flags = {0xFF, 0xFF, 0xFF, 0xFF};
+    caller.level = 50;
+    h.setup().caller = caller;
     std::string why;
-    EXPECT_EQ(h.door.update_external(&why), c.reason.empty());
+    EXPECT_EQ(h.door().update_external(&why), c.reason.empty());
     if (c.or_reason.empty() || why != c.or_reason) {
       EXPECT_EQ(why, c.reason);
     }
@@ -436,14 +438,15 @@ TEST(UpdateExternal, FailureAtEachStepIsReportedAndLeavesTheFileAsItWas) {
     DoorHarness h;
     auto before = drop_file_bytes(typical_caller());
     h.dir.write("EXITINFO.BBS", before);
-    h.door.read_drop_file();
+    Caller read = h.caller_from_drop_file();
+    read.flags = {0xFF, 0xFF, 0xFF, 0xFF};
+    read.level = 0xFFFF;
+    h.setup().caller = read;
     test::FaultyFileOps ops;
     ops.faults.push_back(fault.fault);
-    h.door.files = &ops;
-    h.door.flag_in = {0xFF, 0xFF, 0xFF, 0xFF};
-    h.door.secure = 0xFFFF;
+    h.setup().files = &ops;
     std::string why;
-    EXPECT_FALSE(h.door.update_external(&why));
+    EXPECT_FALSE(h.door().update_external(&why));
     EXPECT_EQ(why, fault.reason);
     EXPECT_EQ(ops.open_descriptors(), 0) << "the file is closed on every path";
     std::string after = h.dir.read("EXITINFO.BBS");

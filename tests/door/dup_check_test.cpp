@@ -28,8 +28,8 @@ struct DupFixture {
     f.user.data_phone = data;
     f.user.security = level;
     h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-    set_text(h.door.config.log_file, kLog);
-    h.door.read_drop_file();
+    set_text(h.setup().config.log_file, kLog);
+    h.setup().caller = h.caller_from_drop_file();
   }
   UserRecord me(std::string home, std::string data = "") const {
     return {"Grace Hopper", "Arlington", std::move(home), std::move(data), 0, {}, 50};
@@ -40,7 +40,7 @@ struct DupFixture {
   }
   std::optional<int> scan(const std::vector<std::uint8_t>& users) {
     h.dir.write("USERS.BBS", users);
-    return h.call([&] { h.door.dup_check(); });
+    return h.call([&] { h.door().dup_check(); });
   }
   std::string log() const { return h.dir.read(kLog); }
   DoorHarness h;
@@ -51,8 +51,8 @@ TEST(DupCheck, OwnRecordOnlyIsNotADuplicate) {
   EXPECT_EQ(
       f.scan(users_bbs({DupFixture::other("Al", "777-0000"), f.me("415-555-1234", "555-9876")})),
       std::nullopt);
-  EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{false, false}));
-  EXPECT_EQ(f.h.door.own_record_seen, (std::array<bool, 2>{true, true}));
+  EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{false, false}));
+  EXPECT_EQ(f.h.door().verdicts().own_record_seen, (std::array<bool, 2>{true, true}));
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -61,7 +61,7 @@ TEST(DupCheck, EarlierAccountWithAnotherAreaCodeLocksTheNumberOut) {
   EXPECT_EQ(
       f.scan(users_bbs({DupFixture::other("Alan Turing", "212-555-1234"), f.me("415-555-1234")})),
       std::nullopt);
-  EXPECT_TRUE(f.h.door.taken_by_other[0]);
+  EXPECT_TRUE(f.h.door().verdicts().taken_by_other[0]);
   EXPECT_EQ(f.log(), "Same phone number as Alan Turing and locked out\r\n");
 }
 
@@ -70,7 +70,7 @@ TEST(DupCheck, LaterAccountWithLowerOrEqualLevelIsAllowedAndLogged) {
   EXPECT_EQ(f.scan(users_bbs({f.me("415-555-1234"), DupFixture::other("Lower", "5551234", 10),
                               DupFixture::other("Equal", "555-1234", 50)})),
             std::nullopt);
-  EXPECT_FALSE(f.h.door.taken_by_other[0]);
+  EXPECT_FALSE(f.h.door().verdicts().taken_by_other[0]);
   EXPECT_EQ(f.log(),
             "Same phone number as Lower but allowed for callback\r\n"
             "Same phone number as Equal but allowed for callback\r\n");
@@ -81,7 +81,7 @@ TEST(DupCheck, LaterAccountWithHigherLevelLocksOutAndEndsTheSearchForThatNumber)
   EXPECT_EQ(f.scan(users_bbs({f.me("415-555-1234"), DupFixture::other("Higher", "555-1234", 51),
                               DupFixture::other("After", "555-1234", 10)})),
             std::nullopt);
-  EXPECT_TRUE(f.h.door.taken_by_other[0]);
+  EXPECT_TRUE(f.h.door().verdicts().taken_by_other[0]);
   EXPECT_EQ(f.log(), "Same phone number as Higher and locked out\r\n");
 }
 
@@ -90,8 +90,8 @@ TEST(DupCheck, OwnNameInOtherLetterCaseIsTheOwnRecord) {
   UserRecord shouting = f.me("555-1234");
   shouting.name = "GRACE HOPPER";
   EXPECT_EQ(f.scan(users_bbs({shouting, DupFixture::other("Later", "555-1234", 1)})), std::nullopt);
-  EXPECT_FALSE(f.h.door.taken_by_other[0]);
-  EXPECT_TRUE(f.h.door.own_record_seen[0]);
+  EXPECT_FALSE(f.h.door().verdicts().taken_by_other[0]);
+  EXPECT_TRUE(f.h.door().verdicts().own_record_seen[0]);
   EXPECT_EQ(f.log(), "Same phone number as Later but allowed for callback\r\n");
 }
 
@@ -100,7 +100,7 @@ TEST(DupCheck, SameNumberTwiceIsJudgedAndLoggedOncePerNumber) {
   EXPECT_EQ(f.scan(users_bbs(
                 {DupFixture::other("Early", "", 1, "555-1234"), f.me("555-1234", "555-1234")})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{true, true}));
+  EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{true, true}));
   EXPECT_EQ(f.log(),
             "Same phone number as Early and locked out\r\n"
             "Same phone number as Early and locked out\r\n");
@@ -111,7 +111,7 @@ TEST(DupCheck, TheTwoNumbersAreJudgedIndependently) {
   EXPECT_EQ(f.scan(users_bbs({f.me("555-1234"), DupFixture::other("Data", "x", 1, "555-9876"),
                               DupFixture::other("Home", "555-1234", 1)})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{false, true}));
+  EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{false, true}));
   EXPECT_EQ(f.log(),
             "Same phone number as Data and locked out\r\n"
             "Same phone number as Home but allowed for callback\r\n");
@@ -122,7 +122,7 @@ TEST(DupCheck, FileShorterThanOneRecordScansNothing) {
   auto bytes = users_bbs({DupFixture::other("Cut", "555-1234")});
   bytes.resize(kUserRecordSize - 1);
   EXPECT_EQ(f.scan(bytes), std::nullopt);
-  EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{false, false}));
+  EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{false, false}));
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -131,7 +131,7 @@ TEST(DupCheck, PieceOfARecordAtTheEndIsIgnored) {
   auto bytes = users_bbs({f.me("555-1234"), DupFixture::other("Tail", "555-1234", 99)});
   bytes.resize(2 * kUserRecordSize - 1);
   EXPECT_EQ(f.scan(bytes), std::nullopt);
-  EXPECT_FALSE(f.h.door.taken_by_other[0]);
+  EXPECT_FALSE(f.h.door().verdicts().taken_by_other[0]);
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -143,7 +143,7 @@ TEST(DupCheck, StopsOnceBothNumbersAreLockedOut) {
   for (int i = 0; i < 3 * static_cast<int>(kUserRecordSize); ++i)
     bytes.push_back(static_cast<std::uint8_t>(0xFF - i));
   EXPECT_EQ(f.scan(bytes), std::nullopt);
-  EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{true, true}));
+  EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{true, true}));
   EXPECT_EQ(f.log(),
             "Same phone number as Both and locked out\r\n"
             "Same phone number as Both and locked out\r\n");
@@ -154,22 +154,22 @@ TEST(DupCheck, CallersOwnNumbersAreUntouchedByAFullScan) {
   EXPECT_EQ(f.scan(users_bbs({DupFixture::other("First", "111-2222", 3),
                               DupFixture::other("Last", "212-333-4444", 7, "12")})),
             std::nullopt);
-  const Door& d = f.h.door;
-  EXPECT_EQ(text_of(d.numbers[0].typed), "415-555-1234");
-  EXPECT_EQ(text_of(d.numbers[1].typed), "555-9876");
-  EXPECT_EQ(d.numbers[0].area, 415);
-  EXPECT_EQ(d.numbers[1].area, 0);
-  EXPECT_EQ(d.numbers[0].pref, 555);
-  EXPECT_EQ(d.numbers[1].pref, 555);
-  EXPECT_EQ(d.numbers[0].suff, 1234);
-  EXPECT_EQ(d.numbers[1].suff, 9876);
+  const Door& d = f.h.door();
+  EXPECT_EQ(text_of(d.caller().numbers[0].typed), "415-555-1234");
+  EXPECT_EQ(text_of(d.caller().numbers[1].typed), "555-9876");
+  EXPECT_EQ(d.caller().numbers[0].area, 415);
+  EXPECT_EQ(d.caller().numbers[1].area, 0);
+  EXPECT_EQ(d.caller().numbers[0].pref, 555);
+  EXPECT_EQ(d.caller().numbers[1].pref, 555);
+  EXPECT_EQ(d.caller().numbers[0].suff, 1234);
+  EXPECT_EQ(d.caller().numbers[1].suff, 9876);
 }
 
 TEST(DupCheck, UnusableCallerNumbersNeverMatch) {
   DupFixture f("555-12", "");
   EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Odd", "555-12"), DupFixture::other("E", "")})),
             std::nullopt);
-  EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{false, false}));
+  EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{false, false}));
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -178,7 +178,7 @@ TEST(DupCheck, RecordNumbersWithoutSevenDigitsNeverMatch) {
   EXPECT_EQ(f.scan(users_bbs({DupFixture::other("Six", "55-1234"),
                               DupFixture::other("Letters", "555-CALL-1234")})),
             std::nullopt);
-  EXPECT_FALSE(f.h.door.taken_by_other[0]);
+  EXPECT_FALSE(f.h.door().verdicts().taken_by_other[0]);
   EXPECT_FALSE(f.h.dir.exists(kLog));
 }
 
@@ -200,7 +200,7 @@ TEST(DupCheck, OversizeLengthBytesStopAtTheirField) {
   for (std::size_t i = 0; i < home.size(); ++i) rec[79 + i] = static_cast<std::uint8_t>(home[i]);
   rec[132] = 1;
   EXPECT_EQ(f.scan(rec), std::nullopt);
-  EXPECT_FALSE(f.h.door.taken_by_other[0]);
+  EXPECT_FALSE(f.h.door().verdicts().taken_by_other[0]);
   EXPECT_FALSE(f.h.dir.exists(kLog));
 
   // The same record with its name and number inside their fields does match.
@@ -208,7 +208,7 @@ TEST(DupCheck, OversizeLengthBytesStopAtTheirField) {
   rec[78] = 12;
   for (std::size_t i = 0; i < 12; ++i) rec[79 + i] = static_cast<std::uint8_t>("555-1234    "[i]);
   EXPECT_EQ(f.scan(rec), std::nullopt);
-  EXPECT_TRUE(f.h.door.taken_by_other[0]);
+  EXPECT_TRUE(f.h.door().verdicts().taken_by_other[0]);
   EXPECT_EQ(f.log(), "Same phone number as " + std::string(35, 'N') + " and locked out\r\n");
 }
 
@@ -238,13 +238,13 @@ TEST(DupCheck, ControlBytesOfANameAreLoggedVisibly) {
 TEST(DupCheck, FindsTheUserFileWhateverItsLetterCase) {
   DupFixture f("415-555-1234", "");
   f.h.dir.write("users.bbs", users_bbs({DupFixture::other("Early", "555-1234")}));
-  EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), std::nullopt);
-  EXPECT_TRUE(f.h.door.taken_by_other[0]);
+  EXPECT_EQ(f.h.call([&] { f.h.door().dup_check(); }), std::nullopt);
+  EXPECT_TRUE(f.h.door().verdicts().taken_by_other[0]);
 }
 
 TEST(DupCheck, MissingUserFileEndsTheRunWithCodeTwoOnTheLocalScreen) {
   DupFixture f("415-555-1234", "");
-  EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), 2);
+  EXPECT_EQ(f.h.call([&] { f.h.door().dup_check(); }), 2);
   EXPECT_NE(f.h.screen.text(1, 1, 80, 25).find("USERS.BBS file not found, Aborting...."),
             std::string::npos);
   EXPECT_EQ(f.h.line->sent(), "");
@@ -293,12 +293,12 @@ TEST(DupCheck, AUserFileThatCannotBeReadEndsTheRunAsAMissingOne) {
     SCOPED_TRACE(c.name);
     DupFixture f("415-555-1234", "");
     if (c.threads)
-      f.h.door.user_scan_layout =
+      f.h.setup().user_scan_layout =
           UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 3, .slot_records = 4};
     FaultyFileOps ops;
     c.setup(f, ops);
-    f.h.door.files = &ops;
-    EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), 2);
+    f.h.setup().files = &ops;
+    EXPECT_EQ(f.h.call([&] { f.h.door().dup_check(); }), 2);
     EXPECT_NE(f.h.screen.text(1, 1, 80, 25).find("USERS.BBS file not found, Aborting...."),
               std::string::npos);
     std::string report = "rellavox: " + c.report + "\n";
@@ -316,7 +316,7 @@ TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
   for (bool threads : {false, true}) {
     DupFixture f("415-555-1234", "555-9876");
     if (threads)
-      f.h.door.user_scan_layout =
+      f.h.setup().user_scan_layout =
           UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2};
     std::vector<UserRecord> users;
     for (int i = 0; i < 10000; ++i)
@@ -329,7 +329,7 @@ TEST(DupCheck, ScanOverManyBlocksFindsTheMatchesInFileOrder) {
     users[9999] = DupFixture::other("Locked", "x", 99, "555 9876");
     EXPECT_EQ(f.scan(users_bbs(users)), std::nullopt);
     // Record 234, before the own record, locks number 1 out.
-    EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{true, true}));
     EXPECT_EQ(f.log(),
               "Same phone number as User234 and locked out\r\n"
               "Same phone number as Allowed but allowed for callback\r\n"

@@ -60,6 +60,27 @@ struct Processes : ProcessTable {
   }
 };
 
+// A run's identifier counts it among the runs begun through the process table it is given:
+// runs given tables of their own are each the first, in whatever order they run; a run
+// given a table used before is the next.
+TEST(HistoryRunId, CountsTheRunsOfTheProcessTableTheRunIsGiven) {
+  const auto run_of = [](Processes& processes) {
+    LimitWorld w;
+    w.setup().processes = &processes;
+    w.caller_calls_in("Q");
+    w.run();
+    const auto calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+    return calls.empty() ? std::string("(no call line)") : calls[0].run;
+  };
+  Processes first, second;
+  const auto id = [&](const Processes& p, int n) {
+    return format_run_id(kStart, p.me.pid, n, p.me);
+  };
+  EXPECT_EQ(run_of(second), id(second, 1));
+  EXPECT_EQ(run_of(first), id(first, 1));
+  EXPECT_EQ(run_of(first), id(first, 2));
+}
+
 std::string three_calls_to_her_home_number(double hours_ago = 1) {
   return earlier_call(kStart, hours_ago + 2, "Bob", "(217) 555-1234", "r1") +
          earlier_call(kStart, hours_ago + 1, "Carol", "555-1234", "r2") +
@@ -168,16 +189,16 @@ TEST(HistoryLimit, TheOptionsChangeAndTurnOffTheLimits) {
                                          {0, 1, false},  // the account limit refuses both
                                          {0, 0, true}}) {
     LimitWorld w(one_call);
-    w.door.options.number_limit = c.number_limit;
-    w.door.options.account_limit = c.account_limit;
+    w.setup().options.number_limit = c.number_limit;
+    w.setup().options.account_limit = c.account_limit;
     w.caller_calls_in("Q");
     w.run();
     EXPECT_EQ(w.offered_both(), c.both_offered) << c.number_limit << " " << c.account_limit;
   }
   // Both limits off: the history is not even read before the verdicts.
   LimitWorld w(three_calls_to_her_home_number() + three_calls_to_her_home_number());
-  w.door.options.number_limit = 0;
-  w.door.options.account_limit = 0;
+  w.setup().options.number_limit = 0;
+  w.setup().options.account_limit = 0;
   w.caller_calls_in("Q");
   w.run();
   EXPECT_TRUE(w.offered_both());
@@ -200,7 +221,7 @@ TEST(HistoryLimit, AHoldOfARunUnderWayCountsUntilItsCallLine) {
   const std::string held = format_history_line(hold);
   {
     LimitWorld w(held);
-    w.door.options.number_limit = 1;
+    w.setup().options.number_limit = 1;
     w.caller_calls_in("Q");
     w.run();
     EXPECT_TRUE(w.offered_only_the_second()) << w.caller.received();
@@ -212,7 +233,7 @@ TEST(HistoryLimit, AHoldOfARunUnderWayCountsUntilItsCallLine) {
     stale.time = "2026-12-22T16:04:00+00:00";
     stale.when = *parse_iso_time(stale.time);
     LimitWorld w(format_history_line(stale));
-    w.door.options.number_limit = 1;
+    w.setup().options.number_limit = 1;
     w.caller_calls_in("Q");
     w.run();
     EXPECT_TRUE(w.offered_both()) << w.caller.received();
@@ -220,7 +241,7 @@ TEST(HistoryLimit, AHoldOfARunUnderWayCountsUntilItsCallLine) {
   {
     // The other run ended before dialing: its hold no longer counts.
     LimitWorld w(held + earlier_call(kStart, 0.01, "Bob", "217-555-1234", "other-run", ""));
-    w.door.options.number_limit = 1;
+    w.setup().options.number_limit = 1;
     w.caller_calls_in("Q");
     w.run();
     EXPECT_TRUE(w.offered_both()) << w.caller.received();
@@ -307,7 +328,7 @@ TEST(HistoryLimit, AHistoryThatCannotBeReadLeavesTheLimitsUnappliedAndSaysSo) {
     LimitWorld w(earlier);
     auto faulty = std::make_unique<FaultyFileOps>();
     faulty->only_for("RELLAVOX.HIS").fail(c.call, c.nth, c.error);
-    w.door.files = faulty.get();
+    w.setup().files = faulty.get();
     w.files = std::move(faulty);
     w.caller_calls_in("Q");
     w.run();
@@ -338,14 +359,14 @@ TEST(HistoryLimit, AHistoryThatCannotBeWrittenNeverStopsAValidation) {
            {"a full disk", "RELLAVOX.HIS", std::strerror(ENOSPC), true},
            {"a FIFO in its place", "RELLAVOX.HIS", "Is a FIFO, not a regular file", false, true}}) {
     CallbackWorld w;
-    w.door.options.history_file = c.path;
+    w.setup().options.history_file = c.path;
     if (c.fifo) {
       ASSERT_EQ(::mkfifo((w.dir / c.path).c_str(), 0600), 0);
     }
     if (c.disk_full) {
       auto full = std::make_unique<FaultyFileOps>();
       full->only_for("RELLAVOX.HIS").fail(FileCall::write, 0, ENOSPC);
-      w.door.files = full.get();
+      w.setup().files = full.get();
       w.files = std::move(full);
     }
     w.caller_calls_in("1");
@@ -412,7 +433,7 @@ TEST(HistoryLimit, AHoldStopsCountingOnceItsProcessIsOver) {
     LimitWorld w(earlier_call(kStart, 2, "Carol", "555-1234", "r1") +
                  earlier_call(kStart, 1, "Dave", "217-555-1234", "r2") +
                  a_hold_of_process(777, processes));
-    w.door.processes = &processes;
+    w.setup().processes = &processes;
     w.caller_calls_in("Q");
     w.run();
     EXPECT_EQ(w.offered_only_the_second(), c.refused) << c.name << "\n" << w.caller.received();
@@ -425,7 +446,7 @@ TEST(HistoryLimit, AHoldStopsCountingOnceItsProcessIsOver) {
 TEST(HistoryLimit, AHoldNamesItsProcessAndTheLatestItsRunEnds) {
   Processes processes;
   LimitWorld w;
-  w.door.processes = &processes;
+  w.setup().processes = &processes;
   w.caller_calls_in("Q");
   w.run();
   const auto holds = lines_of_kind(history_of(w.dir), HistoryKind::hold);
@@ -496,7 +517,7 @@ TEST(HistoryLimit, CallsDatedInTheFutureCountNoLaterThanThisMachinesNextLine) {
   const std::string future = ahead(1.0 / 12, "f1") + ahead(30, "f2") + ahead(400, "f3");
   for (const bool written_after : {false, true}) {
     LimitWorld w(future + (written_after ? format_history_line(mine) : ""));
-    w.door.processes = &processes;
+    w.setup().processes = &processes;
     w.caller_calls_in("Q");
     w.run();
     EXPECT_EQ(w.offered_both(), written_after) << w.caller.received();

@@ -233,8 +233,8 @@ TEST(HistoryRun, ANewHistoryIs0660LessTheUmask) {
   ::umask(umask_now);
   for (int limit : {3, 0}) {  // first written by the limits' step, or by the run's line
     CallbackWorld w;
-    w.door.options.number_limit = limit;
-    w.door.options.account_limit = limit;
+    w.setup().options.number_limit = limit;
+    w.setup().options.account_limit = limit;
     w.caller_calls_in("Q");
     w.run();
     struct stat st {};

@@ -34,14 +34,15 @@ struct Read {
   int minutes;  // the time limit, counted from the login
 };
 
-Read read_of(const Door& d) {
+Read read_of(const Door& door) {
+  const Caller& d = door.caller();
   return {std::string(text_of(d.name)),
           std::string(text_of(d.city)),
           std::string(text_of(d.numbers[0].typed)),
           std::string(text_of(d.numbers[1].typed)),
-          d.secure,
-          d.flag_in,
-          d.ansi_mode,
+          d.level,
+          d.flags,
+          d.ansi,
           d.baud,
           d.limit_hour * 60 + d.limit_min};
 }
@@ -160,10 +161,10 @@ TEST_P(DropFileFormats, RunTakesEveryFieldItReads) {
   const FormatCase& c = GetParam();
   DoorHarness h;
   h.dir.write(c.file_name, c.bytes);
-  EXPECT_EQ(h.call([&] { h.door.read_drop_file(); }), std::nullopt);
-  expect_read(read_of(h.door), c.want);
-  ASSERT_TRUE(h.door.drop);
-  EXPECT_EQ(h.door.drop->choice.path.filename(), c.file_name);
+  EXPECT_EQ(h.call([&] { h.door().read_drop_file(); }), std::nullopt);
+  expect_read(read_of(h.door()), c.want);
+  ASSERT_TRUE(h.door().caller().drop);
+  EXPECT_EQ(h.door().caller().drop->choice.path.filename(), c.file_name);
 }
 INSTANTIATE_TEST_SUITE_P(Hosts, DropFileFormats, ::testing::ValuesIn(format_cases()),
                          PrintedName());
@@ -289,16 +290,16 @@ TEST(DropFileSearch, OrderLetterCaseAndTheOption) {
     DoorHarness h;
     for (const char* name : c.present)
       h.dir.write(name, drop_file_kind_of(name) ? contents_for(name) : std::string("x"));
-    if (c.option) h.door.options.drop_file = *c.option;
-    const std::optional<int> ended = h.call([&] { h.door.read_drop_file(); });
+    if (c.option) h.setup().options.drop_file = *c.option;
+    const std::optional<int> ended = h.call([&] { h.door().read_drop_file(); });
     if (!c.used) {
       EXPECT_EQ(ended, 0);
-      EXPECT_FALSE(h.door.drop);
+      EXPECT_FALSE(h.door().caller().drop);
       continue;
     }
     EXPECT_EQ(ended, std::nullopt);
-    ASSERT_TRUE(h.door.drop);
-    EXPECT_EQ(h.door.drop->choice.path.filename(), c.used);
+    ASSERT_TRUE(h.door().caller().drop);
+    EXPECT_EQ(h.door().caller().drop->choice.path.filename(), c.used);
     const std::string dir = std::filesystem::absolute(h.dir.path()).lexically_normal().string();
     std::string notice = c.notice;
     if (const auto at = notice.find("DIR"); at != std::string::npos) notice.replace(at, 3, dir);
@@ -313,21 +314,21 @@ TEST(DropFileSearch, OrderLetterCaseAndTheOption) {
 TEST(DropFileSearch, MissingFilesSayWhatWasLookedForAndWhere) {
   {
     DoorHarness h;
-    EXPECT_EQ(h.call([&] { h.door.read_drop_file(); }), 0);
+    EXPECT_EQ(h.call([&] { h.door().read_drop_file(); }), 0);
     EXPECT_EQ(h.out.text, "\n\nEXITINFO.BBS file not found, Aborting....\n");
   }
   {
     DoorHarness h;
-    h.door.options.drop_file = "DOOR.SYS";
-    EXPECT_EQ(h.call([&] { h.door.read_drop_file(); }), 0);
+    h.setup().options.drop_file = "DOOR.SYS";
+    EXPECT_EQ(h.call([&] { h.door().read_drop_file(); }), 0);
     EXPECT_EQ(h.out.text, "\n\nDOOR.SYS file not found, Aborting....\n");
     EXPECT_NE(h.out.reports.find("no DOOR.SYS (in any letter case) in "), std::string::npos);
   }
   {
     DoorHarness h;
     h.dir.write("CALLINFO.BBS", std::string("x\r\n"));
-    h.door.options.drop_file = "CALLINFO.BBS";
-    EXPECT_EQ(h.call([&] { h.door.read_drop_file(); }), 0);
+    h.setup().options.drop_file = "CALLINFO.BBS";
+    EXPECT_EQ(h.call([&] { h.door().read_drop_file(); }), 0);
     EXPECT_EQ(h.out.reports,
               "rellavox: CALLINFO.BBS is not a drop file the door reads (it reads EXITINFO.BBS, "
               "DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, DORINFOn.DEF or CHAIN.TXT)\n");
@@ -339,8 +340,8 @@ TEST(DropFileSearch, MissingFilesSayWhatWasLookedForAndWhere) {
 TEST(DropFileSearch, FifoInTheDropFilesPlaceIsRefused) {
   DoorHarness h;
   ASSERT_EQ(::mkfifo((h.dir / "DOOR.SYS").c_str(), 0600), 0);
-  set_text(h.door.config.log_file, "door.log");
-  EXPECT_EQ(h.call([&] { h.door.read_drop_file(); }), 6);
+  set_text(h.setup().config.log_file, "door.log");
+  EXPECT_EQ(h.call([&] { h.door().read_drop_file(); }), 6);
   EXPECT_EQ(h.dir.read("door.log"),
             "Door could not start: DOOR.SYS cannot be read: Is a FIFO, not a regular file\r\n");
 }
@@ -351,9 +352,9 @@ TEST(DoorSysPassword, NeverShownLoggedOrReported) {
   DoorSys d;
   d.password = "HUNTER2X";
   h.dir.write("DOOR.SYS", door_sys(d));
-  set_text(h.door.config.log_file, "door.log");
-  h.call([&] { h.door.read_drop_file(); });
-  h.door.draw_status_bar();
+  set_text(h.setup().config.log_file, "door.log");
+  h.call([&] { h.door().read_drop_file(); });
+  h.door().draw_status_bar();
   EXPECT_EQ(h.screen.text(1, 1, Screen::kCols, Screen::kRows).find("HUNTER2X"), std::string::npos);
   EXPECT_EQ(h.out.text.find("HUNTER2X"), std::string::npos);
   EXPECT_EQ(h.out.reports.find("HUNTER2X"), std::string::npos);
@@ -376,13 +377,13 @@ TEST(MissingNumbers, TakenFromTheCallersRecordInTheUserBase) {
   UserRecord ada{"ADA", "London", "415-555-1234", "555-9876", 0, {}, 20};
   h.dir.write("USERS.BBS", users_bbs({other, ada}));
   EXPECT_EQ(h.call([&] {
-    h.door.read_drop_file();
-    h.door.numbers_from_user_base();
+    h.door().read_drop_file();
+    h.door().numbers_from_user_base();
   }),
             std::nullopt);
-  EXPECT_EQ(text_of(h.door.numbers[0].typed), "415-555-1234");
-  EXPECT_EQ(text_of(h.door.numbers[1].typed), "555-9876");
-  EXPECT_TRUE(h.door.numbers[0].good);
+  EXPECT_EQ(text_of(h.door().caller().numbers[0].typed), "415-555-1234");
+  EXPECT_EQ(text_of(h.door().caller().numbers[1].typed), "555-9876");
+  EXPECT_TRUE(h.door().caller().numbers[0].good);
 }
 
 TEST(MissingNumbers, NoNumberAnywhereTellsTheCallerAndTheLogAndEnds) {
@@ -395,9 +396,9 @@ TEST(MissingNumbers, NoNumberAnywhereTellsTheCallerAndTheLogAndEnds) {
       h.dir.write("USERS.BBS", users_bbs({UserRecord{"Grace", "", "555-0000", "", 0, {}, 10}}));
     if (std::string(base) == "a record without numbers")
       h.dir.write("USERS.BBS", users_bbs({UserRecord{"Ada Lovelace", "", "", "", 0, {}, 10}}));
-    std::optional<RunEnd> end = end_of(h.door, [&] {
-      h.door.read_drop_file();
-      h.door.numbers_from_user_base();
+    std::optional<RunEnd> end = end_of(h.door(), [&] {
+      h.door().read_drop_file();
+      h.door().numbers_from_user_base();
     });
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, 0);
@@ -417,9 +418,9 @@ TEST(MissingNumbers, PlaceholderNumbersAreNoNumbers) {
   sim::DoorSys d;
   d.home_phone = d.data_phone = "123-456-7890";
   h.dir.write("DOOR.SYS", sim::door_sys(d));
-  const std::optional<RunEnd> end = end_of(h.door, [&] {
-    h.door.read_drop_file();
-    h.door.numbers_from_user_base();
+  const std::optional<RunEnd> end = end_of(h.door(), [&] {
+    h.door().read_drop_file();
+    h.door().numbers_from_user_base();
   });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::no_phone_number);

@@ -196,7 +196,7 @@ struct HostRun : CallbackWorld {
   HostRun(const char* file_name, std::string bytes)
       : HostRun(HostFiles{{file_name, std::move(bytes)}}) {}
   explicit HostRun(HostFiles written) : host_files(std::move(written)) {
-    door.command_runner = &runner;
+    setup().command_runner = &runner;
     caller_calls_in("1");
     caller_answers_at("555-1234");
     caller_types_the_password();
@@ -209,7 +209,7 @@ struct HostRun : CallbackWorld {
       std::filesystem::create_directories((dir / path).parent_path());
       dir.write(path, bytes);
     }
-    return door.run();
+    return door().run();
   }
   // Every host file but `changed` holds what the host wrote.
   void expect_untouched_but(const std::string& changed) const {
@@ -256,7 +256,7 @@ TEST(HostRuns, SynchronetDoor32SysGetsModUserDat) {
   d.level = "10";
   const std::string before = sim::door32_sys(d);
   HostRun w("DOOR32.SYS", before);
-  w.door.options.synchronet_host = true;
+  w.setup().options.synchronet_host = true;
   EXPECT_EQ(w.run_host(), 0);
   EXPECT_EQ(w.why(), EndReason::validated);
   EXPECT_EQ(w.dir.read("DOOR32.SYS"), before) << "the drop file itself is left alone";
@@ -289,7 +289,7 @@ TEST(HostRuns, WwivChainTxtRunsTheCommandWithTheUserNumber) {
     c.speed = "2400";
     HostRun w("CHAIN.TXT", sim::chain_txt(c));
     w.runner.status = status;
-    w.door.options.on_validated = "wwivutil users asv --user={user} --asv=2";
+    w.setup().options.on_validated = "wwivutil users asv --user={user} --asv=2";
     EXPECT_EQ(w.run_host(), 0);
     ASSERT_EQ(w.runner.runs.size(), 1u);
     EXPECT_EQ(w.runner.runs[0],
@@ -318,10 +318,10 @@ TEST(HostRuns, HostileNameIsOneWholeArgument) {
   const std::string hostile = "Ada \"$(touch x)\";'q'\nrm -rf /";
   CallbackWorld w;
   RecordingRunner runner;
-  w.door.command_runner = &runner;
+  w.setup().command_runner = &runner;
   w.node.drop.user.name = hostile;
   w.node.users.clear();
-  w.door.options.on_validated = "/usr/bin/bbs-upgrade --name {name} --level={level}";
+  w.setup().options.on_validated = "/usr/bin/bbs-upgrade --name {name} --level={level}";
   w.caller_calls_in("1");
   w.caller_answers_at("555-1234");
   w.caller_types_the_password();
@@ -339,8 +339,8 @@ TEST(HostRuns, EnigmaDoorSysTakesTheNumbersFromTheUserBaseAndRunsOputil) {
   sim::HostCaller ada;
   const std::string before = sim::enigma_door_sys(ada);
   HostRun w("DOOR.SYS", before);
-  w.door.options.user_base = "callers.bbs";
-  w.door.options.on_validated = "/enigma-bbs/oputil.js user group {user} +validated";
+  w.setup().options.user_base = "callers.bbs";
+  w.setup().options.on_validated = "/enigma-bbs/oputil.js user group {user} +validated";
   w.node_users_bbs = false;
   w.host_files.push_back({"callers.bbs", [] {
                             const auto bytes = sim::users_bbs(
@@ -411,8 +411,8 @@ TEST(HostRuns, HostsWithoutAWayBackRunTheCommand) {
   for (const NoWayBackHost& h : no_way_back_hosts()) {
     SCOPED_TRACE(h.what);
     HostRun w(h.files);
-    if (!h.drop_folder.empty()) w.door.options.drop_file = w.dir / h.drop_folder;
-    w.door.options.on_validated = h.command;
+    if (!h.drop_folder.empty()) w.setup().options.drop_file = w.dir / h.drop_folder;
+    w.setup().options.on_validated = h.command;
     EXPECT_EQ(w.run_host(), 0);
     EXPECT_EQ(w.why(), EndReason::validated);
     ASSERT_EQ(w.runner.runs.size(), 1u);

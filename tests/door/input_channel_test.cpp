@@ -30,12 +30,12 @@ class Timer : public ::testing::TestWithParam<TimerCase> {};
 TEST_P(Timer, MinutesLeftFromLoginAndLimit) {
   const TimerCase& c = GetParam();
   Remote h(VirtualClock::at(2026, 12, 23, c.now_h, c.now_m, c.now_s));
-  h.door.log_hour = static_cast<std::int16_t>(c.log_h);
-  h.door.log_min = static_cast<std::int16_t>(c.log_m);
-  h.door.limit_hour = static_cast<std::int16_t>(c.limit / 60);
-  h.door.limit_min = static_cast<std::int16_t>(c.limit % 60);
-  h.door.caller_now().update_time_left();
-  EXPECT_EQ(h.door.caller_now().time_left(), c.expected);
+  h.setup().caller.log_hour = static_cast<std::int16_t>(c.log_h);
+  h.setup().caller.log_min = static_cast<std::int16_t>(c.log_m);
+  h.setup().caller.limit_hour = static_cast<std::int16_t>(c.limit / 60);
+  h.setup().caller.limit_min = static_cast<std::int16_t>(c.limit % 60);
+  h.door().caller_now().update_time_left();
+  EXPECT_EQ(h.door().caller_now().time_left(), c.expected);
 }
 // clang-format off: one case a row
 INSTANTIATE_TEST_SUITE_P(Cases, Timer,
@@ -101,23 +101,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Timer,
 
 TEST(TimerLocal, LocalCallerAlwaysHas35Minutes) {
   Remote h;
-  h.door.baud = 0;
-  h.door.log_hour = 3;  // whatever the drop file said
-  h.door.caller_now().update_time_left();
-  EXPECT_EQ(h.door.caller_now().time_left(), 35);
+  h.setup().caller.baud = 0;
+  h.setup().caller.log_hour = 3;  // whatever the drop file said
+  h.door().caller_now().update_time_left();
+  EXPECT_EQ(h.door().caller_now().time_left(), 35);
 }
 
 // --- read_key, local caller
 
 TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
   Remote h;
-  h.door.baud = 0;
+  h.setup().caller.baud = 0;
   h.line->set_carrier_at(false);  // no carrier: not looked at for a local caller
   h.keyboard.type("x", 10 * 60 * 1000);
   std::uint8_t key = 0;
-  EXPECT_EQ(h.call([&] { key = h.door.caller_now().read_key(); }), std::nullopt);
+  EXPECT_EQ(h.call([&] { key = h.door().caller_now().read_key(); }), std::nullopt);
   EXPECT_EQ(key, 'x');
-  EXPECT_EQ(h.door.caller_now().time_left(), 35);
+  EXPECT_EQ(h.door().caller_now().time_left(), 35);
   EXPECT_EQ(h.clock.now_ms(), 10 * 60 * 1000);
   EXPECT_EQ(h.screen.cell(1, 1).ch, 'x');
   EXPECT_EQ(h.line->sent(), "");  // neither echo nor warning to the line
@@ -125,19 +125,19 @@ TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
 
 TEST(IModuleLocal, ExtendedKeyGivesZeroThenItsScanCode) {
   Remote h;
-  h.door.baud = 0;
+  h.setup().caller.baud = 0;
   h.keyboard.press(Key::ext(scan::F1));
   h.keyboard.type(";");
-  EXPECT_EQ(h.door.caller_now().read_key(), 0);
-  EXPECT_EQ(h.door.caller_now().read_key(), scan::F1);
-  EXPECT_EQ(h.door.caller_now().read_key(), ';');
+  EXPECT_EQ(h.door().caller_now().read_key(), 0);
+  EXPECT_EQ(h.door().caller_now().read_key(), scan::F1);
+  EXPECT_EQ(h.door().caller_now().read_key(), ';');
 }
 
 TEST(IModuleLocal, EscRunsTheFarewell) {
   Remote h;
-  h.door.baud = 0;
+  h.setup().caller.baud = 0;
   h.keyboard.press(Key::ch(kEsc), 500);
-  EXPECT_EQ(h.call([&] { h.door.caller_now().read_key(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   EXPECT_EQ(h.screen.cell(1, 1).ch, kEsc);  // echoed like any local key
   EXPECT_EQ(h.clock.now_ms(), 500);
 }
@@ -148,8 +148,7 @@ TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
   Screen screen;
   NoKeyboard keyboard;
   StringStdOut out;
-  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
-  door.baud = 0;
+  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});  // a local caller
   EXPECT_EQ(exit_code_of(door, [&] { door.caller_now().read_key(); }), 0);
   EXPECT_EQ(clock.now_ms(), 0);
 }
@@ -178,8 +177,7 @@ TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
   Screen screen;
   VanishingKeyboard keyboard(clock, 5000);
   StringStdOut out;
-  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
-  door.baud = 0;
+  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});  // a local caller
   EXPECT_EQ(exit_code_of(door, [&] { door.caller_now().read_key(); }), 0);
   EXPECT_EQ(clock.now_ms(), 5000);
   EXPECT_NE(screen.text(1, 1, 80, 25).find("No local keyboard"), std::string::npos);
@@ -191,7 +189,7 @@ TEST(IModuleRemote, KeyFromTheCallerIsNotEchoed) {
   Remote h;
   h.line->deliver("1", 1234);
   std::uint8_t key = 0;
-  EXPECT_EQ(h.call([&] { key = h.door.caller_now().read_key(); }), std::nullopt);
+  EXPECT_EQ(h.call([&] { key = h.door().caller_now().read_key(); }), std::nullopt);
   EXPECT_EQ(key, '1');
   EXPECT_EQ(h.clock.now_ms(), 1234);
   EXPECT_EQ(h.line->sent(), "");
@@ -202,14 +200,14 @@ TEST(IModuleRemote, ReceivedFFIsSkipped) {
   Remote h;
   h.line->deliver("\xFF", 100);
   h.line->deliver("Y", 200);
-  EXPECT_EQ(h.door.caller_now().read_key(), 'Y');
+  EXPECT_EQ(h.door().caller_now().read_key(), 'Y');
   EXPECT_EQ(h.clock.now_ms(), 200);
 }
 
 TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
   Remote h;
   h.keyboard.type("2", 300);
-  EXPECT_EQ(h.door.caller_now().read_key(), '2');
+  EXPECT_EQ(h.door().caller_now().read_key(), '2');
   EXPECT_EQ(h.screen.cell(1, 1).ch, '2');
   EXPECT_EQ(h.line->sent(), "");
 }
@@ -217,17 +215,17 @@ TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
 TEST(IModuleRemote, LocalEscRunsTheFarewell) {
   Remote h;
   h.keyboard.press(Key::ch(kEsc), 700);
-  EXPECT_EQ(h.call([&] { h.door.caller_now().read_key(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 700);
   EXPECT_EQ(h.screen_text().find("CARRIER LOST"), std::string::npos);
 }
 
 TEST(IModuleRemote, TimeUsedUpBeforeTheFirstKeyEndsAtOnce) {
   Remote h;
-  h.door.log_hour = 19;  // logged in at 19:00 with an hour: nothing left at 20:00
+  h.setup().caller.log_hour = 19;  // logged in at 19:00 with an hour: nothing left at 20:00
   h.line->deliver("1");
-  EXPECT_EQ(h.call([&] { h.door.caller_now().read_key(); }), 0);
-  EXPECT_EQ(h.door.caller_now().time_left(), 0);
+  EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
+  EXPECT_EQ(h.door().caller_now().time_left(), 0);
   EXPECT_EQ(h.clock.now_ms(), kStart);
   EXPECT_EQ(h.line->sent(), "");
   EXPECT_EQ(h.screen_text().find("CARRIER LOST"), std::string::npos);
@@ -236,16 +234,16 @@ TEST(IModuleRemote, TimeUsedUpBeforeTheFirstKeyEndsAtOnce) {
 
 TEST(IModuleRemote, TimeRunningOutDuringTheWaitEnds) {
   Remote h(VirtualClock::at(2026, 12, 22, 20, 0, 40));
-  h.door.limit_hour = 0;
-  h.door.limit_min = 1;  // one minute left until 20:01
-  EXPECT_EQ(h.call([&] { h.door.caller_now().read_key(); }), 0);
+  h.setup().caller.limit_hour = 0;
+  h.setup().caller.limit_min = 1;  // one minute left until 20:01
+  EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 20000);
   EXPECT_EQ(h.line->sent(), "");
 }
 
 TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
   Remote h(VirtualClock::at(2026, 12, 22, 20, 0, 30));
-  EXPECT_EQ(h.call([&] { h.door.caller_now().read_key(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   // 20:01:00 first change, 20:02:00 warning, 20:03:00 end.
   EXPECT_EQ(h.clock.now_ms(), 150000);
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
@@ -258,11 +256,11 @@ TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
 TEST(IModuleRemote, KeyAfterTheWarningIsTakenAndTheNextWaitStartsAfresh) {
   Remote h;
   h.line->deliver("3", 150000);  // 20:02:30, after the warning
-  EXPECT_EQ(h.door.caller_now().read_key(), '3');
+  EXPECT_EQ(h.door().caller_now().read_key(), '3');
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
   h.line->clear_sent();
   h.line->deliver("4", 100000);  // 20:04:10: two minute changes, one warning, no end
-  EXPECT_EQ(h.door.caller_now().read_key(), '4');
+  EXPECT_EQ(h.door().caller_now().read_key(), '4');
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
 }
 
@@ -270,7 +268,7 @@ TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
   Remote h;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
-  EXPECT_EQ(h.call([&] { h.door.caller_now().read_key(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 5000);
   EXPECT_NE(h.screen_text().find("CARRIER LOST"), std::string::npos);
   EXPECT_EQ(h.line->sent(), "");
@@ -279,44 +277,44 @@ TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
 
 TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
   Remote h;
-  h.door.callback_mode = true;
+  h.door().callback_mode = true;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
   std::uint8_t key = 0;
-  EXPECT_EQ(h.call([&] { key = h.door.caller_now().read_key(); }), std::nullopt);
+  EXPECT_EQ(h.call([&] { key = h.door().caller_now().read_key(); }), std::nullopt);
   EXPECT_EQ(key, '1');
   EXPECT_EQ(h.clock.now_ms(), 9000);
 }
 
 TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
   Remote h;
-  h.door.callback_mode = true;
+  h.door().callback_mode = true;
   h.line->set_carrier_at(false, 1000);
-  EXPECT_EQ(h.call([&] { h.door.caller_now().read_key(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 180000);
   EXPECT_NE(h.screen_text().find("CARRIER LOST"), std::string::npos);
 }
 
 TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
   Remote h;
-  h.door.outdial_connected_at = h.clock.time();
-  const std::int64_t started = h.door.outdial_connected_at;
+  h.door().outdial_connected_at = h.clock.time();
+  const std::int64_t started = h.door().outdial_connected_at;
   h.line->deliver("1", 70000);
-  EXPECT_EQ(h.call([&] { h.door.caller_now().read_key(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   // "More than 65": the log-off starts at the first whole second past.
   EXPECT_TRUE(h.line->journal(true).starts_with(
       "66000 discard\n66000 send @\r\n\n69500 discard\n69500 send D\r\n\n"))
       << h.line->journal(true);
-  EXPECT_EQ(h.door.outdial_checked_at, started + 66);
-  EXPECT_EQ(h.door.outdial_connected_at, 0);  // logged off
+  EXPECT_EQ(h.door().outdial_checked_at, started + 66);
+  EXPECT_EQ(h.door().outdial_connected_at, 0);  // logged off
 }
 
 TEST(IModuleRemote, OutdialCallKeyWithinTheLimit) {
   Remote h;
-  h.door.outdial_connected_at = h.clock.time() - 60;
+  h.door().outdial_connected_at = h.clock.time() - 60;
   h.line->deliver("K", 5900);
-  EXPECT_EQ(h.door.caller_now().read_key(), 'K');
-  EXPECT_EQ(h.door.outdial_checked_at, h.door.outdial_connected_at + 65);
+  EXPECT_EQ(h.door().caller_now().read_key(), 'K');
+  EXPECT_EQ(h.door().outdial_checked_at, h.door().outdial_connected_at + 65);
 }
 
 TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
@@ -327,11 +325,12 @@ TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
   StringStdOut out;
   auto sim = std::make_unique<SimLine>(clock);
   SimLine* line = sim.get();
-  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()});
+  DoorSetup remote;
+  remote.caller.baud = 9600;
+  remote.caller.log_hour = 20;
+  remote.caller.limit_hour = 1;
+  Door door(Platform{screen, keyboard, clock, out, nullptr, dir.path()}, remote);
   door.use_line(std::move(sim));
-  door.baud = 9600;
-  door.log_hour = 20;
-  door.limit_hour = 1;
   line->deliver("z", 42000);
   EXPECT_EQ(door.caller_now().read_key(), 'z');
   EXPECT_EQ(clock.now_ms(), 42000);
@@ -352,11 +351,11 @@ class StringIn : public ::testing::TestWithParam<LineCase> {};
 TEST_P(StringIn, CollectsOneAnswerLine) {
   Remote h;
   h.line->deliver(GetParam().arriving, 20);
-  EXPECT_EQ(h.call([&] { h.door.modem().read_modem_answer(); }), std::nullopt);
-  EXPECT_EQ(std::string(h.door.modem().last_answer()), GetParam().expected);
+  EXPECT_EQ(h.call([&] { h.door().modem().read_modem_answer(); }), std::nullopt);
+  EXPECT_EQ(std::string(h.door().modem().last_answer()), GetParam().expected);
   EXPECT_EQ(h.line->purges(), 1);
   EXPECT_EQ(h.clock.now_ms(), 20 + 250);  // the settling pause before the purge
-  EXPECT_LE(h.door.modem().last_answer().size(), 199u);
+  EXPECT_LE(h.door().modem().last_answer().size(), 199u);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringIn,
@@ -372,13 +371,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StringIn, ShowsTheLineLocally) {
   Remote h;
   h.line->deliver("\r\nOK\r\n");
-  h.door.modem().read_modem_answer();
+  h.door().modem().read_modem_answer();
   EXPECT_EQ(h.screen.row_text(2).substr(0, 3), "OK ");
 }
 
 TEST(StringIn, NoAnswerWithinSixtySecondsIsLogged) {
   Remote h;
-  EXPECT_EQ(h.call([&] { h.door.modem().read_modem_answer(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().modem().read_modem_answer(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
 }
@@ -388,15 +387,15 @@ TEST(StringIn, TheWholeAnswerHasSixtySeconds) {
   Remote h;
   h.line->deliver("\r", 59000);
   h.line->deliver("O", 118000);
-  EXPECT_EQ(h.call([&] { h.door.modem().read_modem_answer(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().modem().read_modem_answer(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
 
   Remote in_time;  // the closing CR just inside the sixty seconds
   in_time.line->deliver("\r", 59000);
   in_time.line->deliver("OK\r", 59999);
-  in_time.door.modem().read_modem_answer();
-  EXPECT_EQ(std::string(in_time.door.modem().last_answer()), "OK\r");
+  in_time.door().modem().read_modem_answer();
+  EXPECT_EQ(std::string(in_time.door().modem().last_answer()), "OK\r");
   EXPECT_FALSE(in_time.dir.exists("door.log"));
 }
 
@@ -408,7 +407,7 @@ TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
     for (std::int64_t t = 1; t <= 100000; t += gap > 0 ? gap : 100000)
       h.line->deliver(gap > 0 ? std::string(1, '\0') : std::string(100000, '\0'), t);
     h.line->deliver("\rOK\r", 100001);
-    EXPECT_EQ(h.call([&] { h.door.modem().read_modem_answer(); }), 0) << gap;
+    EXPECT_EQ(h.call([&] { h.door().modem().read_modem_answer(); }), 0) << gap;
     EXPECT_EQ(h.clock.now_ms(), 60000) << gap;
     EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
   }
@@ -416,31 +415,31 @@ TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
 
 TEST(StringIn, OutdialClockEndsTheWait) {
   Remote h;
-  h.door.outdial_connected_at = h.clock.time();
-  EXPECT_EQ(exit_code_of([&] { h.door.modem().read_modem_answer(); }), 0);
+  h.door().outdial_connected_at = h.clock.time();
+  EXPECT_EQ(exit_code_of([&] { h.door().modem().read_modem_answer(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);  // the modem's limit comes first ...
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
   Remote late;
-  late.door.outdial_connected_at = late.clock.time() - 30;  // ... unless the call is older
+  late.door().outdial_connected_at = late.clock.time() - 30;  // ... unless the call is older
   late.line->deliver("\r\nRING\r\n", 20000);
-  late.door.modem().read_modem_answer();
-  EXPECT_EQ(std::string(late.door.modem().last_answer()), "\nRING\r");
+  late.door().modem().read_modem_answer();
+  EXPECT_EQ(std::string(late.door().modem().last_answer()), "\nRING\r");
   late.line->clear_sent();
-  EXPECT_EQ(late.call([&] { late.door.modem().read_modem_answer(); }), 0);
+  EXPECT_EQ(late.call([&] { late.door().modem().read_modem_answer(); }), 0);
   EXPECT_TRUE(late.line->journal(true).starts_with("36000 discard\n36000 send @\r\n"))
       << late.line->journal(true);
-  EXPECT_EQ(late.door.outdial_connected_at, 0);
+  EXPECT_EQ(late.door().outdial_connected_at, 0);
 }
 
 // --- read_network_reply
 
 TEST(LongLineIn, SendsThenCollectsUntilSilence) {
   Remote h;
-  h.door.ansi_mode = true;
-  h.door.caller_now().colour_prefix(31);
+  h.setup().caller.ansi = true;
+  h.door().caller_now().colour_prefix(31);
   h.line->deliver("TERM", 100);
   h.line->deliver("INAL=", 3500);  // 3.4 s after the last byte: still the same reply
-  const std::string reply(h.door.modem().read_network_reply("D\r\n"));
+  const std::string reply(h.door().modem().read_network_reply("D\r\n"));
   EXPECT_EQ(h.line->sent(), "D\r\n");
   EXPECT_EQ(reply, "TERMINAL=");
   EXPECT_EQ(h.clock.now_ms(), 7000);
@@ -448,7 +447,7 @@ TEST(LongLineIn, SendsThenCollectsUntilSilence) {
 
 TEST(LongLineIn, NothingGivesAnEmptyLineAfterThreeAndAHalfSeconds) {
   Remote h;
-  EXPECT_EQ(h.door.modem().read_network_reply("@\r\n"), "");
+  EXPECT_EQ(h.door().modem().read_network_reply("@\r\n"), "");
   EXPECT_EQ(h.clock.now_ms(), 3500);
 }
 
@@ -457,7 +456,7 @@ TEST(LongLineIn, Burst300KeepsTheFirst198AndEchoesThem) {
   std::string burst;
   for (int n = 0; n < 300; ++n) burst.push_back(static_cast<char>('a' + n % 26));
   h.line->deliver(burst, 10);
-  EXPECT_EQ(h.door.modem().read_network_reply("x"), burst.substr(0, 198));
+  EXPECT_EQ(h.door().modem().read_network_reply("x"), burst.substr(0, 198));
   std::string screen;
   for (int y = 1; y <= 25; ++y) screen += h.screen.row_text(y);
   EXPECT_EQ(screen.substr(0, 1 + 198), "x" + burst.substr(0, 198));
@@ -470,7 +469,7 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
                               "a\0b",
                               6),
                   1);  // after the line is sent: what came before it is dropped
-  const std::string_view reply = h.door.modem().read_network_reply("");
+  const std::string_view reply = h.door().modem().read_network_reply("");
   EXPECT_EQ(std::string(reply), std::string("\r\n\xFF"
                                             "a\0b",
                                             6))
@@ -479,9 +478,9 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
 
 TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
   Remote h;
-  h.door.caller_now().set_local_echo(false);
+  h.door().caller_now().set_local_echo(false);
   h.line->deliver("CONNECT", 50);
-  h.door.modem().read_network_reply("SECRET\r\n");
+  h.door().modem().read_network_reply("SECRET\r\n");
   EXPECT_EQ(h.line->sent(), "SECRET\r\n");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 8), "CONNECT ");
 }
@@ -499,12 +498,12 @@ TEST(LongLineIn, EchoMasksThePasswordAsTheLogDoes) {
                         Case{"SECRET", "=secret SECRETS SECRET", "=****** SECRETS ******"},
                         Case{"SECRET", "ILCHI SEC", "ILCHI ***"}}) {
     Remote h;
-    set_text(h.door.config.pcp_pass, c.secret);
-    h.door.caller_now().set_local_echo(false);
+    set_text(h.setup().config.pcp_pass, c.secret);
+    h.door().caller_now().set_local_echo(false);
     const std::string reply = c.reply;
     for (std::size_t i = 0; i < reply.size(); ++i)
       h.line->deliver(reply.substr(i, 1), 100 * static_cast<std::int64_t>(i + 1));
-    h.door.modem().read_network_reply("X\r\n");
+    h.door().modem().read_network_reply("X\r\n");
     EXPECT_EQ(h.screen.row_text(1).substr(0, reply.size()), c.shown) << c.reply;
     EXPECT_EQ(mask_secret(reply, c.secret), c.shown) << c.reply;
   }
@@ -523,8 +522,8 @@ TEST(Waits, LineThatKeepsSignallingDoesNotSpin) {
   Remote h;
   auto noisy = std::make_unique<SignallingLine>(h.clock);
   noisy->clock_now = [&] { return h.clock.now_ms(); };
-  h.door.use_line(std::move(noisy));
-  EXPECT_EQ(h.call([&] { h.door.modem().read_modem_answer(); }), 0);
+  h.door().use_line(std::move(noisy));
+  EXPECT_EQ(h.call([&] { h.door().modem().read_modem_answer(); }), 0);
   EXPECT_GE(h.clock.now_ms(), 60000);
   EXPECT_LE(h.clock.now_ms(), 60001);
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
@@ -535,7 +534,7 @@ TEST(Waits, LineThatKeepsSignallingDoesNotSpin) {
 TEST(PurgeIn, WaitsAQuarterSecondThenDiscards) {
   Remote h;
   h.line->deliver("late", 200);
-  h.door.caller_now().purge_input();
+  h.door().caller_now().purge_input();
   EXPECT_EQ(h.clock.now_ms(), 250);
   EXPECT_FALSE(h.line->data_waiting());
 }

@@ -36,13 +36,13 @@ TEST_P(LocalListTest, ClassesBothNumbers) {
   const auto& c = GetParam();
   DoorHarness h;
   h.dir.write("LOCAL.LST", c.list);
-  h.door.numbers[0].area = c.home.area;
-  h.door.numbers[0].pref = c.home.pref;
-  h.door.numbers[1].area = c.data.area;
-  h.door.numbers[1].pref = c.data.pref;
-  EXPECT_EQ(h.call([&] { h.door.judge_local_numbers(); }), std::nullopt);
-  EXPECT_EQ(h.door.number_class[0], c.want_home) << c.what;
-  EXPECT_EQ(h.door.number_class[1], c.want_data) << c.what;
+  h.setup().caller.numbers[0].area = c.home.area;
+  h.setup().caller.numbers[0].pref = c.home.pref;
+  h.setup().caller.numbers[1].area = c.data.area;
+  h.setup().caller.numbers[1].pref = c.data.pref;
+  EXPECT_EQ(h.call([&] { h.door().judge_local_numbers(); }), std::nullopt);
+  EXPECT_EQ(h.door().verdicts().number_class[0], c.want_home) << c.what;
+  EXPECT_EQ(h.door().verdicts().number_class[1], c.want_data) << c.what;
 }
 
 const std::string k79(79, 'x');
@@ -161,28 +161,28 @@ TEST(LocalList, StopsReadingOnceBothNumbersAreLocal) {
   DoorHarness h;
   FaultyFileOps second_block_fails;
   second_block_fails.fail(FileCall::read, 2);
-  h.door.files = &second_block_fails;
+  h.setup().files = &second_block_fails;
   h.dir.write("LOCAL.LST", "415\n555\n777\n" + std::string(100000, '9') + "\n");
-  h.door.numbers[0].pref = 555;
-  h.door.numbers[1].area = 415;
-  h.door.numbers[1].pref = 777;
-  EXPECT_EQ(h.call([&] { h.door.judge_local_numbers(); }), std::nullopt);
-  EXPECT_EQ(h.door.number_class[0], kLocal);
-  EXPECT_EQ(h.door.number_class[1], kLocal);
+  h.setup().caller.numbers[0].pref = 555;
+  h.setup().caller.numbers[1].area = 415;
+  h.setup().caller.numbers[1].pref = 777;
+  EXPECT_EQ(h.call([&] { h.door().judge_local_numbers(); }), std::nullopt);
+  EXPECT_EQ(h.door().verdicts().number_class[0], kLocal);
+  EXPECT_EQ(h.door().verdicts().number_class[1], kLocal);
 }
 
 TEST(LocalList, FoundWhateverTheCaseOfItsName) {
   DoorHarness h;
   h.dir.write("local.lst", "415\n555\n");
-  h.door.numbers[0].pref = 555;
-  h.door.numbers[1].pref = 1;
-  EXPECT_EQ(h.call([&] { h.door.judge_local_numbers(); }), std::nullopt);
-  EXPECT_EQ(h.door.number_class[0], kLocal);
+  h.setup().caller.numbers[0].pref = 555;
+  h.setup().caller.numbers[1].pref = 1;
+  EXPECT_EQ(h.call([&] { h.door().judge_local_numbers(); }), std::nullopt);
+  EXPECT_EQ(h.door().verdicts().number_class[0], kLocal);
 }
 
 TEST(LocalList, MissingListEndsTheRunWithCodeZeroOnStandardOutput) {
   DoorHarness h;
-  EXPECT_EQ(h.call([&] { h.door.judge_local_numbers(); }), 0);
+  EXPECT_EQ(h.call([&] { h.door().judge_local_numbers(); }), 0);
   EXPECT_EQ(h.out.text, "\n\nLOCAL.LST file not found, Aborting....\n");
   EXPECT_EQ(h.line->sent(), "");
 }

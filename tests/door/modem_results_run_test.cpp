@@ -37,7 +37,7 @@ TEST_P(ResultsRun, EndsAsTheModemSaid) {
   CallbackWorld w(VirtualClock::at(2026, 12, 22, 20, 5),
                   c.factory_modem ? HayesCore::Options{} : CallbackWorld::quiet_modem());
   w.line->set_carrier_signal(c.signal);
-  w.door.options.carrier = c.option;
+  w.setup().options.carrier = c.option;
   w.caller_calls_in("1");
   switch (c.far) {
     case ResultsCase::Far::answers:
@@ -98,7 +98,7 @@ TEST(ResultsRun, TheDialPauseOutwaitsAModemJustOnHook) {
   for (int pause : {3, 6}) {
     CallbackWorld w;
     w.world.modem().set_on_hook_recovery_ms(5000);
-    w.door.options.dial_pause_s = pause;
+    w.setup().options.dial_pause_s = pause;
     w.caller_calls_in("1");
     w.caller_answers_at("555-1234");
     w.caller_types_the_password();
@@ -121,7 +121,7 @@ TEST(ResultsRun, TheDialWaitCoversASlowAnswer) {
   for (int wait : {60, 90}) {
     CallbackWorld w;
     set_text(w.node.config.init_string, "ATE0V1X4&C1&D2S7=100");
-    w.door.options.dial_wait_s = wait;
+    w.setup().options.dial_wait_s = wait;
     w.caller_calls_in("1");
     w.caller_answers_at("555-1234", 12);
     w.caller_types_the_password();

@@ -15,17 +15,21 @@
 namespace rv::test {
 namespace {
 
-// A caller whose number 1 is `typed` and whose number 2 is not usable, split as the door
-// splits the drop file's numbers, then judged against the node's no-dial list.
+// A caller whose number 1 is `typed` and whose number 2 is `second` (by default not
+// usable), split as the door splits the drop file's numbers, then judged against the
+// node's no-dial list.
 struct Judged : RemoteCaller {
-  explicit Judged(const std::string& typed, const std::string* nodial_lst = nullptr) {
+  explicit Judged(const std::string& typed, const std::string* nodial_lst = nullptr,
+                  const std::string& second = "555-01", bool ansi = false,
+                  std::array<NumberClass, 2> classes = {}) {
     if (nodial_lst) dir.write("nodial.lst", *nodial_lst);
-    Door& d = door;
-    d.numbers[0] = split_number(typed);
-    d.numbers[1] = split_number("555-01");
-    d.no_dial_check();
+    setup().caller.numbers[0] = split_number(typed);
+    setup().caller.numbers[1] = split_number(second);
+    setup().caller.ansi = ansi;
+    setup().verdicts.number_class = classes;
+    door().no_dial_check();
   }
-  std::string entry() const { return std::string(text_of(door.no_dial[0])); }
+  std::string entry() const { return std::string(text_of(door().verdicts().no_dial[0])); }
 };
 
 struct Case {
@@ -77,7 +81,7 @@ TEST(NoDialCheck, NumbersThatAreNotUsableStayAsToday) {
     EXPECT_EQ(j.entry(), "") << typed;
     EXPECT_EQ(j.log(), "") << typed;
     j.line->deliver("Q", 10);
-    j.call([&] { j.door.select_number(); });
+    j.call([&] { j.door().select_number(); });
     EXPECT_TRUE(j.line->sent().starts_with(std::string("<1>  ") + typed +
                                            " Callback would be a neat trick.\n\r\n\r"))
         << j.line->sent();
@@ -275,11 +279,9 @@ std::string colour(int fg) {
 // The red row: the header as typed, the verdict of its own, and the number is not offered.
 TEST(NoDialVerdict, RedRowAndTheNumberIsNotOffered) {
   for (bool ansi : {true, false}) {
-    Judged j("911-1234");
-    Door& d = j.door;
-    d.ansi_mode = ansi;
-    d.number_class = {NumberClass::local, NumberClass::local};  // even a local call
-    d.numbers[1] = split_number("555-0199");
+    Judged j("911-1234", nullptr, "555-0199", ansi,
+             {NumberClass::local, NumberClass::local});  // even a local call
+    Door& d = j.door();
     j.line->deliver("2", 10);
     EXPECT_EQ(j.call([&] { d.select_number(); }), std::nullopt);
     auto c = [&](int fg) { return ansi ? colour(fg) : std::string(); };
@@ -287,13 +289,13 @@ TEST(NoDialVerdict, RedRowAndTheNumberIsNotOffered) {
                                   " is not a number the BBS will call.\n\r\n\r" + c(37) +
                                   "<2>  555-0199\n\r\n\r" + c(37) +
                                   "\r\n\rSelect number for callback? (2, Q to Quit)");
-    EXPECT_EQ(d.may_choose, (std::array<bool, 2>{false, true}));
-    EXPECT_EQ(d.chosen_number, 1);
+    EXPECT_EQ(d.verdicts().may_choose, (std::array<bool, 2>{false, true}));
+    EXPECT_EQ(d.verdicts().chosen_number, 1);
   }
   // Picking it anyway ends the run like any number not offered.
   Judged j("911-1234");
   j.line->deliver("1", 10);
-  auto end = end_of([&] { j.door.select_number(); });
+  auto end = end_of([&] { j.door().select_number(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::number_refused);
 }

@@ -181,7 +181,7 @@ TEST(NoDialRun, AListThatCannotBeReadLetsNoNumberThrough) {
          w.dir.write("NODIAL.LST", "911\r\n");
          auto ops = std::make_unique<FaultyFileOps>();
          ops->only_for("NODIAL.LST").fail(FileCall::read, 0, EIO);
-         w.door.files = ops.get();
+         w.setup().files = ops.get();
          w.files = std::move(ops);
        },
        "Input/output error"},
@@ -221,23 +221,22 @@ TEST(NoDialRun, AListThatCannotBeReadLetsNoNumberThrough) {
 struct AtTheDialStep : CallbackWorld {
   AtTheDialStep(const char* exchange, const char* last_four, std::int16_t area, NumberClass cls) {
     node.write_to(dir.path());
-    Door& d = door;
     attach_line();
-    d.config = node.config;
-    d.baud = 2400;
-    d.log_hour = 20;
-    d.limit_hour = 1;
+    setup().config = node.config;
+    setup().caller.baud = 2400;
+    setup().caller.log_hour = 20;
+    setup().caller.limit_hour = 1;
     const std::string typed =
         (area != 0 ? std::to_string(area) + "-" : std::string()) + exchange + "-" + last_four;
-    d.numbers[0] = split_number(typed);
-    d.number_class = {cls, NumberClass::long_distance};
-    d.may_choose = {true, false};
-    d.chosen_number = 0;
+    setup().caller.numbers[0] = split_number(typed);
+    setup().verdicts.number_class = {cls, NumberClass::long_distance};
+    setup().verdicts.may_choose = {true, false};
+    setup().verdicts.chosen_number = 0;
     caller.on("ERROR", "", 0);  // nothing: she just goes when DTR drops
     world.modem().start_connected(caller, 2400);
   }
   std::optional<RunEnd> dial() {
-    return end_of(door, [&] { door.callback(); });
+    return end_of(door(), [&] { door().callback(); });
   }
 };
 
@@ -267,7 +266,7 @@ TEST(NoDialGuard, LongDistanceDialLinesAreCheckedWithTheirOneAndAreaCode) {
   };
   for (const auto& c : cases) {
     AtTheDialStep w(c.exchange, "1234", c.area, c.cls);
-    w.door.config.ld = 1;
+    w.setup().config.ld = 1;
     auto end = w.dial();
     ASSERT_TRUE(end);
     EXPECT_EQ(end->why, EndReason::dial_line_on_no_dial_list);
@@ -309,13 +308,13 @@ TEST(NoDialGuard, AListThatCannotBeReadSendsNoDialLine) {
 // off the network.
 TEST(NoDialGuard, TheOutdialsDialLineIsNeverSent) {
   AtTheDialStep w("911", "1234", 312, NumberClass::pc_pursuit);
-  Door& d = w.door;
+  DoorSetup& d = w.setup();
   d.config.pcp = 1;
   set_text(d.config.in_dial, "555-0000");
   set_text(d.config.pcp_account, "ACCT");
   set_text(d.config.pcp_pass, "SECRET");
-  set_text(d.pcp_node[0], "C ILCHI/24,ACCT");
-  set_text(d.pcp_prefix[0], "ATDT9,");
+  set_text(d.verdicts.pcp_node[0], "C ILCHI/24,ACCT");
+  set_text(d.verdicts.pcp_prefix[0], "ATDT9,");
   PcpNetwork& pcp = w.world.add_pcp("555-0000", "ACCT", "SECRET");
   pcp.add_node("ILCHI");
   auto end = w.dial();

@@ -65,6 +65,7 @@ struct Node {
   sim::NodeFiles files = sim::NodeFiles::sample();
   PortDevice device{"/dev/null", "RELLAVOX_COM1", true};
   long door_parent = 1;
+  DoorOptions options;  // the run's options the check is given
   std::vector<CheckLine> raw;
 
   std::vector<std::string> check() {
@@ -75,6 +76,7 @@ struct Node {
     setup.door_parent = door_parent;
     setup.proc_root = system / "proc";
     setup.sys_root = system / "sys";
+    setup.run_options = options;
     raw = check_node(setup).lines;
     std::vector<std::string> out;
     for (const CheckLine& l : raw) out.push_back(placeholders(check_line_text(l)));
@@ -529,6 +531,51 @@ TEST(NodeCheck, ADirectoryThatIsNotThereIsOneProblem) {
   EXPECT_EQ(check_line_text(report.lines[0]),
             "problem: /nonexistent/node1: not a directory that can be read: there is no node to "
             "check");
+}
+
+// A caller on a telnet connection: no COM port is looked at. Without a dial line the run's
+// refusal is the problem; with one, the dial line's device is checked as the port's is.
+TEST(NodeCheck, ATelnetCallersLinesAreTheSocketAndTheDialLine) {
+  auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  auto mentions_com_port = [](const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("COM Port 1") != std::string::npos;
+    });
+  };
+  Node alone;
+  alone.files = sim::NodeFiles::telnet_sample();
+  alone.files.write_to(alone.dir.path());
+  const std::vector<std::string> refused = alone.check();
+  EXPECT_TRUE(has(refused,
+                  "problem: {DIR}/DOOR32.SYS: DOOR32.SYS says the caller is on a telnet "
+                  "connection (comm type 2), where no modem can call back: name the door's own "
+                  "modem with --dial PORT or RELLAVOX_DIAL (a device such as /dev/ttyUSB0, or "
+                  "rfc2217://HOST:PORT), and the door calls the caller back on it"))
+      << testing::PrintToString(refused);
+  EXPECT_FALSE(mentions_com_port(refused));
+
+  Node dialing;
+  dialing.files = sim::NodeFiles::telnet_sample();
+  dialing.files.write_to(dialing.dir.path());
+  dialing.options.dial_line = "/dev/null";  // the fixture's serial device
+  const std::vector<std::string> lines = dialing.check();
+  EXPECT_TRUE(has(lines,
+                  "note: {DIR}/RELLAVOX.CFG: the caller stays on the telnet connection (socket 7) "
+                  "(never hung up); callbacks go out on the dial line /dev/null (from --dial)"))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines,
+                  "note: {DIR}/RELLAVOX.CFG: The dial line is /dev/null (from --dial): there, and "
+                  "this account may open it for reading and writing"))
+      << testing::PrintToString(lines);
+  EXPECT_FALSE(mentions_com_port(lines));
+
+  dialing.options.dial_line = "/nonexistent/ttyUSB1";
+  EXPECT_TRUE(has(dialing.check(),
+                  "problem: {DIR}/RELLAVOX.CFG: The dial line is /nonexistent/ttyUSB1 (from "
+                  "--dial), which is missing: No such file or directory"))
+      << testing::PrintToString(dialing.check());
 }
 
 }  // namespace

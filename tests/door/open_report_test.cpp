@@ -24,15 +24,15 @@ struct NodeFileCase {
 
 const std::vector<NodeFileCase>& cases() {
   static const std::vector<NodeFileCase> all = {
-      {"RELLAVOX.CFG", [](DoorHarness& h) { h.door.run(); }, "NO CONFIGURATION FILE !!!!!!",
+      {"RELLAVOX.CFG", [](DoorHarness& h) { h.door().run(); }, "NO CONFIGURATION FILE !!!!!!",
        "; make one with rellset in that directory"},
-      {"EXITINFO.BBS", [](DoorHarness& h) { h.call([&] { h.door.read_drop_file(); }); },
+      {"EXITINFO.BBS", [](DoorHarness& h) { h.call([&] { h.door().read_drop_file(); }); },
        "EXITINFO.BBS file not found, Aborting....",
        "; the door reads it and writes the caller's level and flags back",
        "EXITINFO.BBS, DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, DORINFOn.DEF or CHAIN.TXT"},
-      {"USERS.BBS", [](DoorHarness& h) { h.call([&] { h.door.dup_check(); }); },
+      {"USERS.BBS", [](DoorHarness& h) { h.call([&] { h.door().dup_check(); }); },
        "USERS.BBS file not found, Aborting....", ""},
-      {"LOCAL.LST", [](DoorHarness& h) { h.call([&] { h.door.judge_local_numbers(); }); },
+      {"LOCAL.LST", [](DoorHarness& h) { h.call([&] { h.door().judge_local_numbers(); }); },
        "LOCAL.LST file not found, Aborting....", ""},
   };
   return all;
@@ -80,7 +80,7 @@ TEST(OpenReport, UnreadableFileSaysPermissionDenied) {
 TEST(OpenReport, DropFileThatIsADirectoryIsNamedWithTheReason) {
   DoorHarness h;
   std::filesystem::create_directory(h.dir / "EXITINFO.BBS");
-  h.call([&] { h.door.read_drop_file(); });
+  h.call([&] { h.door().read_drop_file(); });
   EXPECT_EQ(h.out.text, "\n\nEXITINFO.BBS file not found, Aborting....\n");
   EXPECT_EQ(h.out.reports, "rellavox: cannot open " + dir_of(h) +
                                "/EXITINFO.BBS: Is a directory; the door reads it and writes the "
@@ -90,7 +90,7 @@ TEST(OpenReport, DropFileThatIsADirectoryIsNamedWithTheReason) {
 TEST(OpenReport, DoorThatFindsItsFilesReportsNothing) {
   DoorHarness h;
   h.write_config(DoorHarness::complete_config());
-  h.call([&] { h.door.start_up(); });
+  h.call([&] { h.door().start_up(); });
   EXPECT_EQ(h.out.reports, "");
 }
 
@@ -102,7 +102,7 @@ TEST(OpenReport, AConfigurationWithoutItsModemStringsSaysWhatItStillNeeds) {
   set_text(c.hang_string, "");
   set_text(c.off_string, "");
   h.write_config(c);
-  EXPECT_EQ(h.call([&] { h.door.start_up(); }), std::nullopt) << "the run goes on";
+  EXPECT_EQ(h.call([&] { h.door().start_up(); }), std::nullopt) << "the run goes on";
   const std::string needs =
       "RELLAVOX.CFG still needs Hangup String and Off Hook String: set them with rellset "
       "(rellavox --check tells more)";
@@ -114,7 +114,7 @@ TEST(OpenReport, AConfigurationWithoutItsModemStringsSaysWhatItStillNeeds) {
 TEST(OpenReport, ABlankConfigurationNamesThePortAndEveryModemString) {
   DoorHarness h;
   h.write_config(DoorConfig{});
-  EXPECT_EQ(h.door.run(), 4) << "port 0 ends the run as before";
+  EXPECT_EQ(h.door().run(), 4) << "port 0 ends the run as before";
   EXPECT_EQ(h.out.reports,
             "rellavox: RELLAVOX.CFG still needs COM Port, Initialization String, Hangup String, "
             "Dialing Prefix and Off Hook String: set them with rellset (rellavox --check tells "

@@ -12,8 +12,8 @@ namespace {
 
 struct Remote : RemoteCaller {
   std::optional<int> send(const char* text, const char* prefix = "") {
-    door.caller_now().set_colour_prefix(prefix);
-    return call([&] { door.caller_now().send(text); });
+    door().caller_now().set_colour_prefix(prefix);
+    return call([&] { door().caller_now().send(text); });
   }
 };
 
@@ -29,7 +29,7 @@ TEST(ElineOut, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
 
 TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
   Remote h;
-  h.door.ansi_mode = true;
+  h.setup().caller.ansi = true;
   EXPECT_EQ(h.send("Hi", "\033[1m\033[34m\033[40m"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "\033[1m\033[34m\033[40mHi");
   EXPECT_EQ(h.screen.row_text(1).substr(0, 3), "Hi ");
@@ -46,7 +46,7 @@ TEST(ElineOut, EmptyLineSendsNothing) {
 
 TEST(ElineOut, NoDisplaySendsWithoutEcho) {
   Remote h;
-  h.door.caller_now().set_local_echo(false);
+  h.door().caller_now().set_local_echo(false);
   EXPECT_EQ(h.send("secret\r\n"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "secret\r\n");
   EXPECT_EQ(h.screen.row_text(1), std::string(80, ' '));
@@ -54,8 +54,8 @@ TEST(ElineOut, NoDisplaySendsWithoutEcho) {
 
 TEST(ElineOut, LocalCallerOnlySeesTheScreen) {
   Remote h;
-  h.door.baud = 0;
-  h.door.ansi_mode = true;
+  h.setup().caller.baud = 0;
+  h.setup().caller.ansi = true;
   h.line->set_carrier_at(false);
   h.line->stall_transmit(std::nullopt);
   EXPECT_EQ(h.send("local", "\033[1m\033[32m\033[40m"), std::nullopt);
@@ -134,7 +134,7 @@ TEST(OModule, TextNotYetHandedOverIsDroppedWhenTheCarrierIsLost) {
 
 TEST(OModule, CarrierLostInCallbackModeIsTolerated) {
   Remote h;
-  h.door.callback_mode = true;
+  h.door().callback_mode = true;
   h.line->set_carrier_at(false);
   EXPECT_EQ(h.send("ATDT5551234\r"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "ATDT5551234\r");
@@ -156,16 +156,16 @@ class AnsiMirror : public ::testing::TestWithParam<MirrorCase> {};
 TEST_P(AnsiMirror, SetsTheLocalColours) {
   const MirrorCase& c = GetParam();
   Remote h;
-  h.door.ansi_mode = true;
+  h.setup().caller.ansi = true;
   // The colours before, as earlier prefixes leave them.
   const std::map<int, const char*> to_before = {
       {7, ""}, {14, "\033[33m"}, {6, "\033[33m\033[0m"}, {3, "\033[36m\033[0m"}};
   ASSERT_EQ(c.back_before, 0);
   h.send("", to_before.at(c.fore_before));
-  ASSERT_EQ(h.door.caller_now().foreground_colour(), c.fore_before);
+  ASSERT_EQ(h.door().caller_now().foreground_colour(), c.fore_before);
   h.send("", c.prefix);
-  EXPECT_EQ(h.door.caller_now().foreground_colour(), c.fore);
-  EXPECT_EQ(h.door.caller_now().background_colour(), c.back);
+  EXPECT_EQ(h.door().caller_now().foreground_colour(), c.fore);
+  EXPECT_EQ(h.door().caller_now().background_colour(), c.back);
   EXPECT_EQ(h.screen.foreground(), c.screen_fg);
   EXPECT_EQ(h.screen.background(), c.screen_bg);
 }

@@ -29,20 +29,20 @@ std::tm tuesday(int hour, int minute) {
 struct PcpFixture {
   explicit PcpFixture(const std::string& list) {
     h.dir.write("PCP.DAT", list);
-    set_text(h.door.config.pcp_account, "ACCT123");
-    h.door.start_time = tuesday(20, 0);
-    h.door.number_class = {NumberClass::long_distance, NumberClass::long_distance};
+    set_text(h.setup().config.pcp_account, "ACCT123");
+    h.setup().start_time = tuesday(20, 0);
+    h.setup().verdicts.number_class = {NumberClass::long_distance, NumberClass::long_distance};
   }
   void number(std::size_t n, const char* area, const char* exchange) {
-    set_text(h.door.numbers[n].area_code, area);
-    set_text(h.door.numbers[n].prefix, exchange);
-    h.door.numbers[n].good = true;
+    set_text(h.setup().caller.numbers[n].area_code, area);
+    set_text(h.setup().caller.numbers[n].prefix, exchange);
+    h.setup().caller.numbers[n].good = true;
   }
   void search() {
-    EXPECT_EQ(h.call([&] { h.door.pcp_search(); }), std::nullopt);
+    EXPECT_EQ(h.call([&] { h.door().pcp_search(); }), std::nullopt);
   }
-  std::string node(std::size_t n) const { return h.door.pcp_node[n].data(); }
-  std::string prefix(std::size_t n) const { return h.door.pcp_prefix[n].data(); }
+  std::string node(std::size_t n) const { return h.door().verdicts().pcp_node[n].data(); }
+  std::string prefix(std::size_t n) const { return h.door().verdicts().pcp_prefix[n].data(); }
   DoorHarness h;
 };
 
@@ -65,9 +65,9 @@ TEST(PcpSearch, FoundNumbersGetTheirGroupsNodeAndPrefix) {
   EXPECT_EQ(f.prefix(0), "ATDT9,");
   EXPECT_EQ(f.node(1), "C NYNYC/24,ACCT123");
   EXPECT_EQ(f.prefix(1), "ATDT8");
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::pc_pursuit);
-  EXPECT_EQ(f.h.door.number_class[1], NumberClass::pc_pursuit);
-  EXPECT_TRUE(f.h.door.pcp_window);
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door().verdicts().number_class[1], NumberClass::pc_pursuit);
+  EXPECT_TRUE(f.h.door().verdicts().pcp_window);
 }
 
 // The list is read once for both numbers: one open, no going back to its start, and the
@@ -75,7 +75,7 @@ TEST(PcpSearch, FoundNumbersGetTheirGroupsNodeAndPrefix) {
 TEST(PcpSearch, TheListIsReadOnceForBothNumbers) {
   PcpFixture f(kList);
   FaultyFileOps ops;
-  f.h.door.files = &ops;
+  f.h.setup().files = &ops;
   f.number(0, "415", "556");
   f.number(1, "212", "444");
   f.search();
@@ -85,7 +85,7 @@ TEST(PcpSearch, TheListIsReadOnceForBothNumbers) {
   EXPECT_EQ(f.node(0), "C CASFA/24,ACCT123");
   EXPECT_EQ(f.node(1), "C NYNYC/24,ACCT123");
   EXPECT_EQ(f.prefix(1), "ATDT8");
-  EXPECT_EQ(f.h.door.number_class[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door().verdicts().number_class[1], NumberClass::pc_pursuit);
 }
 
 // A node list that is there but cannot be read, or not to its end, takes the safe side: no
@@ -126,17 +126,17 @@ TEST(PcpSearch, AListThatCannotBeReadGivesNoPcPursuitAndSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PcpFixture f(kList);
-    set_text(f.h.door.config.log_file, "CB.LOG");
+    set_text(f.h.setup().config.log_file, "CB.LOG");
     FaultyFileOps ops;
-    f.h.door.files = &ops;
+    f.h.setup().files = &ops;
     c.setup(f, ops);
     f.number(0, "415", "556");
     f.number(1, "212", "444");
-    f.h.door.number_class = {NumberClass::long_distance, NumberClass::home_area_toll};
+    f.h.setup().verdicts.number_class = {NumberClass::long_distance, NumberClass::home_area_toll};
     f.search();
-    EXPECT_EQ(f.h.door.number_class[0], NumberClass::long_distance);
-    EXPECT_EQ(f.h.door.number_class[1], NumberClass::home_area_toll);
-    EXPECT_FALSE(f.h.door.pcp_window);
+    EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::long_distance);
+    EXPECT_EQ(f.h.door().verdicts().number_class[1], NumberClass::home_area_toll);
+    EXPECT_FALSE(f.h.door().verdicts().pcp_window);
     const std::string said = std::string("PCP.DAT cannot be read: ") + c.reason;
     std::string screen;
     for (int y = 1; y <= Screen::kRows; ++y) screen += f.h.screen.row_text(y);
@@ -149,11 +149,11 @@ TEST(PcpSearch, NumberNotFoundKeepsItsClassAndTheLastGroupOfTheFile) {
   PcpFixture f(kList);
   f.number(0, "415", "999");
   f.number(1, "212", "333");
-  f.h.door.number_class = {NumberClass::home_area_toll, NumberClass::long_distance};
+  f.h.setup().verdicts.number_class = {NumberClass::home_area_toll, NumberClass::long_distance};
   f.search();
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::home_area_toll);
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::home_area_toll);
   EXPECT_EQ(f.node(0), "C NYNYC/24,ACCT123");
-  EXPECT_EQ(f.h.door.number_class[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door().verdicts().number_class[1], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, NumberWithoutAreaCodeIsNeverFound) {
@@ -161,19 +161,19 @@ TEST(PcpSearch, NumberWithoutAreaCodeIsNeverFound) {
   f.number(0, "", "555");
   f.number(1, "", "555");
   f.search();
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::long_distance);
-  EXPECT_EQ(f.h.door.number_class[1], NumberClass::long_distance);
-  EXPECT_FALSE(f.h.door.pcp_window);
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door().verdicts().number_class[1], NumberClass::long_distance);
+  EXPECT_FALSE(f.h.door().verdicts().pcp_window);
 }
 
 TEST(PcpSearch, LocalNumberStaysLocalButIsStillFound) {
   PcpFixture f(kList);
   f.number(0, "415", "555");
   f.number(1, "", "");
-  f.h.door.number_class = {NumberClass::local, NumberClass::long_distance};
+  f.h.setup().verdicts.number_class = {NumberClass::local, NumberClass::long_distance};
   f.search();
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::local);
-  EXPECT_TRUE(f.h.door.pcp_window);
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::local);
+  EXPECT_TRUE(f.h.door().verdicts().pcp_window);
 }
 
 TEST(PcpSearch, WindowIsSetByAFoundNumberEvenWhenTheLastIsNotFound) {
@@ -181,8 +181,8 @@ TEST(PcpSearch, WindowIsSetByAFoundNumberEvenWhenTheLastIsNotFound) {
   f.number(0, "415", "555");
   f.number(1, "999", "555");
   f.search();
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::pc_pursuit);
-  EXPECT_TRUE(f.h.door.pcp_window);  // set when number 1 was found
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::pc_pursuit);
+  EXPECT_TRUE(f.h.door().verdicts().pcp_window);  // set when number 1 was found
 }
 
 TEST(PcpSearch, KeywordsInAnyCaseAndAnywhereInTheLine) {
@@ -234,8 +234,8 @@ TEST(PcpSearch, AreaCodeIsComparedAsTheLinesFirstWordExactly) {
   f.number(0, "415", "555");
   f.number(1, "041", "555");
   f.search();
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::long_distance);
-  EXPECT_EQ(f.h.door.number_class[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door().verdicts().number_class[1], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, NodeLinesAfterTheMatchDoNotChangeTheNode) {
@@ -250,7 +250,7 @@ TEST(PcpSearch, LastLineWithoutLineEndIsNotUsed) {
   PcpFixture f("NODE A\n415 555");
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::long_distance);
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::long_distance);
 }
 
 TEST(PcpSearch, LongLinesAreReadInPiecesOf79) {
@@ -259,19 +259,19 @@ TEST(PcpSearch, LongLinesAreReadInPiecesOf79) {
   PcpFixture f("NODE A" + std::string(73, 'x') + "415 555\n");
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::pc_pursuit);
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::pc_pursuit);
 }
 
 TEST(PcpSearch, TooLongNodeAccountAndPrefixAreCutToTheirBuffers) {
   PcpFixture f("NODE " + std::string(60, 'N') + "\nPREFIX " + std::string(30, '7') + "\n415 555\n");
-  set_text(f.h.door.config.pcp_account, "ACCOUNT123456");
+  set_text(f.h.setup().config.pcp_account, "ACCOUNT123456");
   f.number(0, "415", "555");
   f.search();
   EXPECT_EQ(f.node(0), "C " + std::string(27, 'N'));
   EXPECT_EQ(f.prefix(0), "ATDT77777");
 
   PcpFixture g("NODE SHORTNAME\n415 555\n");
-  set_text(g.h.door.config.pcp_account, "ACCOUNT123456");
+  set_text(g.h.setup().config.pcp_account, "ACCOUNT123456");
   g.number(0, "415", "555");
   g.search();
   EXPECT_EQ(g.node(0), "C SHORTNAME/24,ACCOUNT123456");  // 28 characters fit whole
@@ -279,23 +279,23 @@ TEST(PcpSearch, TooLongNodeAccountAndPrefixAreCutToTheirBuffers) {
 
 TEST(PcpSearch, PeakHoursFoundNumberClosesTheWindow) {
   PcpFixture f(kList);
-  f.h.door.start_time = tuesday(12, 0);
+  f.h.setup().start_time = tuesday(12, 0);
   f.number(0, "415", "555");
   f.search();
-  EXPECT_EQ(f.h.door.number_class[0], NumberClass::pc_pursuit);
-  EXPECT_FALSE(f.h.door.pcp_window);
+  EXPECT_EQ(f.h.door().verdicts().number_class[0], NumberClass::pc_pursuit);
+  EXPECT_FALSE(f.h.door().verdicts().pcp_window);
 }
 
 TEST(PcpSearch, MissingListMarksNothingAndTellsTheSysopOnce) {
   DoorHarness h;
-  h.door.number_class = {NumberClass::home_area_toll, NumberClass::long_distance};
-  set_text(h.door.numbers[0].area_code, "415");
-  set_text(h.door.numbers[0].prefix, "555");
-  h.door.pcp_window = true;
-  EXPECT_EQ(h.call([&] { h.door.pcp_search(); }), std::nullopt);
-  EXPECT_EQ(h.door.number_class[0], NumberClass::home_area_toll);
-  EXPECT_EQ(h.door.number_class[1], NumberClass::long_distance);
-  EXPECT_FALSE(h.door.pcp_window);
+  set_text(h.setup().caller.numbers[0].area_code, "415");
+  set_text(h.setup().caller.numbers[0].prefix, "555");
+  h.setup().verdicts.number_class = {NumberClass::home_area_toll, NumberClass::long_distance};
+  h.setup().verdicts.pcp_window = true;
+  EXPECT_EQ(h.call([&] { h.door().pcp_search(); }), std::nullopt);
+  EXPECT_EQ(h.door().verdicts().number_class[0], NumberClass::home_area_toll);
+  EXPECT_EQ(h.door().verdicts().number_class[1], NumberClass::long_distance);
+  EXPECT_FALSE(h.door().verdicts().pcp_window);
   std::string all = h.screen.text(1, 1, 80, 25);
   std::size_t at = all.find("PCP.DAT file not found");
   ASSERT_NE(at, std::string::npos);
@@ -323,24 +323,24 @@ TEST_P(OffPeakWindow, FromTheStartTime) {
 }
 
 // clang-format off: one case a row
-INSTANTIATE_TEST_SUITE_P(Edges, OffPeakWindow,
-    ::testing::Values(
-        WindowCase{.wday = 1, .hour = 6, .minute = 45, .open = true},
-        WindowCase{.wday = 1, .hour = 6, .minute = 46, .open = false},
-        WindowCase{.wday = 3, .hour = 7, .minute = 0, .open = false},
-        WindowCase{.wday = 5, .hour = 17, .minute = 59, .open = false},
-        WindowCase{.wday = 5, .hour = 18, .minute = 14, .open = false},
-        WindowCase{.wday = 5, .hour = 18, .minute = 15, .open = true},
-        WindowCase{.wday = 2, .hour = 23, .minute = 0, .open = true},
-        WindowCase{.wday = 4, .hour = 0, .minute = 0, .open = true},
-        WindowCase{.wday = 6, .hour = 12, .minute = 0, .open = true},
-        WindowCase{.wday = 0, .hour = 12, .minute = 0, .open = true},
-        WindowCase{.wday = 0, .hour = 6, .minute = 46, .open = true}),
-                         [](const auto& param_info) {
-                           const WindowCase& c = param_info.param;
-                           return "day" + std::to_string(c.wday) + "_" + std::to_string(c.hour) +
-                                  "h" + std::to_string(c.minute);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Edges, OffPeakWindow,
+    ::testing::Values(WindowCase{.wday = 1, .hour = 6, .minute = 45, .open = true},
+                      WindowCase{.wday = 1, .hour = 6, .minute = 46, .open = false},
+                      WindowCase{.wday = 3, .hour = 7, .minute = 0, .open = false},
+                      WindowCase{.wday = 5, .hour = 17, .minute = 59, .open = false},
+                      WindowCase{.wday = 5, .hour = 18, .minute = 14, .open = false},
+                      WindowCase{.wday = 5, .hour = 18, .minute = 15, .open = true},
+                      WindowCase{.wday = 2, .hour = 23, .minute = 0, .open = true},
+                      WindowCase{.wday = 4, .hour = 0, .minute = 0, .open = true},
+                      WindowCase{.wday = 6, .hour = 12, .minute = 0, .open = true},
+                      WindowCase{.wday = 0, .hour = 12, .minute = 0, .open = true},
+                      WindowCase{.wday = 0, .hour = 6, .minute = 46, .open = true}),
+    [](const auto& param_info) {
+      const WindowCase& c = param_info.param;
+      return "day" + std::to_string(c.wday) + "_" + std::to_string(c.hour) + "h" +
+             std::to_string(c.minute);
+    });
 // clang-format on
 
 }  // namespace

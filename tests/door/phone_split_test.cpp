@@ -97,9 +97,9 @@ TEST(LoadPhone, SplitsBothNumbersAndKeepsThemAsTyped) {
   f.user.home_phone = "415-055-0012";
   f.user.data_phone = "555-CALL";
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  const Number& home = h.door.numbers[0];
-  const Number& data = h.door.numbers[1];
+  h.door().read_drop_file();
+  const Number& home = h.door().caller().numbers[0];
+  const Number& data = h.door().caller().numbers[1];
   EXPECT_EQ(text_of(home.typed), "415-055-0012");
   EXPECT_EQ(text_of(data.typed), "555-CALL");
   EXPECT_TRUE(home.good);
@@ -121,9 +121,9 @@ TEST(LoadPhone, EmptyNumberIsNotUsableAndSevenDigitsAre) {
   f.user.home_phone = "";
   f.user.data_phone = "5551234";  // exactly seven digits
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  const Number& home = h.door.numbers[0];
-  const Number& data = h.door.numbers[1];
+  h.door().read_drop_file();
+  const Number& home = h.door().caller().numbers[0];
+  const Number& data = h.door().caller().numbers[1];
   EXPECT_FALSE(home.good);
   EXPECT_EQ(text_of(home.typed), "");
   EXPECT_TRUE(data.good);
@@ -138,11 +138,11 @@ TEST(LoadPhone, SixDigitsWithPunctuationAreNotUsable) {
   f.user.home_phone = "5-5512";   // six characters
   f.user.data_phone = "555-123";  // seven characters, six digits
   h.dir.write("EXITINFO.BBS", drop_file_bytes(f));
-  h.door.read_drop_file();
-  EXPECT_EQ(text_of(h.door.numbers[0].typed), "5-5512");
-  EXPECT_EQ(text_of(h.door.numbers[1].typed), "555-123");
-  EXPECT_FALSE(h.door.numbers[0].good);
-  EXPECT_FALSE(h.door.numbers[1].good);
+  h.door().read_drop_file();
+  EXPECT_EQ(text_of(h.door().caller().numbers[0].typed), "5-5512");
+  EXPECT_EQ(text_of(h.door().caller().numbers[1].typed), "555-123");
+  EXPECT_FALSE(h.door().caller().numbers[0].good);
+  EXPECT_FALSE(h.door().caller().numbers[1].good);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_P(SampleNodeRun, TheDoorRunsOnItAsItIs) {
   w.caller_answers_at("555-1234");
   w.caller_types_the_password();
   const std::string drop_before = w.dir.read("EXITINFO.BBS");
-  w.door.run();
+  w.door().run();
   EXPECT_EQ(w.why(), c.why);
   const std::string drop = w.dir.read("EXITINFO.BBS");
   if (c.why == EndReason::validated) {

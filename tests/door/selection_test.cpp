@@ -27,19 +27,19 @@ const std::string kHours =
 struct Selection {
   explicit Selection(bool ansi) {
     h.attach_line();
-    Door& d = h.door;
-    d.baud = 2400;
-    d.ansi_mode = ansi;
-    d.log_hour = 20;
-    d.limit_hour = 1;
+    DoorSetup& d = h.setup();
+    d.caller.baud = 2400;
+    d.caller.ansi = ansi;
+    d.caller.log_hour = 20;
+    d.caller.limit_hour = 1;
     set_text(d.config.log_file, "door.log");
-    d.numbers[0] = split_number("(703) 555-0100");
-    d.numbers[1] = split_number("555-01");
+    d.caller.numbers[0] = split_number("(703) 555-0100");
+    d.caller.numbers[1] = split_number("555-01");
   }
   // Runs the selection with the caller's keys; returns the exit code if the run ended.
   std::optional<int> choose(const std::string& keys) {
     h.line->deliver(keys, 10);
-    return h.call([&] { h.door.select_number(); });
+    return h.call([&] { h.door().select_number(); });
   }
   std::string sent() const { return h.line->sent(); }
   DoorHarness h;
@@ -108,14 +108,14 @@ class VerdictTable : public ::testing::TestWithParam<std::tuple<Row, bool>> {};
 TEST_P(VerdictTable, LineColourAndChoice) {
   const auto& [row, ansi] = GetParam();
   Selection s(ansi);
-  Door& d = s.h.door;
-  d.numbers[0].good = row.good;
-  d.number_class = {row.cls, kLongDistance};
-  d.taken_by_other = {row.taken, false};
+  DoorSetup& d = s.h.setup();
+  d.caller.numbers[0].good = row.good;
+  d.verdicts.number_class = {row.cls, kLongDistance};
+  d.verdicts.taken_by_other = {row.taken, false};
   d.config.dupe = row.cfg_dupe;
   d.config.ld = row.ld;
   d.config.pcp = row.pcp;
-  d.pcp_window = row.window;
+  d.verdicts.pcp_window = row.window;
 
   auto c = [&](int fg) { return ansi ? colour(fg) : std::string(); };
   std::string expected;
@@ -127,11 +127,11 @@ TEST_P(VerdictTable, LineColourAndChoice) {
 
   auto ended = s.choose("1");
   EXPECT_EQ(s.sent(), expected);
-  EXPECT_EQ(d.may_choose[0], row.may_choose);
-  EXPECT_FALSE(d.may_choose[1]);
+  EXPECT_EQ(s.h.door().verdicts().may_choose[0], row.may_choose);
+  EXPECT_FALSE(s.h.door().verdicts().may_choose[1]);
   if (row.may_choose) {
     EXPECT_EQ(ended, std::nullopt);
-    EXPECT_EQ(d.chosen_number, 0);
+    EXPECT_EQ(s.h.door().verdicts().chosen_number, 0);
   } else {
     EXPECT_EQ(ended, 0);
   }
@@ -151,9 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, VerdictTable,
 // Both numbers local and offered.
 struct TwoLocal : Selection {
   TwoLocal() : Selection(false) {
-    Door& d = h.door;
-    d.numbers[1] = split_number("555-0199");
-    d.number_class = {kLocal, kLocal};
+    h.setup().caller.numbers[1] = split_number("555-0199");
+    h.setup().verdicts.number_class = {kLocal, kLocal};
   }
   static std::string screen_text() {
     return "<1>  555-0100\n\r\n\r<2>  555-0199\n\r\n\r\r\n\rSelect number for callback? (1, 2, Q "
@@ -166,7 +165,7 @@ TEST(Selection, OtherKeysAreIgnoredWithoutReply) {
   EXPECT_EQ(s.choose("\r3xAz 0\x7f"
                      "2"),
             std::nullopt);
-  EXPECT_EQ(s.h.door.chosen_number, 1);
+  EXPECT_EQ(s.h.door().verdicts().chosen_number, 1);
   EXPECT_EQ(s.sent(), TwoLocal::screen_text());
 }
 
@@ -182,9 +181,9 @@ TEST(Selection, QuitEndsWithCodeZeroAndNoLogLine) {
 
 TEST(Selection, NumberNotOfferedEndsLikeQuit) {
   TwoLocal s;
-  s.h.door.number_class[1] = kLongDistance;  // number 2 refused
+  s.h.setup().verdicts.number_class[1] = kLongDistance;  // number 2 refused
   EXPECT_EQ(s.choose("2"), 0);
-  EXPECT_FALSE(s.h.door.may_choose[1]);
+  EXPECT_FALSE(s.h.door().verdicts().may_choose[1]);
   EXPECT_NE(s.sent().find("(1, Q to Quit)"), std::string::npos);
   EXPECT_FALSE(s.h.dir.exists("door.log"));
 }
@@ -192,8 +191,8 @@ TEST(Selection, NumberNotOfferedEndsLikeQuit) {
 TEST(Selection, NoUsableNumberOffersOnlyQuitAndEveryChoiceEnds) {
   for (const char* key : {"1", "2", "Q", "q"}) {
     Selection s(false);
-    s.h.door.numbers[0].good = false;
-    s.h.door.numbers[1].good = false;
+    s.h.setup().caller.numbers[0].good = false;
+    s.h.setup().caller.numbers[1].good = false;
     EXPECT_EQ(s.choose(key), 0) << key;
     EXPECT_EQ(s.sent(), "<1>  (703) 555-0100" + kNeatTrick + "<2>  555-01" + kNeatTrick +
                             "\r\n\rSelect number for callback? (Q to Quit)");
@@ -203,11 +202,11 @@ TEST(Selection, NoUsableNumberOffersOnlyQuitAndEveryChoiceEnds) {
 TEST(Selection, EscapeOnTheLocalKeyboardEndsThroughTheFarewell) {
   TwoLocal s;
   s.h.keyboard.type("\x1b", 500);
-  auto end = end_of(s.h.door, [&] { s.h.door.select_number(); });
+  auto end = end_of(s.h.door(), [&] { s.h.door().select_number(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::local_esc);
   EXPECT_LT(s.h.clock.now_ms(), 1000);  // at the key, not at a time-out
-  EXPECT_EQ(s.h.door.chosen_number, 0);
+  EXPECT_EQ(s.h.door().verdicts().chosen_number, 0);
   EXPECT_EQ(s.sent(), TwoLocal::screen_text() + "\n\rReturning you to the BBS......\n\r");
   EXPECT_TRUE(s.h.line->control_changes().empty()) << "a local caller stays on line";
 }
@@ -225,10 +224,10 @@ TEST(Selection, EscapeBeforeTheCallbackLeavesTheCallerWithTheBbs) {
        {Case{"ld_first_long_distance", 1, kLongDistance}, Case{"ld_first_home_area_toll", 1, kToll},
         Case{"ld_first_outdial", 1, kPcp}, Case{"ld_switch_2", 2, kLongDistance}}) {
     TwoLocal s;
-    s.h.door.config.ld = c.ld;
-    s.h.door.number_class = {c.first, kLocal};
+    s.h.setup().config.ld = c.ld;
+    s.h.setup().verdicts.number_class = {c.first, kLocal};
     s.h.keyboard.type("\x1b", 500);
-    auto end = end_of(s.h.door, [&] { s.h.door.select_number(); });
+    auto end = end_of(s.h.door(), [&] { s.h.door().select_number(); });
     ASSERT_TRUE(end) << c.name;
     EXPECT_EQ(end->why, EndReason::local_esc) << c.name;
     EXPECT_TRUE(s.sent().ends_with("\n\rReturning you to the BBS......\n\r")) << c.name;
@@ -240,10 +239,10 @@ TEST(Selection, EscapeBeforeTheCallbackLeavesTheCallerWithTheBbs) {
 
 TEST(Selection, LocalCallerChoosesAtTheKeyboard) {
   TwoLocal s;
-  s.h.door.baud = 0;
+  s.h.setup().caller.baud = 0;
   s.h.keyboard.type("x2");
-  EXPECT_EQ(s.h.call([&] { s.h.door.select_number(); }), std::nullopt);
-  EXPECT_EQ(s.h.door.chosen_number, 1);
+  EXPECT_EQ(s.h.call([&] { s.h.door().select_number(); }), std::nullopt);
+  EXPECT_EQ(s.h.door().verdicts().chosen_number, 1);
   EXPECT_EQ(s.sent(), "");
   EXPECT_NE(s.h.screen.text(1, 1, 80, 25).find("Select number for callback? (1, 2, Q to Quit)"),
             std::string::npos);

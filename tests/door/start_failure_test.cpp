@@ -142,8 +142,8 @@ TEST_P(StartFailure, HasItsExitCodeAndLogLine) {
   if (c.prepare) c.prepare(h);
   FaultyFileOps ops;
   if (c.faults) c.faults(ops);
-  h.door.files = &ops;
-  const std::optional<RunEnd> end = end_of([&] { c.routine(h.door); });
+  h.setup().files = &ops;
+  const std::optional<RunEnd> end = end_of([&] { c.routine(h.door()); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, c.code);
   EXPECT_EQ(end->why, c.why) << to_string(end->why);

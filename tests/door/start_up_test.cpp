@@ -10,7 +10,7 @@ namespace {
 
 TEST(StartUp, MissingConfigurationPrintsTheMessageWaitsThreeSecondsAndTouchesNothing) {
   DoorHarness h;
-  int code = h.door.run();
+  int code = h.door().run();
   EXPECT_EQ(code, 0);
   EXPECT_EQ(h.out.text, "\033[2J\n\r\n\rNO CONFIGURATION FILE !!!!!!\n\r");
   EXPECT_EQ(h.clock.now_ms(), 3000);
@@ -22,7 +22,7 @@ TEST(StartUp, ConfigurationFoundWhateverItsLetterCase) {
   DoorHarness h;
   auto bytes = encode_config(DoorHarness::basic_config());
   h.dir.write("rellavox.cfg", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  EXPECT_EQ(h.door.run(), 0);
+  EXPECT_EQ(h.door().run(), 0);
   EXPECT_EQ(h.opened_port, 1);
 }
 
@@ -39,11 +39,11 @@ TEST(StartUp, TwoSpellingsOfAFileAreNamedOnceOnTheLocalScreen) {
   h.dir.write("exitinfo.bbs", "a");
   h.dir.write("ExitInfo.Bbs", "b");
 
-  EXPECT_EQ(h.call([&] { h.door.start_up(); }), std::nullopt);
+  EXPECT_EQ(h.call([&] { h.door().start_up(); }), std::nullopt);
   EXPECT_EQ(h.opened_port, 3) << "RELLAVOX.CFG, as the editor resolves it";
-  EXPECT_EQ(h.door.node_file("EXITINFO.BBS"), h.dir / "exitinfo.bbs");
-  EXPECT_EQ(h.door.node_file("EXITINFO.BBS"), h.dir / "exitinfo.bbs");
-  EXPECT_EQ(h.door.node_file(kConfigFileName), h.dir / "RELLAVOX.CFG");
+  EXPECT_EQ(h.door().node_file("EXITINFO.BBS"), h.dir / "exitinfo.bbs");
+  EXPECT_EQ(h.door().node_file("EXITINFO.BBS"), h.dir / "exitinfo.bbs");
+  EXPECT_EQ(h.door().node_file(kConfigFileName), h.dir / "RELLAVOX.CFG");
   std::string shown;
   for (int y = 1; y <= Screen::kRows; ++y) shown += h.screen.row_text(y) + "|";
   const std::string cfg = "RELLAVOX.CFG and rellavox.cfg are both here: using RELLAVOX.CFG";
@@ -61,7 +61,7 @@ TEST(StartUp, PortOutsideOneToFourIsRefusedBeforeAnyDeviceIsOpened) {
     DoorConfig c;
     c.port = static_cast<std::int16_t>(port);
     h.write_config(c);
-    EXPECT_EQ(h.door.run(), 4);
+    EXPECT_EQ(h.door().run(), 4);
     EXPECT_FALSE(h.opened_port) << port;
     EXPECT_NE(h.out.text.find("COM Port " + std::to_string(port) + " "), std::string::npos)
         << h.out.text;
@@ -75,9 +75,9 @@ TEST(StartUp, OpensThePortOfTheRecord) {
     DoorConfig c;
     c.port = static_cast<std::int16_t>(port);
     h.write_config(c);
-    EXPECT_EQ(h.call([&] { h.door.start_up(); }), std::nullopt);
+    EXPECT_EQ(h.call([&] { h.door().start_up(); }), std::nullopt);
     EXPECT_EQ(h.opened_port, port);
-    EXPECT_EQ(h.door.serial_line(), h.line);
+    EXPECT_EQ(h.door().serial_line(), h.line);
     EXPECT_EQ(h.out.text, "\033[2J");
   }
 }
@@ -100,13 +100,13 @@ TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnStandardOutput) {
 TEST(StartUp, TakesTheStartTime) {
   DoorHarness h(VirtualClock::at(2026, 12, 26, 12, 30));  // a Saturday
   h.write_config(DoorHarness::basic_config());
-  h.call([&] { h.door.start_up(); });
-  EXPECT_EQ(h.door.start_time.tm_year, 126);
-  EXPECT_EQ(h.door.start_time.tm_mon, 11);
-  EXPECT_EQ(h.door.start_time.tm_mday, 26);
-  EXPECT_EQ(h.door.start_time.tm_wday, 6);
-  EXPECT_EQ(h.door.start_time.tm_hour, 12);
-  EXPECT_EQ(h.door.start_time.tm_min, 30);
+  h.call([&] { h.door().start_up(); });
+  EXPECT_EQ(h.door().start_time.tm_year, 126);
+  EXPECT_EQ(h.door().start_time.tm_mon, 11);
+  EXPECT_EQ(h.door().start_time.tm_mday, 26);
+  EXPECT_EQ(h.door().start_time.tm_wday, 6);
+  EXPECT_EQ(h.door().start_time.tm_hour, 12);
+  EXPECT_EQ(h.door().start_time.tm_min, 30);
 }
 
 TEST(Password, FourCapitalLettersThatDifferAcrossRuns) {

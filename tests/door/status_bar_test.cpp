@@ -9,14 +9,14 @@ namespace {
 
 struct Bar : DoorHarness {
   Bar() {
-    door.baud = 2400;
-    door.log_hour = 20;
-    door.limit_hour = 1;
-    set_text(door.name, "Ada Lovelace");
-    set_text(door.city, "London");
-    set_text(door.numbers[0].typed, "415-555-1234");
-    set_text(door.numbers[1].typed, "555-9876");
-    door.secure = 20;
+    setup().caller.baud = 2400;
+    setup().caller.log_hour = 20;
+    setup().caller.limit_hour = 1;
+    set_text(setup().caller.name, "Ada Lovelace");
+    set_text(setup().caller.city, "London");
+    set_text(setup().caller.numbers[0].typed, "415-555-1234");
+    set_text(setup().caller.numbers[1].typed, "555-9876");
+    setup().caller.level = 20;
   }
   std::string at(int x, int y, std::size_t n) const {
     return screen.row_text(y).substr(static_cast<std::size_t>(x - 1), n);
@@ -26,7 +26,7 @@ struct Bar : DoorHarness {
 TEST(Sysop, FieldsAtTheirPositions) {
   Bar b;
   b.clock.advance(15 * 60 * 1000);  // 20:15: 45 minutes left
-  b.door.draw_status_bar();
+  b.door().draw_status_bar();
   EXPECT_EQ(b.at(1, 24, 9), "Level 20 ");
   EXPECT_EQ(b.at(40, 24, 19), "Home: 415-555-1234 ");
   EXPECT_EQ(b.at(69, 24, 11), "Baud: 2400 ");
@@ -40,9 +40,9 @@ TEST(Sysop, FieldsAtTheirPositions) {
 
 TEST(Sysop, LaterFieldsOverwriteTheTailOfLongerOnes) {
   Bar b;
-  set_text(b.door.name, std::string(39, 'N'));
-  set_text(b.door.city, std::string(39, 'C'));
-  b.door.draw_status_bar();
+  set_text(b.setup().caller.name, std::string(39, 'N'));
+  set_text(b.setup().caller.city, std::string(39, 'C'));
+  b.door().draw_status_bar();
   EXPECT_EQ(b.at(1, 25, 19), std::string(19, 'N'));
   EXPECT_EQ(b.at(20, 25, 20), std::string(20, 'C'));  // the city, cut by "Data:"
   EXPECT_EQ(b.at(40, 25, 6), "Data: ");
@@ -50,16 +50,16 @@ TEST(Sysop, LaterFieldsOverwriteTheTailOfLongerOnes) {
 
 TEST(Sysop, LevelAbove32767IsShownNegative) {
   Bar b;
-  b.door.secure = 40000;
-  b.door.draw_status_bar();
+  b.setup().caller.level = 40000;
+  b.door().draw_status_bar();
   EXPECT_EQ(b.at(1, 24, 13), "Level -25536 ");
 }
 
 TEST(Sysop, WidestValuesStayOnTheirRows) {
   Bar b;
-  b.door.baud = -32768;
-  b.door.log_hour = 0;  // 20:00 with a limit ending at 01:00: far in the past
-  b.door.draw_status_bar();
+  b.setup().caller.baud = -32768;
+  b.setup().caller.log_hour = 0;  // 20:00 with a limit ending at 01:00: far in the past
+  b.door().draw_status_bar();
   EXPECT_EQ(b.at(69, 24, 12), "Baud: -32768");
   EXPECT_EQ(b.at(69, 25, 6), "Time: ");
   EXPECT_EQ(b.at(1, 24, 8), "Level 20");  // nothing scrolled
@@ -68,8 +68,8 @@ TEST(Sysop, WidestValuesStayOnTheirRows) {
 
 TEST(Sysop, ControlBytesInANameAreShownNotObeyed) {
   Bar b;
-  set_text(b.door.name, "A\nB\rC\b");
-  b.door.draw_status_bar();
+  set_text(b.setup().caller.name, "A\nB\rC\b");
+  b.door().draw_status_bar();
   EXPECT_EQ(b.at(1, 25, 6), "A\nB\rC\b");
   EXPECT_EQ(b.at(1, 24, 8), "Level 20");
 }
@@ -77,7 +77,7 @@ TEST(Sysop, ControlBytesInANameAreShownNotObeyed) {
 TEST(Sysop, LaterOutputScrollsAboveTheBar) {
   Bar b;
   b.screen.put("top line");
-  b.door.draw_status_bar();
+  b.door().draw_status_bar();
   EXPECT_EQ(b.screen.win_top(), 1);
   EXPECT_EQ(b.screen.win_bottom(), 23);
   EXPECT_EQ(b.screen.cursor_x(), 1);
@@ -92,8 +92,8 @@ TEST(Sysop, LaterOutputScrollsAboveTheBar) {
 
 TEST(Sysop, LocalCallerShowsSpeedZeroAnd35Minutes) {
   Bar b;
-  b.door.baud = 0;
-  b.door.draw_status_bar();
+  b.setup().caller.baud = 0;
+  b.door().draw_status_bar();
   EXPECT_EQ(b.at(69, 24, 8), "Baud: 0 ");
   EXPECT_EQ(b.at(69, 25, 9), "Time: 35 ");
 }

@@ -197,7 +197,7 @@ TEST(Stop, DuringTheWriteBackTheUpgradeIsWrittenThenTheRunStops) {
   w.caller_answers_at("555-1234");
   w.caller_types_the_password();
   w.files = std::make_unique<StopAtTheWriteBack>(w, SIGTERM);
-  w.door.files = w.files.get();
+  w.setup().files = w.files.get();
   EXPECT_EQ(w.run(), 128 + SIGTERM);
   EXPECT_EQ(w.why(), EndReason::stopped_by_signal);
   EXPECT_EQ(w.log(),

@@ -76,14 +76,14 @@ TEST(UserTab, DuplicateCheckInTheUserBasesOrder) {
     RemoteCaller h;
     std::filesystem::create_directories(h.dir / "data" / "user");
     h.dir.write("data/user/user.tab", sim::user_tab(c.users));
-    h.door.options.synchronet_data = h.dir / "data";
-    set_text(h.door.name, "Ada Lovelace");
-    h.door.secure = 10;
-    h.door.numbers[0] = split_number("217-555-1234");
-    h.door.numbers[1] = split_number("312-555-9876");
-    EXPECT_EQ(h.call([&] { h.door.dup_check(); }), std::nullopt);
-    EXPECT_EQ(h.door.taken_by_other[0], c.locked_out);
-    EXPECT_FALSE(h.door.taken_by_other[1]);
+    h.setup().options.synchronet_data = h.dir / "data";
+    set_text(h.setup().caller.name, "Ada Lovelace");
+    h.setup().caller.level = 10;
+    h.setup().caller.numbers[0] = split_number("217-555-1234");
+    h.setup().caller.numbers[1] = split_number("312-555-9876");
+    EXPECT_EQ(h.call([&] { h.door().dup_check(); }), std::nullopt);
+    EXPECT_EQ(h.door().verdicts().taken_by_other[0], c.locked_out);
+    EXPECT_FALSE(h.door().verdicts().taken_by_other[1]);
     EXPECT_EQ(h.dir.exists("door.log") ? h.dir.read("door.log") : "", c.log);
   }
 }
@@ -113,11 +113,11 @@ TEST(UserTab, FieldStartIsTheNthTab) {
 struct TabScan {
   explicit TabScan(const std::string& tab) {
     h.dir.write("user.tab", tab);
-    h.door.options.user_base = "user.tab";
-    set_text(h.door.name, "Ada Lovelace");
-    h.door.secure = 10;
-    h.door.numbers[0] = split_number("217-555-1234");
-    h.door.numbers[1] = split_number("312-555-9876");
+    h.setup().options.user_base = "user.tab";
+    set_text(h.setup().caller.name, "Ada Lovelace");
+    h.setup().caller.level = 10;
+    h.setup().caller.numbers[0] = split_number("217-555-1234");
+    h.setup().caller.numbers[1] = split_number("312-555-9876");
   }
   std::string log() const { return h.dir.exists("door.log") ? h.dir.read("door.log") : ""; }
   RemoteCaller h;
@@ -140,10 +140,10 @@ TEST(UserTab, ThreadedScanFindsTheSameUsersInOrder) {
     SCOPED_TRACE(threads ? "threads" : "alone");
     TabScan f(tab);
     if (threads)
-      f.h.door.user_scan_layout =
+      f.h.setup().user_scan_layout =
           UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 4, .slot_records = 2};
-    EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), std::nullopt);
-    EXPECT_EQ(f.h.door.taken_by_other, (std::array<bool, 2>{true, true}));
+    EXPECT_EQ(f.h.call([&] { f.h.door().dup_check(); }), std::nullopt);
+    EXPECT_EQ(f.h.door().verdicts().taken_by_other, (std::array<bool, 2>{true, true}));
     EXPECT_EQ(f.log(),
               "Same phone number as Last of a slice and locked out\r\n"
               "Same phone number as Allowed but allowed for callback\r\n"
@@ -160,12 +160,12 @@ TEST(UserTab, AFailedReadEndsTheRunAsWithoutTheFile) {
     std::vector<UserTabUser> users(1000, {"Grace", "", "666-1234", 0, 1, ""});
     TabScan f(sim::user_tab(users));
     if (threads)
-      f.h.door.user_scan_layout =
+      f.h.setup().user_scan_layout =
           UserScanLayout{.slice_records = 97, .parallel_from = 1, .workers = 3, .slot_records = 4};
     FaultyFileOps ops;
     ops.only_for("user.tab").fail(FileCall::read, 2, EIO);
-    f.h.door.files = &ops;
-    EXPECT_EQ(f.h.call([&] { f.h.door.dup_check(); }), 2);
+    f.h.setup().files = &ops;
+    EXPECT_EQ(f.h.call([&] { f.h.door().dup_check(); }), 2);
     EXPECT_NE(f.h.screen.text(1, 1, 80, 25).find("user.tab file not found, Aborting...."),
               std::string::npos);
     EXPECT_EQ(f.h.out.reports, "rellavox: cannot read " + (f.h.dir / "user.tab").string() +
@@ -206,10 +206,10 @@ TEST(UserBase, WhichOneARunReads) {
 
 TEST(UserBase, NoneRunsWithoutADuplicateCheckAndSaysSo) {
   RemoteCaller h;
-  h.door.options.user_base = "none";
-  h.door.numbers[0] = split_number("217-555-1234");
-  EXPECT_EQ(h.call([&] { h.door.dup_check(); }), std::nullopt) << "no USERS.BBS is needed";
-  EXPECT_FALSE(h.door.taken_by_other[0]);
+  h.setup().options.user_base = "none";
+  h.setup().caller.numbers[0] = split_number("217-555-1234");
+  EXPECT_EQ(h.call([&] { h.door().dup_check(); }), std::nullopt) << "no USERS.BBS is needed";
+  EXPECT_FALSE(h.door().verdicts().taken_by_other[0]);
   EXPECT_NE(h.screen_text().find("No duplicate check (--user-base none)"), std::string::npos);
 }
 
@@ -235,9 +235,9 @@ TEST(UserTab, WholeRunOnSynchronetsFiles) {
   w.dir.write("data/user/user.tab",
               sim::user_tab({{"Sysop", "", "217-555-0001", 0, 99, ""},
                              {"Ada", "Ada Lovelace", "217-555-1234", 0, 10, ""}}));
-  w.door.options.synchronet_data = w.dir / "data";
-  w.door.options.synchronet_host = true;
-  EXPECT_EQ(w.door.run(), 0);
+  w.setup().options.synchronet_data = w.dir / "data";
+  w.setup().options.synchronet_host = true;
+  EXPECT_EQ(w.door().run(), 0);
   EXPECT_EQ(w.why(), EndReason::validated);
   EXPECT_EQ(w.dir.read("MODUSER.DAT"), "0\n50\n50\nA\n");
   const std::string seen = w.caller.received();

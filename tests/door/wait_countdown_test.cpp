@@ -34,14 +34,16 @@ struct PeekingClock : Clock {
 };
 
 struct CountdownRun : DoorHarness {
-  CountdownRun() {
+  explicit CountdownRun(DoorSetup given = {})
+      : counted(Platform{screen, keyboard, peeking, out, [](int) { return LineOpenResult{}; },
+                         dir.path()},
+                std::move(given)) {
     screen.window(1, 1, 80, 23);
     screen.gotoxy(1, 23);
     screen.put("Dropped");
   }
   PeekingClock peeking{clock, screen};
-  Door counted{
-      Platform{screen, keyboard, peeking, out, [](int) { return LineOpenResult{}; }, dir.path()}};
+  Door counted;
 };
 
 TEST(WaitCountdown, CountsTheSecondsDownInPlaceAndLeavesTheRowAsItWas) {
@@ -62,8 +64,9 @@ TEST(WaitCountdown, CountsTheSecondsDownInPlaceAndLeavesTheRowAsItWas) {
 }
 
 TEST(WaitCountdown, TheDialsAnswerIsCountedDownAndGoneBeforeTheAnswerIsShown) {
-  CountdownRun r;
-  r.counted.baud = 2400;
+  DoorSetup remote;
+  remote.caller.baud = 2400;
+  CountdownRun r(remote);
   r.counted.use_line(std::move(r.sim_line));
   r.line->deliver("\r\nNO CARRIER\r\n", 4500);
   r.counted.modem().set_waiting_for("Calling 555-1234, answer due in");

@@ -56,7 +56,7 @@ struct WelcomeRun {
   int run(const std::string& keys) {
     h.dir.write("USERS.BBS", users_bbs(users));
     h.line->deliver(keys, 100);
-    return h.door.run();
+    return h.door().run();
   }
   // What the caller received after the banner, up to the callback's announcement.
   std::string after_banner() const {
@@ -99,19 +99,19 @@ TEST(WelcomeRun, LocalOnlyPolicyOffersTheLocalNumber) {
             line1_local() +
                 line2(31, " is Long Distance and the BBS will not place the call.\n\r\n\r") +
                 prompt("1, "));
-  EXPECT_EQ(r.h.door.chosen_number, 0);
-  EXPECT_EQ(r.h.door.may_choose, (std::array<bool, 2>{true, false}));
+  EXPECT_EQ(r.h.door().verdicts().chosen_number, 0);
+  EXPECT_EQ(r.h.door().verdicts().may_choose, (std::array<bool, 2>{true, false}));
   EXPECT_EQ(r.log(), "");
   // The callback follows and meets nobody at the number.
-  ASSERT_TRUE(r.h.door.ended);
-  EXPECT_EQ(r.h.door.ended->why, EndReason::no_carrier_on_callback);
+  ASSERT_TRUE(r.h.door().ended);
+  EXPECT_EQ(r.h.door().ended->why, EndReason::no_carrier_on_callback);
   EXPECT_EQ(r.world.phone().dialed(), std::vector<std::string>{"5550100"});
 }
 
 TEST(WelcomeRun, PickingTheRefusedNumberEndsTheRunWithoutCallback) {
   WelcomeRun r({0, 0, 0}, kTuesdayEvening);
   EXPECT_EQ(r.run("2"), 0);
-  EXPECT_FALSE(r.h.door.may_choose[1]);
+  EXPECT_FALSE(r.h.door().verdicts().may_choose[1]);
   EXPECT_TRUE(r.after_banner().ends_with(prompt("1, ")));
 }
 
@@ -125,7 +125,7 @@ TEST(WelcomeRun, LongDistanceAllowedAndHomeNumberLockedOut) {
                 line2(33, " is Long Distance & the BBS will hangup after validation.\n\r\n\r") +
                 prompt("2, "));
   EXPECT_EQ(r.log(), "Same phone number as Alan Turing and locked out\r\n");
-  EXPECT_EQ(r.h.door.chosen_number, 1);
+  EXPECT_EQ(r.h.door().verdicts().chosen_number, 1);
 }
 
 TEST(WelcomeRun, DuplicatesAllowedOffersTheLockedOutNumber) {
@@ -141,8 +141,8 @@ TEST(WelcomeRun, DuplicatesAllowedOffersTheLockedOutNumber) {
   EXPECT_EQ(r.log(),
             "Same phone number as Alan Turing and locked out\r\n"
             "Same phone number as Later Low but allowed for callback\r\n");
-  EXPECT_EQ(r.h.door.taken_by_other, (std::array<bool, 2>{true, false}));
-  EXPECT_EQ(r.h.door.chosen_number, 0);
+  EXPECT_EQ(r.h.door().verdicts().taken_by_other, (std::array<bool, 2>{true, false}));
+  EXPECT_EQ(r.h.door().verdicts().chosen_number, 0);
 }
 
 TEST(WelcomeRun, PcPursuitInTheEveningWindow) {
@@ -152,17 +152,17 @@ TEST(WelcomeRun, PcPursuitInTheEveningWindow) {
             line1_local() +
                 line2(33, " is PC Pursuitable & the BBS will hangup after validation.\n\r\n\r") +
                 prompt("1, 2, "));
-  EXPECT_EQ(r.h.door.number_class[1], NumberClass::pc_pursuit);
-  EXPECT_EQ(text_of(r.h.door.pcp_node[1]), "C NYNYC/24,ACCT");
-  EXPECT_EQ(text_of(r.h.door.pcp_prefix[1]), "ATDT9");
-  EXPECT_EQ(r.h.door.chosen_number, 1);
+  EXPECT_EQ(r.h.door().verdicts().number_class[1], NumberClass::pc_pursuit);
+  EXPECT_EQ(text_of(r.h.door().verdicts().pcp_node[1]), "C NYNYC/24,ACCT");
+  EXPECT_EQ(text_of(r.h.door().verdicts().pcp_prefix[1]), "ATDT9");
+  EXPECT_EQ(r.h.door().verdicts().chosen_number, 1);
 }
 
 TEST(WelcomeRun, PcPursuitAtSaturdayNoon) {
   WelcomeRun r({0, 1, 0}, kSaturdayNoon, "12:00");
   EXPECT_EQ(r.run("2"), 0);
-  EXPECT_TRUE(r.h.door.pcp_window);
-  EXPECT_EQ(r.h.door.chosen_number, 1);
+  EXPECT_TRUE(r.h.door().verdicts().pcp_window);
+  EXPECT_EQ(r.h.door().verdicts().chosen_number, 1);
 }
 
 TEST(WelcomeRun, PcPursuitInPeakHoursIsRefusedEvenWithLongDistance) {
@@ -174,7 +174,7 @@ TEST(WelcomeRun, PcPursuitInPeakHoursIsRefusedEvenWithLongDistance) {
                       " is PC Pursuitable but during peak hrs.\n\r   -= Call back btwn 1815-0645 "
                       "weekdays or anytime Sat. or Sun. (my time) =-\n\r") +
                 prompt("1, "));
-  EXPECT_FALSE(r.h.door.may_choose[1]);
+  EXPECT_FALSE(r.h.door().verdicts().may_choose[1]);
 }
 
 TEST(WelcomeRun, PcPursuitPeakHoursWithoutLongDistance) {
@@ -185,7 +185,7 @@ TEST(WelcomeRun, PcPursuitPeakHoursWithoutLongDistance) {
                 "   -= Call back btwn 1815-0645 weekdays or anytime Sat. or Sun. (my time) "
                 "=-\n\r\n\r" +
                 prompt("1, "));
-  EXPECT_EQ(r.h.door.chosen_number, 0);
+  EXPECT_EQ(r.h.door().verdicts().chosen_number, 0);
 }
 
 TEST(WelcomeRun, MissingNodeListLeavesTheNumberLongDistance) {
@@ -198,15 +198,15 @@ TEST(WelcomeRun, MissingNodeListLeavesTheNumberLongDistance) {
             line1_local() +
                 line2(33, " is Long Distance & the BBS will hangup after validation.\n\r\n\r") +
                 prompt("1, 2, "));
-  EXPECT_EQ(r.h.door.number_class[1], NumberClass::long_distance);
-  EXPECT_EQ(r.h.door.chosen_number, 1);
+  EXPECT_EQ(r.h.door().verdicts().number_class[1], NumberClass::long_distance);
+  EXPECT_EQ(r.h.door().verdicts().chosen_number, 1);
   EXPECT_NE(at_the_prompt.find("PCP.DAT file not found"), std::string::npos);
 }
 
 TEST(WelcomeRun, NodeListIsNotReadWhenPcPursuitIsOff) {
   WelcomeRun r({1, 0, 0}, kTuesdayEvening);
   EXPECT_EQ(r.run("2"), 0);
-  EXPECT_EQ(r.h.door.number_class[1], NumberClass::long_distance);
+  EXPECT_EQ(r.h.door().verdicts().number_class[1], NumberClass::long_distance);
   EXPECT_TRUE(r.after_banner().starts_with(
       line1_local() +
       line2(33, " is Long Distance & the BBS will hangup after validation.\n\r\n\r")));
@@ -215,7 +215,7 @@ TEST(WelcomeRun, NodeListIsNotReadWhenPcPursuitIsOff) {
 TEST(WelcomeRun, MissingUserFileEndsWithCodeTwoAfterTheBanner) {
   WelcomeRun r({0, 0, 0}, kTuesdayEvening);
   r.h.line->deliver("1", 100);
-  EXPECT_EQ(r.h.door.run(), 2);
+  EXPECT_EQ(r.h.door().run(), 2);
   EXPECT_EQ(r.after_banner(), "");
   EXPECT_NE(r.h.line->sent().find(kBannerEnd), std::string::npos);
   EXPECT_NE(r.h.screen.text(1, 1, 80, 23).find("USERS.BBS file not found, Aborting...."),
@@ -243,7 +243,7 @@ TEST(WelcomeRun, PlainCallerGetsTheSameTextsWithoutColours) {
   EXPECT_EQ(r.after_banner(),
             "<1>  555-0100\n\r\n\r<2>  212-555-0199 is Long Distance and the BBS will not place "
             "the call.\n\r\n\r\r\n\rSelect number for callback? (1, Q to Quit)");
-  EXPECT_EQ(r.h.door.chosen_number, 0);
+  EXPECT_EQ(r.h.door().verdicts().chosen_number, 0);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The welcome screen: the exact bytes the caller gets, and the local screen.
 #include <gtest/gtest.h>
 
-#include "support/bbs_files.h"
 #include "harness/door_harness.h"
+#include "support/bbs_files.h"
 
 namespace rv::test {
 namespace {
@@ -45,8 +45,8 @@ struct DoorRun : DoorHarness {
     // right after the banner and the status bar, with the screen as they left it.
     dir.write("USERS.BBS", "");
   }
-  int go() { return door.run(); }
-  std::string password() const { return std::string(text_of(door.password)); }
+  int go() { return door().run(); }
+  std::string password() const { return std::string(text_of(door().password)); }
 };
 
 DropFile caller(bool ansi, std::uint16_t baud = 2400) {

@@ -65,10 +65,10 @@ TEST(ClosedLine, CallerHangingUpMidTextIsCarrierDroppedAtOnce) {
   ClosingPty pty;
   LineOpenResult opened = open_tty_line(pty.path());
   ASSERT_TRUE(opened.line) << opened.error;
-  h.door.use_line(std::make_unique<WatchedLine>(std::move(opened.line), [&] { pty.close(); }));
-  h.door.baud = 2400;
-  set_text(h.door.config.log_file, "door.log");
-  EXPECT_EQ(h.call([&] { h.door.caller_now().send("Hello"); }), 0);
+  h.setup().caller.baud = 2400;
+  set_text(h.setup().config.log_file, "door.log");
+  h.door().use_line(std::make_unique<WatchedLine>(std::move(opened.line), [&] { pty.close(); }));
+  EXPECT_EQ(h.call([&] { h.door().caller_now().send("Hello"); }), 0);
   EXPECT_EQ(h.dir.read("door.log"), "Carrier dropped during transmit cycle.\r\n");
   EXPECT_LT(h.clock.now_ms(), 1000);
 }

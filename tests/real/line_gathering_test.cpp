@@ -82,11 +82,11 @@ struct PtyCaller : RemoteCaller {
   PtyCaller() {
     LineOpenResult r = open_tty_line(pty.path());
     if (!r.line) std::abort();
-    door.use_line(std::move(r.line));
+    door().use_line(std::move(r.line));
   }
   void send_text(const std::string& text) {
-    door.caller_now().set_local_echo(false);
-    door.caller_now().send(text);
+    door().caller_now().set_local_echo(false);
+    door().caller_now().send(text);
   }
   PtyMaster pty;  // declared after the harness: the line closes before the pty goes
 };
@@ -97,20 +97,20 @@ TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
     std::function<void(PtyCaller&)> act;
   };
   const Case cases[] = {
-      {"a pause", [](PtyCaller& c) { c.door.platform.clock.delay_ms(1); }},
+      {"a pause", [](PtyCaller& c) { c.door().platform.clock.delay_ms(1); }},
       {"a wait for input",
        [](PtyCaller& c) {
-         c.door.platform.clock.wait_until(c.door.platform.clock.now_ms() + 5,
-                                          {c.door.serial_line()});
+         c.door().platform.clock.wait_until(c.door().platform.clock.now_ms() + 5,
+                                            {c.door().serial_line()});
        }},
-      {"a look for received data", [](PtyCaller& c) { c.door.serial_line()->data_waiting(); }},
-      {"a purge of input", [](PtyCaller& c) { c.door.serial_line()->purge_input(); }},
-      {"a DTR drop", [](PtyCaller& c) { c.door.serial_line()->set_modem_control(false, false); }},
+      {"a look for received data", [](PtyCaller& c) { c.door().serial_line()->data_waiting(); }},
+      {"a purge of input", [](PtyCaller& c) { c.door().serial_line()->purge_input(); }},
+      {"a DTR drop", [](PtyCaller& c) { c.door().serial_line()->set_modem_control(false, false); }},
   };
   for (const Case& c : cases) {
     PtyCaller caller;
     caller.send_text("ATDT555-1234\r");
-    EXPECT_EQ(caller.pty.sent_before_marker(*caller.door.serial_line()), "")
+    EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().serial_line()), "")
         << c.what << ": nothing goes out before it";
     c.act(caller);
     EXPECT_EQ(caller.pty.read_at_least(13), "ATDT555-1234\r") << c.what;
@@ -126,10 +126,10 @@ TEST(LineGathering, TheBannerAndPasswordBoxAreOnTheLineBeforeTheChecks) {
   drop.user.name = "Grace Hopper";
   drop.user.home_phone = "415-555-1234";
   caller.dir.write("EXITINFO.BBS", drop_file_bytes(drop));
-  std::optional<int> code = caller.call([&] { caller.door.online(); });
+  std::optional<int> code = caller.call([&] { caller.door().online(); });
   ASSERT_EQ(code, 2);
-  const std::string got = caller.pty.sent_before_marker(*caller.door.serial_line());
-  const std::string password(text_of(caller.door.password));
+  const std::string got = caller.pty.sent_before_marker(*caller.door().serial_line());
+  const std::string password(text_of(caller.door().password));
   EXPECT_NE(got.find("Welcome to"), std::string::npos) << got;
   EXPECT_NE(got.find(password + " "), std::string::npos) << got;
   EXPECT_NE(got.find("(Write it down!  You'll need it to validate)\r\n\r\n\n\r"), std::string::npos)
@@ -142,7 +142,7 @@ TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
   caller.send_text("+++");
   std::string seen_during_pause;
   caller.clock.schedule_in(1000, [&] { seen_during_pause = caller.pty.read_at_least(3); });
-  caller.door.platform.clock.delay_ms(3000);
+  caller.door().platform.clock.delay_ms(3000);
   EXPECT_EQ(seen_during_pause, "+++");
 }
 
@@ -151,10 +151,12 @@ TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
 TEST(LineGathering, ALongTextArrivesWholeAndInOrderThroughAFullBuffer) {
   PtyCaller caller;
   SystemClock real_clock;
+  DoorSetup remote;
+  remote.caller.baud = 2400;
   Door door(
-      Platform{caller.screen, caller.keyboard, real_clock, caller.out, nullptr, caller.dir.path()});
-  door.use_line(caller.door.release_line());
-  door.baud = 2400;
+      Platform{caller.screen, caller.keyboard, real_clock, caller.out, nullptr, caller.dir.path()},
+      remote);
+  door.use_line(caller.door().release_line());
   std::string sent;
   for (int i = 0; i < 20 * static_cast<int>(kTtySendBuffer) + 17; ++i)
     sent.push_back(static_cast<char>((i * 7 + i / 256) & 0xFF));
@@ -193,7 +195,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
   std::optional<EndReason> why;
   try {
     for (char c : sent) {
-      caller.door.caller_now().send_byte(static_cast<std::uint8_t>(c));
+      caller.door().caller_now().send_byte(static_cast<std::uint8_t>(c));
     }
   } catch (const RunEnd& end) {
     why = end.why;
@@ -212,7 +214,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
 TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
   PtyCaller caller;
   caller.send_text("Welcome");
-  caller.door.platform.clock.delay_ms(1);
+  caller.door().platform.clock.delay_ms(1);
   EXPECT_EQ(caller.pty.read_at_least(7), "Welcome");
   caller.pty.hang_up();
   std::optional<EndReason> why;
@@ -230,13 +232,13 @@ TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
 // goes out as usual.
 TEST(LineGathering, DroppedTextNeverGoesOut) {
   PtyCaller caller;
-  caller.door.callback_mode = true;
+  caller.door().callback_mode = true;
   caller.send_text("at the number above.\n\r");
-  caller.door.serial_line()->discard_output();
-  caller.door.platform.clock.delay_ms(1);
+  caller.door().serial_line()->discard_output();
+  caller.door().platform.clock.delay_ms(1);
   caller.send_text("ATH0\r\n");
-  caller.door.platform.clock.delay_ms(1);
-  EXPECT_EQ(caller.pty.sent_before_marker(*caller.door.serial_line()), "ATH0\r\n");
+  caller.door().platform.clock.delay_ms(1);
+  EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().serial_line()), "ATH0\r\n");
 }
 
 }  // namespace

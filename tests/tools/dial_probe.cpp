@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
   rv::NoKeyboard keyboard;
   rv::SystemClock clock;
   rv::StringStdOut out;
-  rv::Door door(rv::Platform{screen, keyboard, clock, out, rv::open_port, "."});
+  rv::DoorSetup remote;
+  remote.caller.baud = 2400;
+  rv::Door door(rv::Platform{screen, keyboard, clock, out, rv::open_port, "."}, remote);
   rv::LineOpenResult opened = rv::open_port(1);
   if (!opened.line) {
     std::printf("OPEN failed: %s\n", opened.error.c_str());
@@ -34,7 +36,6 @@ int main(int argc, char** argv) {
   }
   std::printf("OPEN ok\n");
   door.use_line(std::move(opened.line));
-  door.baud = 2400;
   door.callback_mode = true;
   if (argc > 2) door.options.dial_wait_s = std::atoi(argv[2]);
   door.modem().choose_carrier_source();

@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""A telnet caller called back on the door's own modem, with real processes. The test is the
+BBS: it accepts a real TCP connection from the caller's telnet client (also the test) and
+lends the door the socket, inherited as a descriptor and named on line 2 of DOOR32.SYS
+(comm type 2). The door (build/bin/rellavox_time_lapse, the door's code with its clock twice
+as fast) calls back on its dial line, RELLAVOX_DIAL, the installed rellavox-modem program's
+pty with --answer: its terminal is the caller at home, whose modem answers after two rings.
+
+The caller reads the password off the banner on the telnet connection, picks number 1,
+answers the callback and types the password there. Checked: exit 0, the password prompt
+and "Password correct." on the call and never on the telnet connection, the account
+upgraded told on the telnet connection, MODUSER.DAT and the log; and after the door ended,
+the telnet connection is still open and usable both ways between the BBS and the caller.
+Bounded: the run takes about 45 s.
+"""
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+
+from door_run import check, config_record, failures, user_record, wait_for, write_files
+
+BIN = os.path.abspath(sys.argv[1])
+RUN_LIMIT_S = 120
+
+
+def collect(read, into):
+    """Appends what read() returns to `into` until it returns nothing."""
+    def loop():
+        while True:
+            try:
+                chunk = read()
+            except OSError:
+                return
+            if not chunk:
+                return
+            into.extend(chunk)
+    t = threading.Thread(target=loop, daemon=True)
+    t.start()
+    return t
+
+
+def main():
+    with tempfile.TemporaryDirectory() as d:
+        listener = socket.create_server(("127.0.0.1", 0))
+        client = socket.create_connection(listener.getsockname())
+        bbs_side, _ = listener.accept()
+        listener.close()
+        handle = bbs_side.fileno()
+        door32 = "\r\n".join(["2", str(handle), "38400", "Test BBS", "1", "Ada Caller",
+                              "Ada Caller", "10", "60", "1", "1"]) + "\r\n"
+        caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
+                             security=10)
+        write_files(d, {
+            "RELLAVOX.CFG": config_record(val_flags=("X???????",), val_sec=50, port=1,
+                                          init="AT&FE0V1X4&C1&D2", off="ATM0H1", hang="ATH0",
+                                          dial="ATDT", log_file=os.path.join(d, "door.log")),
+            "DOOR32.SYS": door32.encode(), "USERS.BBS": caller,
+            "LOCAL.LST": b"217\r\n555\r\n"})
+
+        modem = subprocess.Popen([os.path.join(BIN, "rellavox-modem"), "--answer", "--timeout",
+                                  str(RUN_LIMIT_S)], stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE)
+        device = modem.stdout.readline().decode().strip()
+        on_call, on_telnet = bytearray(), bytearray()
+        collect(lambda: os.read(modem.stdout.fileno(), 4096), on_call)
+        telnet_reader = collect(lambda: client.recv(4096), on_telnet)
+
+        env = dict(os.environ, RELLAVOX_DIAL=device, RELLAVOX_TIME_LAPSE="2", TERM="dumb")
+        door = subprocess.Popen([os.path.join(BIN, "rellavox_time_lapse"), "--moduser-dat"],
+                                cwd=d, env=env, pass_fds=(handle,), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            check(wait_for(lambda: b"Select number for callback?" in on_telnet, 20),
+                  "the caller sees the selection on the telnet connection")
+            box = re.search(rb"PASSWORD -------->\S* ([A-Z]{4}) ", bytes(on_telnet))
+            check(box is not None, "the banner showed the password box")
+            client.sendall(b"1")
+            check(wait_for(lambda: b"the BBS will call your modem" in on_telnet, 20),
+                  "the telnet caller is told the BBS calls their modem")
+            check(wait_for(lambda: b"Please enter the PASSWORD? " in on_call, 70),
+                  "called back on the modem, the caller is asked for the password")
+            modem.stdin.write((box.group(1) if box else b"????") + b"\r")
+            modem.stdin.flush()
+            check(wait_for(lambda: door.poll() is not None, 40), "the run ended")
+        finally:
+            if door.poll() is None:
+                door.kill()  # by its own pid
+            door.wait()
+            errors = door.stderr.read().decode(errors="replace")
+            modem.stdin.close()
+            modem.wait(timeout=10)
+        print(errors)
+        check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
+        log_path = os.path.join(d, "door.log")
+        log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
+        print(log.decode(errors="replace"))
+        check(b"Validation successful, access upgraded." in log, "the caller was validated")
+        check(b"Carrier dropped properly." not in log, "the telnet connection was never hung up")
+        moduser = os.path.join(d, "MODUSER.DAT")
+        check(os.path.exists(moduser) and open(moduser, "rb").read() == b"0\n50\n50\nA\n",
+              "MODUSER.DAT holds the new level and flag A")
+        check(b"Password correct." in on_call, "the call got \"Password correct.\"")
+        check(b"Please enter the PASSWORD?" not in on_telnet,
+              "the password was asked on the call only")
+        check(wait_for(lambda: b"Returning you to the BBS......" in on_telnet, 5) and
+              b"your account is upgraded" in on_telnet,
+              "the telnet caller is told the account is upgraded, then back to the BBS")
+
+        # The door is gone; the connection is the BBS's and still up both ways.
+        bbs_side.sendall(b"Back at the BBS main menu\r\n")
+        check(wait_for(lambda: b"Back at the BBS main menu" in on_telnet, 10),
+              "the BBS still reaches the caller over the connection")
+        check(telnet_reader.is_alive(), "the caller's side has not seen the connection close")
+        client.sendall(b"G")
+        bbs_side.settimeout(10)
+        try:
+            got = bbs_side.recv(16)
+        except OSError:
+            got = b""
+        check(got == b"G", "the caller's key reaches the BBS (got %r)" % got)
+        client.close()
+        bbs_side.close()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    status = main()
+    if status == 0:
+        print("PASS")
+    sys.exit(status)
