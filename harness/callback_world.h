@@ -87,17 +87,22 @@ struct CallbackWorld : DoorHarness {
 };
 
 // The outdial network (at 555-0000, account ACCT, password SECRET) reaches 312-555 through
-// its node ILCHI; the caller calls in and picks her second number.
-inline PcpNetwork& pursuit(CallbackWorld& w) {
-  w.node.config.pcp = 1;
-  set_text(w.node.config.in_dial, "555-0000");
-  set_text(w.node.config.pcp_account, "ACCT");
-  set_text(w.node.config.pcp_pass, "SECRET");
-  w.node.pcp_dat = "NODE ILCHI\r\nPREFIX 9,\r\n312 555\r\n";
-  w.caller_calls_in("2");
-  PcpNetwork& pcp = w.world.add_pcp("555-0000", "ACCT", "SECRET");
+// its node ILCHI, whose modem dials with the prefix 9,.
+inline PcpNetwork& outdial_network(ModemWorld& world, sim::NodeFiles& node) {
+  node.config.pcp = 1;
+  set_text(node.config.in_dial, "555-0000");
+  set_text(node.config.pcp_account, "ACCT");
+  set_text(node.config.pcp_pass, "SECRET");
+  node.pcp_dat = "NODE ILCHI\r\nPREFIX 9,\r\n312 555\r\n";
+  PcpNetwork& pcp = world.add_pcp("555-0000", "ACCT", "SECRET");
   pcp.add_node("ILCHI");
   return pcp;
+}
+
+// The outdial network above; the caller calls in and picks her second number, 312-555-9876.
+inline PcpNetwork& pursuit(CallbackWorld& w) {
+  w.caller_calls_in("2");
+  return outdial_network(w.world, w.node);
 }
 
 }  // namespace rv::test

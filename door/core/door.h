@@ -161,6 +161,10 @@ class Door final : private LineRun {
   [[noreturn]] void check_password_on_dial_line();
   [[noreturn]] void validated_on_dial_line(bool written);
   void two_line_farewell(EndReason why);
+  void call_did_not_go_through_on_callers_line();
+  // After an outdial callback's call: the outcome on the caller's own line, as a direct
+  // callback tells it.
+  void outdial_end_on_callers_line(EndReason why);
   // The one-line run's announcement and the drop of the caller's call (dial/callback.cpp).
   void drop_callers_call(const Number& number);
   [[noreturn]] void no_callback();  // the dial did not connect

@@ -88,7 +88,9 @@ void Door::way_out(EndReason why) {
       pcp_logoff();
     }
     // The log-off has dropped the line: a farewell would reach nobody but the BBS's own
-    // modem, and its lost carrier would read in the log as a caller who hung up.
+    // modem, and its lost carrier would read in the log as a caller who hung up. A caller
+    // on a line of their own is told there.
+    if (two_lines()) outdial_end_on_callers_line(why);
     return;
   }
   if (needs_farewell(why)) close_out(why);
@@ -97,6 +99,7 @@ void Door::way_out(EndReason why) {
     modem_put_on_hook = true;
     modem().put_on_hook();
   }
+  if (two_lines()) outdial_end_on_callers_line(why);  // a network dialogue that failed
 }
 
 // The way out follows what actually ended the run (a line that dropped gets no farewell);

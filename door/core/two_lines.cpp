@@ -16,6 +16,38 @@ namespace {
 // many are dropped at one look, so a flood cannot hold a wait.
 constexpr int kMostDroppedAtOnce = 4096;
 
+// What the caller is told on their own line once the dial line's call is over.
+constexpr const char* kUpgraded =
+    "\r\n\r\nThe callback reached you and the password was right: your account is upgraded.\r\n";
+constexpr const char* kNotWritten =
+    "\r\n\r\nThe callback reached you and the password was right, but your account could not "
+    "be updated.  Please contact the sysop.\r\n";
+constexpr const char* kPasswordNotGiven =
+    "\r\n\r\nThe password was not given on the callback: your account is not upgraded.\r\n";
+constexpr const char* kDidNotGoThrough =
+    "\r\n\r\nThe call to your modem did not go through: your account is not upgraded.\r\n";
+constexpr const char* kReturning = "\n\rReturning you to the BBS......\n\r";
+
+// The outdial callback's ends that mean the call never reached the caller's modem, or
+// dropped before the password was settled.
+bool outdial_did_not_go_through(EndReason why) {
+  switch (why) {
+    case EndReason::carrier_lost:
+    case EndReason::carrier_lost_sending:
+    case EndReason::pcp_clock_expired:
+    case EndReason::pcp_carrier_after_hang_up:
+    case EndReason::pcp_indial_failed:
+    case EndReason::pcp_no_terminal:
+    case EndReason::pcp_no_prompt:
+    case EndReason::pcp_no_connect_prompt:
+    case EndReason::pcp_refused:
+    case EndReason::pcp_no_answer:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void Door::use_dial_line(std::unique_ptr<SerialLine> opened) {
@@ -107,11 +139,7 @@ void Door::validated_on_dial_line(bool written) {
     if (end.why != EndReason::carrier_lost_sending) throw;
   }
   hang_up_dial_line();
-  back_on_callers_line(written
-                           ? "\r\n\r\nThe callback reached you and the password was right: your "
-                             "account is upgraded.\r\n"
-                           : "\r\n\r\nThe callback reached you and the password was right, but "
-                             "your account could not be updated.  Please contact the sysop.\r\n");
+  back_on_callers_line(written ? kUpgraded : kNotWritten);
   end_run(0, *outcome);
 }
 
@@ -120,13 +148,30 @@ void Door::validated_on_dial_line(bool written) {
 void Door::two_line_farewell(EndReason why) {
   if (on_dial_line) {
     hang_up_dial_line();
-    back_on_callers_line(
-        why == EndReason::password_failed
-            ? "\r\n\r\nThe password was not given on the callback: your account is "
-              "not upgraded.\r\n"
-            : "\r\n");
+    back_on_callers_line(why == EndReason::password_failed ? kPasswordNotGiven : "\r\n");
   }
-  callers_own_line().send_text("\n\rReturning you to the BBS......\n\r");
+  callers_own_line().send_text("%s", kReturning);
+}
+
+void Door::call_did_not_go_through_on_callers_line() {
+  back_on_callers_line(kDidNotGoThrough);
+}
+
+// An outdial callback's call is over once the network is logged off or its dialogue failed:
+// the caller hears on their own line what a direct callback tells them.
+void Door::outdial_end_on_callers_line(EndReason why) {
+  if (!on_dial_line || !outdial_callback()) return;  // told already, or not an outdial callback
+  if (outcome) {
+    back_on_callers_line(*outcome == EndReason::validated ? kUpgraded : kNotWritten);
+  } else if (why == EndReason::password_failed) {
+    back_on_callers_line(kPasswordNotGiven);
+  } else if (why == EndReason::local_esc) {
+    back_on_callers_line("\r\n");
+  } else {
+    if (outdial_did_not_go_through(why)) call_did_not_go_through_on_callers_line();
+    return;
+  }
+  callers_own_line().send_text("%s", kReturning);
 }
 
 }  // namespace rv

@@ -128,9 +128,7 @@ void Door::callback() {
 void Door::no_callback() {
   platform.screen.put("\r\nNo callback: " + dial_failure_text() + "\r\n");
   log_text("No carrier present on callback.\n");
-  if (two_lines())
-    back_on_callers_line(
-        "\r\n\r\nThe call to your modem did not go through: your account is not upgraded.\r\n");
+  if (two_lines()) call_did_not_go_through_on_callers_line();
   end_run(0, EndReason::no_carrier_on_callback);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "door/sim/user_tab_file.h"
+#include "harness/callback_world.h"
 #include "harness/telnet_world.h"
 #include "support/case_name.h"
 
@@ -178,6 +180,92 @@ INSTANTIATE_TEST_SUITE_P(
              },
              EndReason::no_carrier_on_callback, prepared_and({"ATDT555-1234", "ATH0"}),
              "No carrier present on callback.\r\n\r\n", kDidNotGoThrough, "no carrier"}),
+    PrintedName());
+
+// The callback through the outdial network on a two-line run: Ada's number is in Chicago,
+// reached through the network's node there. The dial line carries the whole network
+// dialogue and its log-off; the telnet connection gets the outcome afterwards.
+struct OutdialRoad {
+  const char* name;
+  std::function<void(TelnetWorld&, PcpNetwork&)> prepare;
+  EndReason why;
+  std::string log;
+  const char* told_on_telnet;  // how the telnet connection's bytes end
+  const char* dial_line_end;   // how the dial line's bytes end
+};
+void PrintTo(const OutdialRoad& r, std::ostream* os) {
+  *os << r.name;
+}
+
+class TwoLineOutdialRoads : public ::testing::TestWithParam<OutdialRoad> {};
+
+PhoneNetwork& chicago(TelnetWorld& w) {
+  return w.world.pcp().node("ILCHI")->phone();
+}
+
+TEST_P(TwoLineOutdialRoads, TellTheOutcomeOnTheTelnetConnection) {
+  const OutdialRoad& r = GetParam();
+  TelnetWorld w;
+  w.node.user_tab = sim::user_tab({{"Sysop", "", "217-555-0001", 0, 99, ""},
+                                   {"Ada", "Ada Lovelace", "312-555-9876", 0, 10, ""}});
+  w.caller_picks("1");
+  r.prepare(w, outdial_network(w.world, w.node));
+  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.why(), r.why);
+  EXPECT_EQ(w.log(), r.log);
+  EXPECT_EQ(w.modem_lines(), prepared_and({"ATDT555-0000"}));
+
+  const std::string& telnet = w.telnet_sent();
+  EXPECT_TRUE(has(telnet, "Calling 555-9876\r\n")) << telnet;
+  EXPECT_FALSE(has(telnet, "Please enter the PASSWORD?")) << telnet;
+  const std::string told = r.told_on_telnet;
+  ASSERT_GE(telnet.size(), told.size()) << telnet;
+  EXPECT_EQ(telnet.substr(telnet.size() - told.size()), told) << telnet;
+  EXPECT_TRUE(w.telnet->control_changes().empty()) << "the telnet connection is never hung up";
+
+  const std::string& dial = w.line->sent();
+  const std::string dial_end = r.dial_line_end;
+  ASSERT_GE(dial.size(), dial_end.size()) << dial;
+  EXPECT_EQ(dial.substr(dial.size() - dial_end.size()), dial_end) << dial;
+  EXPECT_FALSE(has(dial, "Returning you to the BBS")) << dial;
+  EXPECT_FALSE(w.world.modem().call_up()) << "the network call is down";
+}
+
+constexpr const char* kLogOff = "@\r\nD\r\nhang\r\n";  // the network's log-off
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, TwoLineOutdialRoads,
+    ::testing::Values(
+        OutdialRoad{"validated",
+                    [](TelnetWorld& w, PcpNetwork&) {
+                      chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+                      w.caller.on("Please enter the PASSWORD? ", "{password}\r", 3000);
+                    },
+                    EndReason::validated,
+                    "Validation successful, access upgraded.\r\n"
+                    "\\r\\nDISCONNECTED 00:00:25\\r\\n@\r\n",
+                    "\r\n\r\nThe callback reached you and the password was right: your account "
+                    "is upgraded.\r\n\n\rReturning you to the BBS......\n\r",
+                    "\n\rCall Back Anytime!  Bye!\n\r@\r\nD\r\nhang\r\n"},
+        OutdialRoad{"wrong password three times",
+                    [](TelnetWorld& w, PcpNetwork&) {
+                      chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+                      for (const char* e : {"PASS\r", "WORD\r", "ABCD\r"})
+                        w.caller.on("Please enter the PASSWORD? ", e, 3000);
+                    },
+                    EndReason::password_failed,
+                    "Password Error Try #0\r\nPassword Error Try #1\r\nPassword Error Try "
+                    "#2\r\nPassword failure.\r\n\\r\\nDISCONNECTED 00:00:31\\r\\n@\r\n",
+                    kNotUpgraded, kLogOff},
+        OutdialRoad{
+            "nobody answers the outdial modem's call",
+            [](TelnetWorld& w, PcpNetwork&) { chicago(w).add("9,555-9876", Answer::never()); },
+            EndReason::pcp_no_answer, "\\r\\nDISCONNECTED 00:00:27\\r\\n@\r\n", kDidNotGoThrough,
+            kLogOff},
+        OutdialRoad{"the network refuses the connection",
+                    [](TelnetWorld&, PcpNetwork& pcp) { pcp.set_refuse(); }, EndReason::pcp_refused,
+                    "\\r\\nILCHI REFUSED\\r\\n@\r\n\\r\\nDISCONNECTED 00:00:00\\r\\n@\r\n",
+                    kDidNotGoThrough, kLogOff}),
     PrintedName());
 
 }  // namespace
