@@ -31,9 +31,9 @@ ProcessTable& process_table(Door& d) {
 }
 
 std::string new_run_id(Door& d, std::int64_t start) {
-  static int runs_in_process = 0;
-  const std::optional<ProcessIdentity> me = process_table(d).self();
-  return format_run_id(start, me ? me->pid : ::getpid(), ++runs_in_process, me);
+  ProcessTable& processes = process_table(d);
+  const std::optional<ProcessIdentity> me = processes.self();
+  return format_run_id(start, me ? me->pid : ::getpid(), processes.next_run_in_process(), me);
 }
 
 // Calendar time t as the history writes it: local time with its offset.

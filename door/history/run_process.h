@@ -52,6 +52,13 @@ class ProcessTable {
   // This process; nullopt when it cannot be told (no /proc).
   virtual std::optional<ProcessIdentity> self() = 0;
   virtual ProcessState state(const ProcessIdentity& process) = 0;
+  // The count of the run a process begins now among the runs it has begun through this
+  // table: 1 for the first. The system's table counts every run of the process, so no two
+  // runs of one process share an identifier; a test's own table counts its runs alone.
+  int next_run_in_process() { return ++runs_begun_; }
+
+ private:
+  int runs_begun_ = 0;
 };
 
 // The real one: /proc read through the file seam, and kill(pid, 0) for whether a process

@@ -60,6 +60,27 @@ struct Processes : ProcessTable {
   }
 };
 
+// A run's identifier counts it among the runs begun through the process table it is given:
+// runs given tables of their own are each the first, in whatever order they run; a run
+// given a table used before is the next.
+TEST(HistoryRunId, CountsTheRunsOfTheProcessTableTheRunIsGiven) {
+  const auto run_of = [](Processes& processes) {
+    LimitWorld w;
+    w.setup().processes = &processes;
+    w.caller_calls_in("Q");
+    w.run();
+    const auto calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+    return calls.empty() ? std::string("(no call line)") : calls[0].run;
+  };
+  Processes first, second;
+  const auto id = [&](const Processes& p, int n) {
+    return format_run_id(kStart, p.me.pid, n, p.me);
+  };
+  EXPECT_EQ(run_of(second), id(second, 1));
+  EXPECT_EQ(run_of(first), id(first, 1));
+  EXPECT_EQ(run_of(first), id(first, 2));
+}
+
 std::string three_calls_to_her_home_number(double hours_ago = 1) {
   return earlier_call(kStart, hours_ago + 2, "Bob", "(217) 555-1234", "r1") +
          earlier_call(kStart, hours_ago + 1, "Carol", "555-1234", "r2") +
