@@ -162,6 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
              "Caller left the connection during the callback.\r\n",
              "",
              "caller left"},
+        Road{"the caller leaves the telnet session during the call",
+             [](TelnetWorld& w) {
+               w.caller_picks("1");
+               w.caller_answers();         // she would type the password 3 s after the prompt
+               w.telnet->close_at(56000);  // the prompt comes 55 s into the run
+             },
+             EndReason::caller_left, prepared_and({"ATDT555-1234", "ATH0"}),
+             "Caller left the connection during the callback.\r\n", "", "caller left"},
         Road{"the call drops on the dial line at the password prompt",
              [](TelnetWorld& w) {
                w.caller_picks("1");
