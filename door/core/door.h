@@ -32,6 +32,7 @@
 #include "door/core/number.h"
 #include "door/core/platform.h"
 #include "door/core/run_end.h"
+#include "door/dial/outdial_session.h"
 #include "door/history/history_run.h"
 #include "door/host/command_runner.h"
 #include "door/host/drop_file_in_use.h"
@@ -214,7 +215,6 @@ class Door final : private LineRun {
   // --- run state (names as the door has always used them)
   DoorConfig config{};
   Text<6> password{};
-  std::int64_t outdial_connected_at = 0, outdial_checked_at = 0;
   std::tm start_time{};
   bool callback_mode = false;
 
@@ -238,7 +238,6 @@ class Door final : private LineRun {
   // The run's outcome, settled once the upgrade was written (or failed to be): whatever
   // ends the run after that, it ends for this reason.
   std::optional<EndReason> outcome;
-  bool in_pcp_logoff = false;  // a log-off is under way: a refusal inside it does not nest
   Text<101> password_entry{};  // the caller's password entry
 
   // a log that cannot be written is reported once on the local screen
@@ -259,6 +258,8 @@ class Door final : private LineRun {
   const Caller& caller() const { return caller_; }
   // What the checks of the numbers found, and the choice.
   const Verdicts& verdicts() const { return verdicts_; }
+  // The outdial network's call: its clock and its log-off.
+  const OutdialSession& outdial() const { return outdial_; }
 
  private:
   // What the lines ask of the run (core/run_lines.cpp).
@@ -266,7 +267,7 @@ class Door final : private LineRun {
   bool calling_back() const override { return callback_mode; }
   EndReason carrier_lost_while_sending() const override;
   void log(std::string_view entry) override { write_log_entry(entry); }
-  std::int64_t outdial_started_at() const override { return outdial_connected_at; }
+  std::int64_t outdial_started_at() const override { return outdial_.connected_at(); }
   void check_outdial_clock() override;  // the outdial's 65-second limit
   // A two-line run, while the door calls back: the caller's own connection, which the
   // caller may leave (core/two_lines.cpp).
@@ -282,6 +283,7 @@ class Door final : private LineRun {
 
   Caller caller_;
   Verdicts verdicts_;
+  OutdialSession outdial_;
 };
 
 // A password of four capital letters A to Z and a NUL, from the operating system's random

@@ -4,6 +4,7 @@
 // them, and stand-ins for the file calls, the command runner and the process table.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -47,6 +48,8 @@ struct DoorSetup {
   Verdicts verdicts;     // what the checks of the numbers found, until they run
   std::tm start_time{};  // when the run began, until start-up reads the clock
   Text<6> password{};    // the callback's password, until start-up makes one
+  // A run built during an outdial call: when it connected (calendar seconds); 0: none.
+  std::int64_t outdial_connected_at = 0;
 };
 
 }  // namespace rv

@@ -31,7 +31,7 @@ bool Door::outdial_callback() const {
 // keyboard, a modem that refuses a command, the password's verdict. A stop signal puts the
 // modem on hook at once instead, which ends the call too.
 bool Door::needs_log_off(EndReason why) const {
-  if (in_pcp_logoff) return false;  // a log-off that ended the run is not started again
+  if (outdial_.logging_off()) return false;  // a log-off that ended the run is not started again
   switch (why) {
     case EndReason::stopped_by_signal:
       return false;
@@ -42,7 +42,7 @@ bool Door::needs_log_off(EndReason why) const {
     case EndReason::modem_refused:
       return true;
     default:
-      return outdial_connected_at != 0;  // an outdial session is open: connected and not logged off
+      return outdial_.open();
   }
 }
 
@@ -79,10 +79,10 @@ void Door::way_out(EndReason why) {
     return;
   }
   if (needs_log_off(why)) {
-    if (outdial_connected_at != 0 && !modem().carrier_present()) {
+    if (outdial_.open() && !modem().carrier_present()) {
       // The line to the network is down already: its lines could reach nobody. Dropping
       // DTR makes sure the call is over, also when only the carrier report was lost.
-      outdial_connected_at = 0;
+      outdial_.lost();
       modem().hang_up();
     } else {
       pcp_logoff();

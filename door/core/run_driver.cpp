@@ -31,6 +31,7 @@ Door::Door(Platform given, DoorSetup setup)
       processes(setup.processes),
       caller_(std::move(setup.caller)),
       verdicts_(setup.verdicts) {
+  if (setup.outdial_connected_at != 0) outdial_.connected(setup.outdial_connected_at);
   // On the platform's own clock, so a wait on it outside the door (a test's) flushes too.
   use_line(nullptr);  // no line until start-up opens it
   stoppable_clock.inner().set_before_wait([this] {

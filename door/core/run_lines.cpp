@@ -51,9 +51,9 @@ EndReason Door::carrier_lost_while_sending() const {
 // While an outdial call is up, the run ends once more than 65 seconds have passed since it
 // connected (its way out logs off the network).
 void Door::check_outdial_clock() {
-  if (outdial_connected_at == 0) return;
-  outdial_checked_at = platform.clock.time();
-  if (static_cast<double>(outdial_checked_at - outdial_connected_at) > kPcpCallLimitS)
+  if (!outdial_.open()) return;
+  outdial_.checked(platform.clock.time());
+  if (static_cast<double>(outdial_.seconds_checked()) > kPcpCallLimitS)
     end_run(0, EndReason::pcp_clock_expired);
 }
 

@@ -21,8 +21,8 @@ void Door::check_password() {
   const bool outdial = verdicts_.number_class[static_cast<std::size_t>(verdicts_.chosen_number)] ==
                        NumberClass::pc_pursuit;
   if (outdial) {
-    const auto left = static_cast<long>(
-        static_cast<std::int32_t>(kPcpCallSeconds - (outdial_checked_at - outdial_connected_at)));
+    const auto left =
+        static_cast<long>(static_cast<std::int32_t>(kPcpCallSeconds - outdial_.seconds_checked()));
     caller_now().send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
   }
   callback_mode = false;

@@ -72,7 +72,7 @@ void Door::pcp_dialer() {
     end_run(0, EndReason::pcp_refused);
   }
 
-  outdial_connected_at = platform.clock.time();  // the outdial call's clock starts
+  outdial_.connected(platform.clock.time());  // the outdial call's clock starts
   modem.command_out("ATZ\r\n");
   const Text<24> number = dial_number(DialForm::local, 0, text_of(caller_.numbers[n].prefix),
                                       text_of(caller_.numbers[n].suffix));

@@ -8,10 +8,9 @@ namespace rv {
 void Door::pcp_logoff() {
   // A modem that refuses the hang-up command during the log-off ends the run from inside
   // it; the log-off is not started again there.
-  if (in_pcp_logoff) return;
-  in_pcp_logoff = true;
+  if (outdial_.logging_off()) return;
+  outdial_.begin_log_off();  // the clock stops, so its checks cannot run the log-off again
   caller_now().clear_colour();
-  outdial_connected_at = 0;  // the clock stops, so its checks cannot run the log-off again
   modem().read_network_reply("@\r\n");
   const std::string_view reply =
       modem().read_network_reply("D\r\n");  // logged whole, NUL bytes shown
@@ -19,7 +18,7 @@ void Door::pcp_logoff() {
   modem().read_network_reply("hang\r\n");
   platform.clock.sleep_s(3);
   if (modem().carrier_present()) modem().hang_up();
-  in_pcp_logoff = false;
+  outdial_.end_log_off();
 }
 
 }  // namespace rv

@@ -83,7 +83,7 @@ TEST(CommandOut, RefusalDuringTheLogOffDoesNotNest) {
   m.script.fallback = "ERROR";
   m.script.drops_with_dtr = false;
   set_text(m.setup().config.hang_string, "ATH0");
-  m.door().outdial_connected_at = m.clock.time();
+  m.setup().outdial_connected_at = m.clock.time();
   auto end = end_of(m.door(), [&] { m.door().pcp_logoff(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->why, EndReason::modem_refused);

@@ -297,24 +297,24 @@ TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
 
 TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
   Remote h;
-  h.door().outdial_connected_at = h.clock.time();
-  const std::int64_t started = h.door().outdial_connected_at;
+  const std::int64_t started = h.clock.time();
+  h.setup().outdial_connected_at = started;
   h.line->deliver("1", 70000);
   EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   // "More than 65": the log-off starts at the first whole second past.
   EXPECT_TRUE(h.line->journal(true).starts_with(
       "66000 discard\n66000 send @\r\n\n69500 discard\n69500 send D\r\n\n"))
       << h.line->journal(true);
-  EXPECT_EQ(h.door().outdial_checked_at, started + 66);
-  EXPECT_EQ(h.door().outdial_connected_at, 0);  // logged off
+  EXPECT_EQ(h.door().outdial().checked_at(), started + 66);
+  EXPECT_FALSE(h.door().outdial().open());  // logged off
 }
 
 TEST(IModuleRemote, OutdialCallKeyWithinTheLimit) {
   Remote h;
-  h.door().outdial_connected_at = h.clock.time() - 60;
+  h.setup().outdial_connected_at = h.clock.time() - 60;
   h.line->deliver("K", 5900);
   EXPECT_EQ(h.door().caller_now().read_key(), 'K');
-  EXPECT_EQ(h.door().outdial_checked_at, h.door().outdial_connected_at + 65);
+  EXPECT_EQ(h.door().outdial().seconds_checked(), 65);
 }
 
 TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
@@ -415,12 +415,12 @@ TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
 
 TEST(StringIn, OutdialClockEndsTheWait) {
   Remote h;
-  h.door().outdial_connected_at = h.clock.time();
+  h.setup().outdial_connected_at = h.clock.time();
   EXPECT_EQ(exit_code_of([&] { h.door().modem().read_modem_answer(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);  // the modem's limit comes first ...
   EXPECT_EQ(h.dir.read("door.log"), "Command time out, waiting for input\r\n");
   Remote late;
-  late.door().outdial_connected_at = late.clock.time() - 30;  // ... unless the call is older
+  late.setup().outdial_connected_at = late.clock.time() - 30;  // ... unless the call is older
   late.line->deliver("\r\nRING\r\n", 20000);
   late.door().modem().read_modem_answer();
   EXPECT_EQ(std::string(late.door().modem().last_answer()), "\nRING\r");
@@ -428,7 +428,7 @@ TEST(StringIn, OutdialClockEndsTheWait) {
   EXPECT_EQ(late.call([&] { late.door().modem().read_modem_answer(); }), 0);
   EXPECT_TRUE(late.line->journal(true).starts_with("36000 discard\n36000 send @\r\n"))
       << late.line->journal(true);
-  EXPECT_EQ(late.door().outdial_connected_at, 0);
+  EXPECT_FALSE(late.door().outdial().open());
 }
 
 // --- read_network_reply
