@@ -15,9 +15,15 @@
 
 namespace rv {
 
+// The fastest speed a caller is held at: the most the status bar's "Baud: " field shows
+// whole. A drop file giving more (none that a modem or telnet line reaches) counts as this.
+inline constexpr std::uint32_t kMostCallerBaud = 999999;
+
 struct Caller {
   Text<40> name{}, city{};
-  std::int16_t baud = 0;  // the line speed; 0: the caller sits at the local keyboard
+  // The line speed in bits per second, at most kMostCallerBaud; 0: the caller sits at the
+  // local keyboard.
+  std::uint32_t baud = 0;
   bool ansi = false;
   std::uint16_t level = 0;
   std::array<std::uint8_t, 4> flags{};  // A = bit 0 of the first byte ... Z = bit 1 of the fourth

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -23,7 +24,7 @@ constexpr const char* kExitInfoAdvice =
 // A drop file is a few hundred bytes; more than this is not one.
 constexpr std::size_t kMostDropFileBytes = 65536;
 // The speed a caller on a telnet connection or standard I/O counts as when the file has none.
-constexpr std::uint16_t kNetworkCallerBaud = 38400;
+constexpr std::uint32_t kNetworkCallerBaud = 38400;
 
 std::string shown(const std::filesystem::path& path) {
   std::error_code ec;
@@ -106,12 +107,13 @@ void Door::read_drop_file() {
   in_use.inode = got.st.st_ino;
   const CallerRecord& c = in_use.caller;
 
-  caller_.baud = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(std::min<std::uint32_t>(c.speed, 65535)));
+  // The speed is held whole (38400, 115200), never in a word that would wrap it negative or
+  // to 0; one above what the status bar shows counts as the most it shows.
+  caller_.baud = std::min(c.speed, kMostCallerBaud);
   // A caller on a telnet connection or standard I/O is on a line, whatever speed the file
   // gives (WWIV writes comm type 0 and no speed there): only a COM port's 0 is the console.
   if (caller_.baud == 0 && lines.caller != CallerLineKind::com_port)
-    caller_.baud = static_cast<std::int16_t>(kNetworkCallerBaud);
+    caller_.baud = kNetworkCallerBaud;
   set_text(caller_.name, c.name);
   caller_.numbers[0] = split_number(c.phones[0]);
   caller_.numbers[1] = split_number(c.phones[1]);

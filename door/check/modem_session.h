@@ -81,7 +81,7 @@ class ModemSession : private LineRun {
   void log(std::string_view) override {}
   std::int64_t outdial_started_at() const override { return 0; }
   void check_outdial_clock() override {}
-  static constexpr std::int16_t kSessionBaud = 2400;
+  static constexpr std::uint32_t kSessionBaud = 2400;
 
   void use_line(std::unique_ptr<SerialLine> opened);
   void add(CheckLevel level, std::string text);

@@ -15,7 +15,7 @@ namespace rv {
 // who is sent nothing), ANSI colours, the login and the time limit, and the hour and
 // minute the run began.
 struct CallerTerms {
-  std::int16_t baud = 0;
+  std::uint32_t baud = 0;  // bits per second; 0: the caller sits at the local keyboard
   bool ansi = false;
   int log_hour = 0, log_min = 0;
   int limit_hour = 0, limit_min = 0;

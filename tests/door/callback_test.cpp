@@ -97,13 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Callback, SpecialLineOnlyAt2400WithAText) {
   struct Case {
-    std::int16_t baud;
+    std::uint32_t baud;
     std::string special;
     bool sent;
   };
   for (const Case& c :
        {Case{2400, "AT&M0", true}, Case{2400, "", false}, Case{2400, "\nAT&M0", false},
-        Case{1200, "AT&M0", false}, Case{9600, "AT&M0", false}}) {
+        Case{1200, "AT&M0", false}, Case{9600, "AT&M0", false},
+        Case{2400 + 65536, "AT&M0", false}}) {  // 2400 only in its low word
     Callback b;
     b.setup().caller.baud = c.baud;
     set_text(b.setup().config.special_string, c.special);

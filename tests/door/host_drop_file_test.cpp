@@ -30,7 +30,7 @@ struct Read {
   std::uint16_t level;
   std::array<std::uint8_t, 4> flags;
   bool ansi;
-  int baud;
+  std::uint32_t baud;
   int minutes;  // the time limit, counted from the login
 };
 
@@ -79,15 +79,8 @@ const std::array<std::uint8_t, 4> kAandC = {0x05, 0, 0, 0};
 const std::array<std::uint8_t, 4> kNoFlags = {0, 0, 0, 0};
 
 std::vector<FormatCase> format_cases() {
-  const Read ada{"Ada Lovelace",
-                 "London, UK",
-                 "415-555-1234",
-                 "555-9876",
-                 20,
-                 kAandC,
-                 true,
-                 static_cast<std::int16_t>(38400),
-                 60};
+  const Read ada{"Ada Lovelace", "London, UK", "415-555-1234", "555-9876", 20,
+                 kAandC,         true,         38400,          60};
   auto with = [](Read r, std::function<void(Read&)> change) {
     change(r);
     return r;
@@ -120,7 +113,7 @@ std::vector<FormatCase> format_cases() {
        door_sys(door_sys_with([](DoorSys& d) { d.level = "9999999"; })),
        with(ada, [](Read& r) { r.level = 65535; })},
       {"DOOR32.SYS over telnet", "DOOR32.SYS", door32_sys(Door32Sys{}),
-       Read{"Ada", "", "", "", 20, kNoFlags, true, static_cast<std::int16_t>(38400), 60}},
+       Read{"Ada", "", "", "", 20, kNoFlags, true, 38400, 60}},
       {"door32.sys, local, ASCII", "door32.sys", door32_sys([] {
          Door32Sys d;
          d.comm_type = "0";
@@ -133,8 +126,7 @@ std::vector<FormatCase> format_cases() {
        sim::maximus_door32_sys(sim::HostCaller{}),
        Read{"Ada Lovelace", "", "", "", 10, kNoFlags, true, 2400, 60}},
       {"DORINFO1.DEF", "DORINFO1.DEF", dorinfo_def(DorInfo{}),
-       Read{"ADA LOVELACE", "LONDON, UK", "", "", 20, kNoFlags, true,
-            static_cast<std::int16_t>(38400), 60}},
+       Read{"ADA LOVELACE", "LONDON, UK", "", "", 20, kNoFlags, true, 38400, 60}},
       {"DORINFO1.DEF of a local caller without ANSI", "dorinfo1.def", dorinfo_def([] {
          DorInfo d;
          d.com = "COM0";
@@ -143,7 +135,7 @@ std::vector<FormatCase> format_cases() {
        }()),
        Read{"ADA LOVELACE", "LONDON, UK", "", "", 20, kNoFlags, false, 0, 60}},
       {"CHAIN.TXT", "CHAIN.TXT", chain_txt(ChainTxt{}),
-       Read{"ADA", "", "", "", 20, kNoFlags, true, static_cast<std::int16_t>(38400), 60}},
+       Read{"ADA", "", "", "", 20, kNoFlags, true, 38400, 60}},
       {"CHAIN.TXT at the console", "CHAIN.TXT", chain_txt([] {
          ChainTxt c;
          c.remote = "0";

@@ -1,8 +1,10 @@
-// The sysop's status bar: each field at its place, the widest values, control bytes in a
-// name, and output scrolling above it.
+// The sysop's status bar: each field at its place, the widest values, the caller's speed as
+// each drop file gives it, control bytes in a name, and output scrolling above it.
 #include <gtest/gtest.h>
 
+#include "door/sim/host_files.h"
 #include "harness/door_harness.h"
+#include "support/bbs_files.h"
 
 namespace rv::test {
 namespace {
@@ -57,13 +59,72 @@ TEST(Sysop, LevelAbove32767IsShownNegative) {
 
 TEST(Sysop, WidestValuesStayOnTheirRows) {
   Bar b;
-  b.setup().caller.baud = -32768;
+  b.setup().caller.baud = kMostCallerBaud;
   b.setup().caller.log_hour = 0;  // 20:00 with a limit ending at 01:00: far in the past
   b.door().draw_status_bar();
-  EXPECT_EQ(b.at(69, 24, 12), "Baud: -32768");
+  EXPECT_EQ(b.at(69, 24, 12), "Baud: 999999");
   EXPECT_EQ(b.at(69, 25, 6), "Time: ");
   EXPECT_EQ(b.at(1, 24, 8), "Level 20");  // nothing scrolled
   EXPECT_EQ(b.at(1, 25, 12), "Ada Lovelace");
+}
+
+// The speed as the drop file gives it, however wide: never wrapped negative or to 0 (which
+// would make a caller on a COM port a local one), and cut to the field only above 999999.
+TEST(Sysop, SpeedFromEachDropFile) {
+  const auto exitinfo = [](std::uint16_t word) {
+    DropFile f;
+    f.baud = word;
+    const std::vector<std::uint8_t> b = drop_file_bytes(f);
+    return std::string(b.begin(), b.end());
+  };
+  const auto door_sys = [](const char* speed) {
+    sim::DoorSys d;
+    d.speed = speed;
+    return sim::door_sys(d);
+  };
+  const auto door32_sys = [](const char* speed) {
+    sim::Door32Sys d;
+    d.speed = speed;
+    return sim::door32_sys(d);
+  };
+  const auto dorinfo = [](const char* speed) {
+    sim::DorInfo d;
+    d.speed = speed;
+    return sim::dorinfo_def(d);
+  };
+  const auto chain_txt = [](const char* speed) {
+    sim::ChainTxt c;
+    c.speed = speed;
+    return sim::chain_txt(c);
+  };
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::uint32_t baud;
+    const char* shown;  // the field's 12 cells, to the screen's edge
+  };
+  const Case cases[] = {
+      {"EXITINFO.BBS", exitinfo(38400), 38400, "Baud: 38400 "},  // Synchronet's word
+      {"EXITINFO.BBS", exitinfo(65535), 65535, "Baud: 65535 "},
+      {"EXITINFO.BBS", exitinfo(2400), 2400, "Baud: 2400  "},
+      {"DOOR.SYS", door_sys("57600"), 57600, "Baud: 57600 "},
+      {"DOOR.SYS", door_sys("65536"), 65536, "Baud: 65536 "},
+      {"DOOR.SYS", door_sys("99999999999999999999"), kMostCallerBaud, "Baud: 999999"},
+      {"DOOR32.SYS", door32_sys("115200"), 115200, "Baud: 115200"},
+      {"DOOR32.SYS", door32_sys("1000000"), kMostCallerBaud, "Baud: 999999"},
+      {"DORINFO1.DEF", dorinfo("38400 BAUD,N,8,1"), 38400, "Baud: 38400 "},
+      {"DORINFO1.DEF", dorinfo("65536 BAUD,N,8,1"), 65536, "Baud: 65536 "},
+      {"CHAIN.TXT", chain_txt("65536"), 65536, "Baud: 65536 "},
+      {"CHAIN.TXT", chain_txt("921600"), 921600, "Baud: 921600"},
+  };
+  for (const Case& c : cases) {
+    DoorHarness h;
+    h.dir.write(c.file, c.bytes);
+    ASSERT_EQ(h.call([&] { h.door().read_drop_file(); }), std::nullopt) << c.file;
+    EXPECT_EQ(h.door().caller().baud, c.baud) << c.file << " " << c.shown;
+    h.door().draw_status_bar();
+    EXPECT_EQ(h.screen.row_text(24).substr(68, 12), c.shown) << c.file;
+  }
 }
 
 TEST(Sysop, ControlBytesInANameAreShownNotObeyed) {
