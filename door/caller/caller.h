@@ -36,4 +36,11 @@ struct Caller {
   std::array<Number, 2> numbers{};
 };
 
+// One number given twice (Synchronet keeps one and writes it as both): shown, offered and
+// written to the callback history once.
+inline bool one_number_twice(const Caller& c) {
+  return c.numbers[0].good && c.numbers[1].good &&
+         text_of(c.numbers[0].digits) == text_of(c.numbers[1].digits);
+}
+
 }  // namespace rv

@@ -146,10 +146,7 @@ void send_row(Door& d, std::size_t l, Verdict v) {
 void Door::select_number() {
   apply_callback_limits(
       {offered(verdict_of(*this, 0, false)), offered(verdict_of(*this, 1, false))});
-  // One number given twice (Synchronet keeps one and writes it as both) is shown and
-  // offered once.
-  const bool same = caller_.numbers[0].good && caller_.numbers[1].good &&
-                    text_of(caller_.numbers[0].digits) == text_of(caller_.numbers[1].digits);
+  const bool same = one_number_twice(caller_);
   for (std::size_t l = 0; l < 2; ++l) {
     if (l == 1 && same) {
       verdicts_.may_choose[1] = false;

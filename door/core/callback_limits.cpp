@@ -158,6 +158,8 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
     } else {
       continue;
     }
+    if (l == 1 && offered[0] && one_number_twice(caller_))
+      continue;  // the run's one entry for it is written
     out += format_history_line(e);
   }
   const bool appended = file.append(out);

@@ -267,6 +267,34 @@ TEST(HistoryLimit, ARunHoldsItsNumbersThenWritesItsLine) {
 }
 
 // Another node's lock on the history, released once the door has said it gave up on it.
+// One number written as both (Synchronet's one phone field): one entry for it per run,
+// whether it is held or refused, and the runs it counts stay runs.
+TEST(HistoryLimit, OneNumberGivenTwiceIsWrittenOnce) {
+  std::size_t (*count)(const std::string&, const std::string&) = [](const std::string& text,
+                                                                    const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  struct Case {
+    std::string earlier;
+    const char* entry;  // the run's entry for the number, as the file holds it
+  };
+  for (const Case& c :
+       {Case{"", "|hold|Ada Lovelace|217-555-1234|"},
+        Case{three_calls_to_her_home_number(), "|limit|Ada Lovelace|217-555-1234|"}}) {
+    LimitWorld w(c.earlier);
+    w.node.drop.user.data_phone = w.node.drop.user.home_phone;
+    w.caller_calls_in("Q");
+    w.run();
+    const std::string file = w.dir.read("RELLAVOX.HIS");
+    EXPECT_EQ(count(file, c.entry), 1u) << file;
+    EXPECT_EQ(count(file, "|hold|") + count(file, "|limit|"), 1u) << file;
+    EXPECT_EQ(history_of(w.dir).back().kind, HistoryKind::call);
+  }
+}
+
 struct LockHeldElsewhere : ScreenObserver {
   LockHeldElsewhere(Screen& s, const std::filesystem::path& path) : screen(s) {
     fd = ::open(path.c_str(), O_RDWR);

@@ -62,10 +62,11 @@ def a_killed_run_holds_nothing():
             a = door_at_prompt(os.path.join(top, "a"), history, ports[0])
             doors.append(a)
             holds = [f for f in history_lines(history) if f[5] == "hold"]
-            check(len(holds) == 2 and
+            check(len(holds) == 1 and
                   all(f[4].split(" ")[0].split("-")[1] == str(a.pid) and
                       " boot=%s " % boot in f[4] for f in holds),
-                  "A's holds name its process and this boot: %r" % [f[4] for f in holds])
+                  "A's one hold (one number, given twice) names its process and this boot: %r"
+                  % [f[4] for f in holds])
             check(all(f[11].startswith("until ") for f in holds),
                   "and the latest its run ends: %r" % [f[11] for f in holds])
 
