@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "door/core/run_end.h"
+#include "door/terms/run_end.h"
 
 namespace rv {
 
