@@ -74,11 +74,8 @@ void Door::pcp_dialer() {
                                       text_of(caller_.numbers[n].suffix));
   if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
   note_dial_line(std::string(text_of(verdicts_.pcp_prefix[n])) + std::string(text_of(number)));
-  modem.set_waiting_for("Outdial calling " + std::string(text_of(number)) + ", time left");
-  struct Clear {
-    ModemChannel& modem;
-    ~Clear() { modem.set_waiting_for({}); }
-  } clear_after{modem};  // also when the call ends the run
+  const ModemChannel::WaitingFor waiting{
+      modem, "Outdial calling " + std::string(text_of(number)) + ", time left"};
   modem.command_text("%s%s\r\n", verdicts_.pcp_prefix[n].data(), number.data());
   note_dial_answer();
   // The line after a RING may follow it at once: nothing is purged before it is read.
