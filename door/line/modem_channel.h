@@ -15,10 +15,10 @@
 
 #include "common/config_record.h"
 #include "common/fixed_text.h"
-#include "door/core/door_options.h"
-#include "door/core/platform.h"
 #include "door/line/caller_line.h"
 #include "door/line/line_run.h"
+#include "door/terms/door_options.h"
+#include "door/terms/platform.h"
 
 namespace rv {
 
