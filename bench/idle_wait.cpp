@@ -34,7 +34,7 @@
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/posix/tty_line.h"
 #include "door/core/door.h"
-#include "door/core/run_end.h"
+#include "door/terms/run_end.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "common/fixed_text.h"
-#include "door/core/number.h"
 #include "door/host/drop_file_in_use.h"
+#include "door/terms/number.h"
 
 namespace rv {
 

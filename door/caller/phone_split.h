@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "door/core/number.h"
+#include "door/terms/number.h"
 
 namespace rv {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "common/fixed_text.h"
-#include "door/core/number.h"
+#include "door/terms/number.h"
 
 namespace rv {
 

@@ -9,7 +9,7 @@
 
 #include "common/file_ops.h"
 #include "door/check/check_context.h"
-#include "door/core/door_options.h"
+#include "door/terms/door_options.h"
 
 namespace rv::check {
 

@@ -15,8 +15,8 @@
 
 #include "common/config_record.h"
 #include "door/check/node_check.h"
-#include "door/core/door_options.h"
-#include "door/core/platform.h"
+#include "door/terms/door_options.h"
+#include "door/terms/platform.h"
 
 namespace rv {
 

@@ -16,11 +16,11 @@
 #include "common/config_record.h"
 #include "common/platform/stoppable_clock.h"
 #include "door/check/node_check.h"
-#include "door/core/door_options.h"
-#include "door/core/platform.h"
 #include "door/line/caller_line.h"
 #include "door/line/line_run.h"
 #include "door/line/modem_channel.h"
+#include "door/terms/door_options.h"
+#include "door/terms/platform.h"
 
 namespace rv {
 

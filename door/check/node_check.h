@@ -13,7 +13,7 @@
 
 #include "common/config_record.h"
 #include "common/uucp_lock.h"
-#include "door/core/door_options.h"
+#include "door/terms/door_options.h"
 
 namespace rv {
 

@@ -12,7 +12,7 @@
 #include "common/platform/screen.h"
 #include "common/platform/std_out.h"
 #include "door/check/test_call.h"
-#include "door/core/door_options.h"
+#include "door/terms/door_options.h"
 
 namespace rv {
 

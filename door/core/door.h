@@ -26,12 +26,8 @@
 #include "common/fixed_text.h"
 #include "common/platform/stoppable_clock.h"
 #include "door/caller/user_scan.h"
-#include "door/core/door_options.h"
 #include "door/core/door_setup.h"
 #include "door/core/line_plan.h"
-#include "door/core/number.h"
-#include "door/core/platform.h"
-#include "door/core/run_end.h"
 #include "door/dial/outdial_session.h"
 #include "door/history/history_run.h"
 #include "door/host/command_runner.h"
@@ -41,6 +37,10 @@
 #include "door/line/caller_line.h"
 #include "door/line/line_run.h"
 #include "door/line/modem_channel.h"
+#include "door/terms/door_options.h"
+#include "door/terms/number.h"
+#include "door/terms/platform.h"
+#include "door/terms/run_end.h"
 
 namespace rv {
 

@@ -16,8 +16,8 @@
 #include "door/caller/caller.h"
 #include "door/caller/user_scan.h"
 #include "door/caller/verdicts.h"
-#include "door/core/door_options.h"
 #include "door/host/command_runner.h"
+#include "door/terms/door_options.h"
 
 namespace rv {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/platform/line_request.h"
-#include "door/core/door_options.h"
+#include "door/terms/door_options.h"
 
 namespace rv {
 

@@ -10,9 +10,9 @@
 
 #include "common/fixed_text.h"
 #include "common/node_dir.h"
-#include "door/core/door_options.h"
 #include "door/history/history_count.h"
 #include "door/history/history_file.h"
+#include "door/terms/door_options.h"
 
 namespace rv {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "door/core/number.h"
-#include "door/core/run_end.h"
+#include "door/terms/number.h"
+#include "door/terms/run_end.h"
 
 namespace rv {
 

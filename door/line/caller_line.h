@@ -17,9 +17,9 @@
 
 #include "common/fixed_text.h"
 #include "common/platform/serial_line.h"
-#include "door/core/platform.h"
 #include "door/line/line_run.h"
 #include "door/line/no_carrier_watch.h"
+#include "door/terms/platform.h"
 
 namespace rv {
 

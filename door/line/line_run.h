@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/platform/wait_source.h"
-#include "door/core/run_end.h"
+#include "door/terms/run_end.h"
 
 namespace rv {
 

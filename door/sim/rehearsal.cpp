@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "common/node_dir.h"
-#include "door/core/door_options.h"
 #include "door/history/history_run.h"
+#include "door/terms/door_options.h"
 #include "sim/virtual_clock.h"
 
 namespace rv::sim {

@@ -1,7 +1,7 @@
 // The door's own options: the history's path and the two limits, their defaults, "off",
 // values that cannot be used (the default kept and said), arguments a BBS passes out of
 // habit (ignored), unknown options (refused), the commands, and --help's option block.
-#include "door/core/door_options.h"
+#include "door/terms/door_options.h"
 
 #include <gtest/gtest.h>
 

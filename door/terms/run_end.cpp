@@ -1,5 +1,5 @@
 // The names of the reasons a run ends.
-#include "door/core/run_end.h"
+#include "door/terms/run_end.h"
 
 namespace rv {
 

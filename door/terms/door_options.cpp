@@ -1,5 +1,5 @@
 // The door's command line: one table of every option, read for a run, shown by --help.
-#include "door/core/door_options.h"
+#include "door/terms/door_options.h"
 
 #include <algorithm>
 #include <cstddef>
