@@ -105,12 +105,9 @@ void Door::callback() {
     if (caller_.baud != 0) note_dial_line(text_of(dialed));
     Text<200> dial_line{};
     format_text(dial_line, "%s%s\r\n", dial_prefix->c_str(), dialed.data());
-    modem().set_waiting_for("Calling " + std::string(text_of(number.prefix)) + "-" +
-                            std::string(text_of(number.suffix)) + ", answer due in");
-    struct Clear {
-      ModemChannel& modem;
-      ~Clear() { modem.set_waiting_for({}); }
-    } clear_after{modem()};  // also when the dial ends the run
+    const ModemChannel::WaitingFor waiting{
+        modem(), "Calling " + std::string(text_of(number.prefix)) + "-" +
+                     std::string(text_of(number.suffix)) + ", answer due in"};
     modem().command_out(text_of(dial_line), true);
     note_dial_answer();
   }

@@ -6,17 +6,13 @@
 #include "common/secret_mask.h"
 #include "door/caller/dial_number.h"
 #include "door/core/door.h"
+#include "door/line/modem_answers.h"
 
 namespace rv {
 
 namespace {
 
 constexpr int kMaxExtraRingLines = 3;
-
-// The whole reply or answer is searched, past any NUL byte in it.
-bool has(std::string_view reply, std::string_view word) {
-  return reply.find(word) != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -45,20 +41,20 @@ void Door::pcp_dialer() {
   network.purge_input();
   std::string_view reply = modem.read_network_reply("D\r\n");
   // Every end of the dialogue hangs the network call up: the network bills it until then.
-  if (!has(reply, "TERMINAL")) {
+  if (!answer_has(reply, "TERMINAL")) {
     modem.hang_up();
     end_run(0, EndReason::pcp_no_terminal);
   }
 
   network.purge_input();
   reply = modem.read_network_reply("D1\r");
-  if (!has(reply, "@")) {
+  if (!answer_has(reply, "@")) {
     modem.hang_up();
     end_run(0, EndReason::pcp_no_prompt);
   }
 
   reply = modem.read_network_reply("\n\r" + str(verdicts_.pcp_node[n]) + "\n\r");
-  if (!has(reply, "=")) {
+  if (!answer_has(reply, "=")) {
     modem.hang_up();
     end_run(0, EndReason::pcp_no_connect_prompt);
   }
@@ -67,7 +63,7 @@ void Door::pcp_dialer() {
   network.set_local_echo(false);  // the password line is never shown locally
   reply = modem.read_network_reply(str(config.pcp_pass) + "\r\n");
   network.set_local_echo(true);
-  if (!has(reply, "CONNECT")) {
+  if (!answer_has(reply, "CONNECT")) {
     log_outside_text("", mask_secret(reply, text_of(config.pcp_pass)));
     end_run(0, EndReason::pcp_refused);
   }
@@ -78,16 +74,13 @@ void Door::pcp_dialer() {
                                       text_of(caller_.numbers[n].suffix));
   if (no_dial_refuses(text_of(number))) end_run(0, EndReason::dial_line_on_no_dial_list);
   note_dial_line(std::string(text_of(verdicts_.pcp_prefix[n])) + std::string(text_of(number)));
-  modem.set_waiting_for("Outdial calling " + std::string(text_of(number)) + ", time left");
-  struct Clear {
-    ModemChannel& modem;
-    ~Clear() { modem.set_waiting_for({}); }
-  } clear_after{modem};  // also when the call ends the run
+  const ModemChannel::WaitingFor waiting{
+      modem, "Outdial calling " + std::string(text_of(number)) + ", time left"};
   modem.command_text("%s%s\r\n", verdicts_.pcp_prefix[n].data(), number.data());
   note_dial_answer();
   // The line after a RING may follow it at once: nothing is purged before it is read.
-  for (int ring_count = 0; has(modem.last_answer(), "RING") && ring_count < kMaxExtraRingLines;
-       ++ring_count) {
+  for (int ring_count = 0;
+       answer_has(modem.last_answer(), "RING") && ring_count < kMaxExtraRingLines; ++ring_count) {
     ModemChannel::AnswerRead read;
     read.purge = false;
     modem.read_modem_answer(read);
@@ -96,7 +89,7 @@ void Door::pcp_dialer() {
   note_dial_answer();         // the last answer: what the outdial modem finally said
   modem.set_waiting_for({});  // the password check's waits are the caller's
 
-  if (has(modem.last_answer(), "CONNECT")) check_password();
+  if (answer_has(modem.last_answer(), "CONNECT")) check_password();
   end_run(0, EndReason::pcp_no_answer);
 }
 

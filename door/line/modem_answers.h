@@ -10,6 +10,7 @@ namespace rv {
 
 // The line without the line ends and blanks around it.
 std::string_view trimmed_answer(std::string_view answer);
+// The word anywhere in the line; the whole line is searched, past any NUL byte in it.
 bool answer_has(std::string_view answer, std::string_view word);
 // OK, BUSY, NO DIAL..., CONNECT..., NO CARRIER: the exchange ends.
 bool is_final_answer(std::string_view answer);

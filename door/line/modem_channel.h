@@ -61,6 +61,20 @@ class ModemChannel {
   // What the wait for the next answers is for, counted down on the local screen (the
   // dial's answer); empty: not shown.
   void set_waiting_for(std::string what) { waiting_for_ = std::move(what); }
+  // What the wait is for while the guard lives; cleared on every way out of its scope,
+  // also when the wait ends the run.
+  class WaitingFor {
+   public:
+    WaitingFor(ModemChannel& modem, std::string what) : modem_(modem) {
+      modem_.set_waiting_for(std::move(what));
+    }
+    ~WaitingFor() { modem_.set_waiting_for({}); }
+    WaitingFor(const WaitingFor&) = delete;
+    WaitingFor& operator=(const WaitingFor&) = delete;
+
+   private:
+    ModemChannel& modem_;
+  };
 
   // `line_out` to the network, then its reply, all of it (NUL bytes included), until the
   // line is silent for 3.5 s or 198 bytes came. The view holds until the next reply.
