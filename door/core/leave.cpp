@@ -78,22 +78,24 @@ void Door::way_out(EndReason why) {
     }
     return;
   }
+  // No farewell after a log-off: the log-off has dropped the line, so a farewell would reach
+  // nobody but the BBS's own modem, and its lost carrier would read in the log as a caller
+  // who hung up. A caller on a line of their own is told there (below).
   if (needs_log_off(why)) {
     if (outdial_.open() && !modem().carrier_present()) {
       // The line to the network is down already: its lines could reach nobody. Dropping
       // DTR makes sure the call is over, also when only the carrier report was lost.
       outdial_.lost();
-      modem().hang_up();
+      if (two_lines())
+        hang_up_dial_line();
+      else
+        modem().hang_up();
     } else {
       pcp_logoff();
     }
-    // The log-off has dropped the line: a farewell would reach nobody but the BBS's own
-    // modem, and its lost carrier would read in the log as a caller who hung up. A caller
-    // on a line of their own is told there.
-    if (two_lines()) outdial_end_on_callers_line(why);
-    return;
+  } else if (needs_farewell(why)) {
+    close_out(why);
   }
-  if (needs_farewell(why)) close_out(why);
   // A two-line run's own modem is left on hook, whatever ended the run: its call is the BBS's.
   if (two_lines() && modem_off_hook && !modem_put_on_hook) {
     modem_put_on_hook = true;

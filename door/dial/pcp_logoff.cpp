@@ -17,7 +17,12 @@ void Door::pcp_logoff() {
   log_outside_text("", mask_secret(reply, text_of(config.pcp_pass)));
   modem().read_network_reply("hang\r\n");
   platform.clock.sleep_s(3);
-  if (modem().carrier_present()) modem().hang_up();
+  // A two-line run's dial line is hung up in any case: its call is the BBS's, and a modem
+  // taken off hook for a callback that never dialed is still off hook now.
+  if (two_lines())
+    hang_up_dial_line();
+  else if (modem().carrier_present())
+    modem().hang_up();
   outdial_.end_log_off();
 }
 

@@ -124,6 +124,7 @@ TEST_P(TwoLineRoads, EndWithoutUpgradeTheTelnetConnectionLeftOpen) {
     EXPECT_EQ(telnet.substr(telnet.size() - told.size()), told) << telnet;
   }
   EXPECT_FALSE(w.world.modem().call_up()) << "the door's own modem is left on hook";
+  EXPECT_FALSE(w.world.modem().core().off_hook()) << w.world.modem().journal();
   EXPECT_TRUE(has(history(w), std::string("|") + r.history_outcome + "|")) << history(w);
 }
 
@@ -179,7 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
                w.caller.on("Please enter the PASSWORD? ", "", 2000, true);
              },
              EndReason::no_carrier_on_callback, prepared_and({"ATDT555-1234", "ATH0"}),
-             "No carrier present on callback.\r\n\r\n", kDidNotGoThrough, "no carrier"}),
+             "No carrier present on callback.\r\n\r\n", kDidNotGoThrough, "no carrier"},
+        Road{"the modem refuses the hang-up string before the dial",
+             [](TelnetWorld& w) {
+               w.caller_picks("1");
+               w.caller_answers();
+               // Off hook for the wait by then; every line after it is refused.
+               w.clock.schedule_in(30000, [&w] { w.world.modem().error_next(4); });
+             },
+             EndReason::modem_refused, prepared_and({"ATH0", "ATH0", "ATH0", "@", "D", "hang"}),
+             "Modem would not accept command\r\n\r\n", "", "modem refused"}),
     PrintedName());
 
 // The callback through the outdial network on a two-line run: Ada's number is in Chicago,
@@ -198,6 +208,8 @@ void PrintTo(const OutdialRoad& r, std::ostream* os) {
 }
 
 class TwoLineOutdialRoads : public ::testing::TestWithParam<OutdialRoad> {};
+
+constexpr const char* kLogOff = "@\r\nD\r\nhang\r\n";  // the network's log-off
 
 PhoneNetwork& chicago(TelnetWorld& w) {
   return w.world.pcp().node("ILCHI")->phone();
@@ -229,9 +241,10 @@ TEST_P(TwoLineOutdialRoads, TellTheOutcomeOnTheTelnetConnection) {
   EXPECT_EQ(dial.substr(dial.size() - dial_end.size()), dial_end) << dial;
   EXPECT_FALSE(has(dial, "Returning you to the BBS")) << dial;
   EXPECT_FALSE(w.world.modem().call_up()) << "the network call is down";
+  // The dial line is hung up after the log-off, whatever the network did with its call.
+  EXPECT_TRUE(dtr_dropped_after(*w.line, kLogOff)) << w.line->sent();
+  EXPECT_FALSE(w.world.modem().core().off_hook()) << w.world.modem().journal();
 }
-
-constexpr const char* kLogOff = "@\r\nD\r\nhang\r\n";  // the network's log-off
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, TwoLineOutdialRoads,
