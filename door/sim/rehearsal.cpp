@@ -157,7 +157,9 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
   if (base.kind != UserBaseKind::none) {
     const bool tab = base.kind == UserBaseKind::user_tab;
     const bool node_own = !options.user_base && !tab;
-    const std::string as = tab ? "user.tab" : node_own ? base.path.filename().string() : "USERS.BBS";
+    const std::string as = tab        ? "user.tab"
+                           : node_own ? base.path.filename().string()
+                                      : "USERS.BBS";
     if (copy(base.path, as)) {
       if (tab)
         r->run_options.user_base = as;

@@ -19,9 +19,9 @@
 #include "common/config_record.h"
 #include "door/host/caller_record.h"
 #include "door/sim/scripted_caller.h"
+#include "door/terms/door_options.h"
 #include "sim/modem_world.h"
 #include "sim/sim_line.h"
-#include "door/terms/door_options.h"
 
 namespace rv::sim {
 
