@@ -128,7 +128,10 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
       copy_failed = "cannot copy " + found.string() + ": " + ec.message();
       return false;
     }
-    r->copied.push_back(as);
+    // A file from outside the node (a user base, a drop file -D names) says where it was.
+    const bool in_node = fs::absolute(found, ec).lexically_normal().parent_path() ==
+                         fs::absolute(from / as, ec).lexically_normal().parent_path();
+    r->copied.push_back(in_node ? as : as + " (" + found.string() + ")");
     return true;
   };
   const std::vector<const char*>& names = node_file_names();

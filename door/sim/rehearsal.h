@@ -66,7 +66,8 @@ class Rehearsal {
   DropFileKind drop_kind = DropFileKind::exitinfo_bbs;
   std::uint32_t baud = 2400;        // the caller's speed, as the door reads it
   std::string number;               // the caller's number picked, as the door reads it
-  std::vector<std::string> copied;  // names of the files copied
+  // The files copied, by their names in `to` (one from outside the node with its path).
+  std::vector<std::string> copied;
   // The callback history as copied (empty: none), so that the lines the run appends can be
   // shown; the door counts its limits against the copy and writes only the copy.
   std::string history_before;
