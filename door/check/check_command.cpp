@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "door/check/check_context.h"
 #include "door/check/modem_check.h"
 #include "door/check/node_check.h"
+#include "door/check/option_pair.h"
 
 namespace rv {
 
@@ -40,6 +43,14 @@ bool colour_wanted() {
          !(term && std::string_view(term) == "dumb");
 }
 
+// The run's options that come with a value and that the check reads.
+bool takes_option_pair(std::string_view arg) {
+  static constexpr std::array<std::string_view, 7> kPairs = {
+      "-D",        "--drop-file",  "--user-base", "--on-validated",
+      "--carrier", "--dial-pause", "--dial-wait"};
+  return std::find(kPairs.begin(), kPairs.end(), arg) != kPairs.end();
+}
+
 void print(const std::string& line) {
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
@@ -53,8 +64,6 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
   setup.door_parent = static_cast<long>(::getppid());
   bool dir_given = false, modem = false;
   int stop_signal = 0;
-  CarrierSource carrier = CarrierSource::automatic;
-  int dial_pause_s = kDefaultDialPauseS;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--modem") {
@@ -76,32 +85,14 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
       setup.run_options.dial_line_origin = "--dial";
       continue;
     }
-    if ((a == "-D" || a == "--drop-file" || a == "--user-base" || a == "--on-validated") &&
-        i + 1 < args.size()) {
-      const char* argv[] = {"rellavox", a.c_str(), args[i + 1].c_str()};
-      std::string problems;
-      const DoorOptions o = parse_door_options(3, argv, &problems);
-      if (!problems.empty()) {
+    // The run's own files and modem options, so the check finds the files that run would
+    // and the modem check judges as it would.
+    if (takes_option_pair(a) && i + 1 < args.size()) {
+      if (const std::string problems = merge_option_pair(a, args[i + 1], setup.run_options);
+          !problems.empty()) {
         std::fprintf(stderr, "rellavox --check: %s", problems.c_str());
         return 2;
       }
-      if (o.drop_file) setup.run_options.drop_file = o.drop_file;
-      if (o.user_base) setup.run_options.user_base = o.user_base;
-      if (o.on_validated) setup.run_options.on_validated = o.on_validated;
-      ++i;
-      continue;
-    }
-    // The run's own modem options, so the modem check judges as that run would.
-    if ((a == "--carrier" || a == "--dial-pause" || a == "--dial-wait") && i + 1 < args.size()) {
-      const char* argv[] = {"rellavox", a.c_str(), args[i + 1].c_str()};
-      std::string problems;
-      const DoorOptions o = parse_door_options(3, argv, &problems);
-      if (!problems.empty()) {
-        std::fprintf(stderr, "rellavox --check: %s", problems.c_str());
-        return 2;
-      }
-      if (a == "--carrier") carrier = o.carrier;
-      if (a == "--dial-pause") dial_pause_s = o.dial_pause_s;
       ++i;
       continue;
     }
@@ -163,8 +154,8 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
                           std::fflush(stdout);
                         },
                         &stop_signal,
-                        carrier,
-                        dial_pause_s};
+                        setup.run_options.carrier,
+                        setup.run_options.dial_pause_s};
       for (CheckLine& l : check_modem(m)) report.lines.push_back(std::move(l));
     }
   }

@@ -11,6 +11,7 @@
 #include "common/platform/posix/stop_signals.h"
 #include "common/platform/screen.h"
 #include "common/platform/std_out.h"
+#include "door/check/option_pair.h"
 #include "door/check/test_call.h"
 #include "door/terms/door_options.h"
 
@@ -32,20 +33,15 @@ void print(const std::string& line) {
 int run_test_call_command(const std::vector<std::string>& args, Clock& clock) {
   std::vector<std::string> numbers;
   // A run's own modem options, so the call is judged and waited for as that run would.
-  CarrierSource carrier = CarrierSource::automatic;
-  int dial_wait_s = kDefaultDialWaitS;
+  DoorOptions modem_options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if ((a == "--carrier" || a == "--dial-wait") && i + 1 < args.size()) {
-      const char* argv[] = {"rellavox", a.c_str(), args[i + 1].c_str()};
-      std::string problems;
-      const DoorOptions o = parse_door_options(3, argv, &problems);
-      if (!problems.empty()) {
+      if (const std::string problems = merge_option_pair(a, args[i + 1], modem_options);
+          !problems.empty()) {
         std::fprintf(stderr, "rellavox --test-call: %s%s", problems.c_str(), kUsage);
         return 2;
       }
-      if (a == "--carrier") carrier = o.carrier;
-      if (a == "--dial-wait") dial_wait_s = o.dial_wait_s;
       ++i;
       continue;
     }
@@ -86,9 +82,13 @@ int run_test_call_command(const std::vector<std::string>& args, Clock& clock) {
   // Ctrl-C in a wait ends the call in order: the modem back on hook, the port's settings
   // back.
   StopSignals stop;
-  TestCallSetup setup{
-      Platform{screen, keyboard, clock, out, open_port, ".", &stop}, config,  number,     print,
-      [](const CheckLine& l) { print(check_line_text(l)); },         carrier, dial_wait_s};
+  TestCallSetup setup{Platform{screen, keyboard, clock, out, open_port, ".", &stop},
+                      config,
+                      number,
+                      print,
+                      [](const CheckLine& l) { print(check_line_text(l)); },
+                      modem_options.carrier,
+                      modem_options.dial_wait_s};
   const TestCallResult result = test_call(setup);
   print(test_call_summary(number, result));
   return test_call_exit_status(result);
