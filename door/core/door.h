@@ -168,6 +168,7 @@ class Door final : private LineRun {
   void outdial_end_on_callers_line(EndReason why);
   // The one-line run's announcement and the drop of the caller's call (dial/callback.cpp).
   void drop_callers_call(const Number& number);
+  static void announce_callback(CallerLine& caller, const Number& number);  // both runs' head
   [[noreturn]] void no_callback();  // the dial did not connect
   [[noreturn]] void pcp_dialer();
   void pcp_logoff();

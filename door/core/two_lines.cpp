@@ -62,8 +62,7 @@ void Door::use_dial_line(std::unique_ptr<SerialLine> opened) {
 
 void Door::announce_two_line_callback(const Number& number) {
   CallerLine& caller = callers_own_line();
-  caller.send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
-  caller.send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
+  announce_callback(caller, number);
   caller.send_text("\r\nIn about 30 seconds the BBS will call your modem at the number above.\r\n");
   caller.send_text("Answer that call with your terminal program (type ATA when it rings,\r\n");
   caller.send_text("or set the modem to answer by itself with ATS0=1), and keep this\r\n");

@@ -15,12 +15,17 @@ constexpr char kLineFeed = '\n';
 
 }  // namespace
 
+// The callback begins, to the number shown: the same on one line and on two.
+void Door::announce_callback(CallerLine& caller, const Number& number) {
+  caller.send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
+  caller.send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
+}
+
 // The one-line run: the announcement, then the caller's call is dropped and the line made
 // sure to be free, for the callback goes out on it.
 void Door::drop_callers_call(const Number& number) {
   CallerLine& caller = caller_now();
-  caller.send_text("\r\n\r\nBeginning Callback Sequence....\r\n\r\n");
-  caller.send_text("Calling %s-%s\r\n", number.prefix.data(), number.suffix.data());
+  announce_callback(caller, number);
   caller.send_text("\r\nIf everything works correctly, the BBS will call \n\r");
   caller.send_text("your computer back in approximately 30 seconds\n\r");
   caller.send_text("at the number above.\n\r");
