@@ -34,7 +34,7 @@ struct TelnetWorld : DoorHarness {
     setup().options.dial_line = "/dev/ttyUSB1";
     setup().options.synchronet_host = true;
     setup().options.synchronet_data = dir / "data";
-    door().platform.open_line_request = [this](const LineRequest& request) {
+    open_line_request = [this](const LineRequest& request) {
       requests.push_back(request);
       if (request.kind == LineRequest::Kind::dial) {
         if (!sim_line) return LineOpenResult{nullptr, "dial line already open"};
@@ -67,7 +67,7 @@ struct TelnetWorld : DoorHarness {
     return door().run();
   }
   std::optional<EndReason> why() const {
-    return door().ended ? std::optional<EndReason>(door().ended->why) : std::nullopt;
+    return door().ended() ? std::optional<EndReason>(door().ended()->why) : std::nullopt;
   }
   std::string log() const {
     std::string name(text_of(node.config.log_file));
