@@ -63,7 +63,7 @@ struct CallbackWorld : DoorHarness {
   }
   // Why the run ended; nothing while it has not (gtest prints that as "(nullopt)").
   std::optional<EndReason> why() const {
-    return door().ended ? std::optional<EndReason>(door().ended->why) : std::nullopt;
+    return door().ended() ? std::optional<EndReason>(door().ended()->why) : std::nullopt;
   }
   std::string log() const {
     std::string name(text_of(node.config.log_file));

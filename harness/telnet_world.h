@@ -28,7 +28,7 @@ struct TelnetWorld : CallbackWorld {
     setup().options.dial_line = "/dev/ttyUSB1";
     setup().options.synchronet_host = true;
     setup().options.synchronet_data = dir / "data";
-    door().platform.open_line_request = [this](const LineRequest& request) {
+    open_line_request = [this](const LineRequest& request) {
       requests.push_back(request);
       if (request.kind == LineRequest::Kind::dial) {
         if (!sim_line) return LineOpenResult{nullptr, "dial line already open"};

@@ -277,7 +277,7 @@ TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
 
 TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
   Remote h;
-  h.door().callback_mode = true;
+  h.setup().calling_back = true;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
   std::uint8_t key = 0;
@@ -288,7 +288,7 @@ TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
 
 TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
   Remote h;
-  h.door().callback_mode = true;
+  h.setup().calling_back = true;
   h.line->set_carrier_at(false, 1000);
   EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 180000);

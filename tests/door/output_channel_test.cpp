@@ -134,7 +134,7 @@ TEST(OModule, TextNotYetHandedOverIsDroppedWhenTheCarrierIsLost) {
 
 TEST(OModule, CarrierLostInCallbackModeIsTolerated) {
   Remote h;
-  h.door().callback_mode = true;
+  h.setup().calling_back = true;
   h.line->set_carrier_at(false);
   EXPECT_EQ(h.send("ATDT5551234\r"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "ATDT5551234\r");
