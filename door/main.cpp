@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
   }
   rv::DoorOptions options = command_line.options;
   rv::read_door_environment(options);
+  rv::DoorSetup setup;
+  setup.options = options;
   rv::Screen screen;
   if (options.stdio_caller) {
     // Standard input and output are the caller's: the local screen is not drawn, there is
@@ -115,8 +117,8 @@ int main(int argc, char** argv) {
     rv::StopSignals stop;
     rv::SystemClock clock;
     rv::Door door(rv::Platform{screen, keyboard, clock, out, rv::open_port, ".", &stop,
-                               rv::open_line_request});
-    door.options = options;
+                               rv::open_line_request},
+                  setup);
     return door.run();
   }
   // Draws the screen when standard output is a terminal, is the keyboard when standard
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
   rv::StopSignals stop;
   rv::SystemClock clock;
   rv::Door door(
-      rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop, rv::open_line_request});
-  door.options = options;
+      rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop, rv::open_line_request},
+      setup);
   return door.run();
 }

@@ -27,10 +27,10 @@ void Editor::show_write_failure(const ReplaceResult& result) {
 // F1: the log path ends at its first space, then the file is written.
 bool Editor::save_config() {
   std::span<char> log = config1.log_file;
-  clear_eline(kElineSize);
+  clear_entry_text(kEntryTextSize);
   load_text(log);
-  strip_eline();
-  store_text(log, text_of(eline));
+  strip_entry_text();
+  store_text(log, text_of(entry_text));
   ReplaceResult result = write_config();
   if (result.ok()) return true;
   show_write_failure(result);

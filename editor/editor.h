@@ -1,5 +1,5 @@
 // The configuration editor rellset: one Editor object holds a run's state under the
-// editor's own names (config, config1, eline, key_type, ...) with its routines as members.
+// editor's own names (config, config1, entry_text, key_type, ...) with its routines as members.
 //
 // How it fits together:
 //   start_up()      makes sure the file exists and loads the record (startup.cpp)
@@ -7,8 +7,8 @@
 //                   a plain screen (startup.cpp)
 //   edit_config()   the full-screen form and its field loop; F1 writes the file (form*.cpp)
 //   pcp_data()      the PC Pursuit pop-up over the form (pcp_popup.cpp)
-//   the field entry editor: clear_eline, recall_entry, edit_entry, black_hole,
-//                   back_cursor, strip_eline (field_editor.cpp)
+//   the field entry editor: clear_entry_text, recall_entry, edit_entry, black_hole,
+//                   back_cursor, strip_entry_text (field_editor.cpp)
 //
 // Keys keep their kind: key_type holds the code of the key that ended an entry, and
 // key_extended tells a scan code (F1 = 59) from a typed character (';' = 59), so a typed
@@ -37,7 +37,7 @@ using FileWriter =
     std::function<ReplaceResult(const std::filesystem::path&, std::span<const std::uint8_t>)>;
 
 inline constexpr const char* kEditorConfigName = "rellavox.cfg";
-inline constexpr int kElineSize = 300;
+inline constexpr int kEntryTextSize = 300;
 
 class Editor {
  public:
@@ -56,12 +56,12 @@ class Editor {
   const std::filesystem::path& config_path() const { return cfg_path_; }
 
   // --- Field entry editor ---
-  void clear_eline(int len);
+  void clear_entry_text(int len);
   void recall_entry();
   void edit_entry();
   void black_hole(Key k);
   void back_cursor(bool blank);
-  void strip_eline();
+  void strip_entry_text();
 
   // --- Form ---
   void edit_config();
@@ -82,7 +82,7 @@ class Editor {
   DoorConfig config1{};
 
   // Field entry editor state.
-  Text<kElineSize> eline{};
+  Text<kEntryTextSize> entry_text{};
   int pos_x = 1, pos_y = 1, line_length = 1, entry_length = 1, last_line = 1;
   int row = 0, col = 0, e_pos = 0;
   int key_type = 0;

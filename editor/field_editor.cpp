@@ -1,6 +1,6 @@
 // The field entry editor: a small overtype line editor over a rectangle of the current
-// window, working on eline. The caller sets pos_x, pos_y, line_length, entry_length and
-// changed, fills eline, shows it with recall_entry and runs edit_entry; afterwards
+// window, working on entry_text. The caller sets pos_x, pos_y, line_length, entry_length and
+// changed, fills entry_text, shows it with recall_entry and runs edit_entry; afterwards
 // key_type (with key_extended) tells how the entry ended and changed whether to take it.
 #include <algorithm>
 
@@ -8,15 +8,15 @@
 
 namespace rv {
 
-void Editor::clear_eline(int len) {
-  len = std::clamp(len, 1, kElineSize);
-  for (int i = 0; i < len - 1; ++i) eline[i] = ' ';
-  eline[len - 1] = '\0';
+void Editor::clear_entry_text(int len) {
+  len = std::clamp(len, 1, kEntryTextSize);
+  for (int i = 0; i < len - 1; ++i) entry_text[i] = ' ';
+  entry_text[len - 1] = '\0';
 }
 
-// entry_length leaves room for the NUL behind it inside eline; lines are at least one cell.
+// entry_length leaves room for the NUL behind it inside entry_text; lines are at least one cell.
 void Editor::normalize_geometry() {
-  entry_length = std::clamp(entry_length, 1, kElineSize - 1);
+  entry_length = std::clamp(entry_length, 1, kEntryTextSize - 1);
   line_length = std::clamp(line_length, 1, entry_length);
   last_line = (entry_length + line_length - 1) / line_length;
 }
@@ -43,17 +43,17 @@ void Editor::draw(char c) {
   screen_.put_char(glyph);
 }
 
-// Shows eline cell by cell, line after line. Showing never moves or changes the text, and
+// Shows entry_text cell by cell, line after line. Showing never moves or changes the text, and
 // never changes the ending key of the last entry.
 void Editor::recall_entry() {
   normalize_geometry();
   row = col = e_pos = 0;
   screen_.textcolor(fground);
   screen_.textbackground(bground);
-  eline[entry_length] = '\0';
-  for (int i = 0; col < last_line && i < entry_length && eline[i] != '\0'; ++i) {
+  entry_text[entry_length] = '\0';
+  for (int i = 0; col < last_line && i < entry_length && entry_text[i] != '\0'; ++i) {
     place_cursor();
-    draw(eline[i]);
+    draw(entry_text[i]);
     ++e_pos;
     if (++row == line_length) {
       row = 0;
@@ -112,7 +112,7 @@ void Editor::black_hole(Key k) {
       case scan::Right: {
         // Passes over the character under the cursor as if it were typed again; never
         // past the end of the text.
-        char under = eline[e_pos];
+        char under = entry_text[e_pos];
         if (under == '\0') return;
         key_type = static_cast<std::uint8_t>(under);
         key_extended = false;
@@ -145,7 +145,7 @@ void Editor::black_hole(Key k) {
 
 void Editor::type_character(char c) {
   draw(c);
-  eline[e_pos] = c;
+  entry_text[e_pos] = c;
   ++e_pos;
   ++row;
   line_end_rule(c);
@@ -162,11 +162,11 @@ void Editor::back_cursor(bool blank) {
   place_cursor();
   if (blank) {
     draw(' ');
-    eline[e_pos] = ' ';
+    entry_text[e_pos] = ' ';
   } else {
-    key_type = static_cast<std::uint8_t>(eline[e_pos]);
+    key_type = static_cast<std::uint8_t>(entry_text[e_pos]);
     key_extended = false;
-    draw(eline[e_pos]);
+    draw(entry_text[e_pos]);
   }
 }
 
@@ -179,7 +179,7 @@ void Editor::line_end_rule(char c) {
   int space = -1;
   if (c != ' ') {
     for (int j = e_pos - 1; j >= line_start; --j) {
-      if (eline[j] == ' ') {
+      if (entry_text[j] == ' ') {
         space = j;
         break;
       }
@@ -189,11 +189,11 @@ void Editor::line_end_rule(char c) {
   if (space >= 0) {
     for (int from = space + 1; from < next_line; ++from) {
       if (next_line + moved >= entry_length) break;
-      ch = eline[from];
-      eline[from] = ' ';
+      ch = entry_text[from];
+      entry_text[from] = ' ';
       place_cursor_at(from);
       draw(' ');
-      eline[next_line + moved] = ch;
+      entry_text[next_line + moved] = ch;
       place_cursor_at(next_line + moved);
       draw(ch);
       ++moved;
@@ -205,15 +205,15 @@ void Editor::line_end_rule(char c) {
   ++col;
 }
 
-void Editor::strip_eline() {
-  for (int i = 0; i < kElineSize; ++i) {
-    char c = eline[i];
+void Editor::strip_entry_text() {
+  for (int i = 0; i < kEntryTextSize; ++i) {
+    char c = entry_text[i];
     if (c == ' ' || c == '\0' || c == '\n') {
-      eline[i] = '\0';
+      entry_text[i] = '\0';
       return;
     }
   }
-  eline[kElineSize - 1] = '\0';
+  entry_text[kEntryTextSize - 1] = '\0';
 }
 
 }  // namespace rv

@@ -84,30 +84,30 @@ std::int16_t parse_decimal(std::string_view text) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
-// The record text (never beyond its field) into eline, over the spaces of clear_eline.
+// The record text (never beyond its field) into entry_text, over the spaces of clear_entry_text.
 void Editor::load_text(std::span<const char> field) {
   std::string_view t = text_of(field);
-  std::memcpy(eline.data(), t.data(), t.size());
-  eline[t.size()] = '\0';
+  std::memcpy(entry_text.data(), t.data(), t.size());
+  entry_text[t.size()] = '\0';
 }
 
 void Editor::show_number(int x, int y, int len, std::int16_t value) {
   pos_x = x, pos_y = y, line_length = entry_length = len;
-  clear_eline(len);
-  format_text(eline, "%d", value);
+  clear_entry_text(len);
+  format_text(entry_text, "%d", value);
   recall_entry();
 }
 
 void Editor::show_text(int x, int y, int len, std::span<const char> field) {
   pos_x = x, pos_y = y, line_length = entry_length = len;
-  clear_eline(len);
+  clear_entry_text(len);
   load_text(field);
   recall_entry();
 }
 
 void Editor::show_switch(int value) {
-  clear_eline(entry_length);
-  set_text(eline, yn(value));
+  clear_entry_text(entry_length);
+  set_text(entry_text, yn(value));
   recall_entry();
 }
 
@@ -116,8 +116,8 @@ void Editor::edit_number(int x, int y, int len, std::int16_t& value) {
   show_number(x, y, len, value);
   edit_entry();
   // Only the first three characters typed count (the level field shows five cells).
-  eline[3] = '\0';
-  if (changed == 1) value = parse_decimal(text_of(eline));
+  entry_text[3] = '\0';
+  if (changed == 1) value = parse_decimal(text_of(entry_text));
 }
 
 void Editor::edit_text(int x, int y, int len, std::span<char> field) {
@@ -125,8 +125,8 @@ void Editor::edit_text(int x, int y, int len, std::span<char> field) {
   show_text(x, y, len, field);
   edit_entry();
   if (changed == 1) {
-    strip_eline();
-    store_text(field, text_of(eline));
+    strip_entry_text();
+    store_text(field, text_of(entry_text));
     recall_entry();
   }
 }

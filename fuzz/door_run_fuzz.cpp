@@ -68,18 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t start = w.clock.now_ms();
   const int code = w.run();
 
-  FUZZ_CHECK(w.door().ended.has_value());
+  FUZZ_CHECK(w.door().ended().has_value());
   if (std::getenv("FUZZ_VERBOSE"))  // how a reproduced input ended
     std::fprintf(stderr, "run ended: %s (exit %d)\n",
-                 std::string(rv::to_string(w.door().ended->why)).c_str(), code);
-  FUZZ_CHECK(code == w.door().ended->code);
+                 std::string(rv::to_string(w.door().ended()->why)).c_str(), code);
+  FUZZ_CHECK(code == w.door().ended()->code);
   // Hours at most: every wait of the door is bounded.
   FUZZ_CHECK(w.clock.now_ms() - start < 4 * 3600 * 1000);
   const std::string drop = w.dir.read("EXITINFO.BBS");
   FUZZ_CHECK(drop.size() == w.original_drop.size());
   for (std::size_t i : w.changed_drop_bytes()) {
     FUZZ_CHECK((i >= 361 && i <= 364) || i == 373 || i == 374);
-    FUZZ_CHECK(w.door().ended->why == rv::EndReason::validated);
+    FUZZ_CHECK(w.door().ended()->why == rv::EndReason::validated);
   }
   return 0;
 }

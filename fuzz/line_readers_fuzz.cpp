@@ -115,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A fresh door each input: the line's input must start empty.
   rv::test::RemoteCaller harness;
+  rv::set_text(harness.setup().config.pcp_pass, secret);
   rv::Door& door = harness.door();
   const std::int64_t start = harness.clock.now_ms();
   for (const Burst& b : bursts)
@@ -128,7 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ended) FUZZ_CHECK(ended->why == rv::EndReason::command_timeout);
     return 0;
   }
-  rv::set_text(door.config.pcp_pass, secret);
   const std::string connect = "C CHICAGO/24,account\r";  // shown on the screen as sent
   harness.screen.gotoxy(1, 1);  // the connect line ends in CR: the echo starts at row 1
   std::string_view got;

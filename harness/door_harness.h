@@ -100,7 +100,7 @@ struct DoorHarness {
                                if (!sim_line) return LineOpenResult{nullptr, "line already open"};
                                return LineOpenResult{std::move(sim_line), ""};
                              },
-                             dir.path(), &stop},
+                             dir.path(), &stop, open_line_request},
                     setup_);
       if (attach_line_) door_->use_line(std::move(sim_line));
     }
@@ -159,6 +159,9 @@ struct DoorHarness {
   SimLine* line;  // stays valid once the door owns it
   std::optional<int> opened_port;
   SimStop stop;  // a test's stand-in for SIGTERM, SIGHUP and SIGINT
+  // Opens a line a run asks for by kind (a socket, standard I/O, the dial line); set before
+  // door() builds the run.
+  std::function<LineOpenResult(const LineRequest&)> open_line_request;
 
  private:
   DoorSetup setup_;

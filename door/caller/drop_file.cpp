@@ -39,10 +39,10 @@ std::string shown(const std::filesystem::path& path) {
 // to read; -1 for any other drop file, and for one that cannot be read now (read_drop_file
 // then says why).
 std::pair<int, long> Door::drop_file_comm_line() {
-  const DropFileSearch search = find_drop_file(platform.node_dir, options.drop_file);
+  const DropFileSearch search = find_drop_file(platform_.node_dir, options_.drop_file);
   if (!search.found || search.found->kind != DropFileKind::door32_sys) return {-1, -1};
   std::vector<std::uint8_t> bytes;
-  if (!read_bounded(*files, search.found->path, O_RDONLY, kMostDropFileBytes, bytes).ok)
+  if (!read_bounded(*files_, search.found->path, O_RDONLY, kMostDropFileBytes, bytes).ok)
     return {-1, -1};
   const CallerRecord c = drop_file_format(DropFileKind::door32_sys).read(bytes);
   return {c.comm_type, c.comm_handle};
@@ -52,12 +52,12 @@ std::pair<int, long> Door::drop_file_comm_line() {
 // terminal type, flags, level, login time and time limit. A field the file does not hold
 // whole reads as zero or empty; a text is cut at the size of its field.
 void Door::read_drop_file() {
-  const DropFileSearch search = find_drop_file(platform.node_dir, options.drop_file);
+  const DropFileSearch search = find_drop_file(platform_.node_dir, options_.drop_file);
   if (!search.found) {
     // The name the sysop would look for: the file named, else the one the door looks for first.
     const std::string shown_name = search.named_file.empty() ? kExitInfoName : search.named_file;
-    platform.std_out.write("\n\n" + shown_name + " file not found, Aborting....\n");
-    platform.std_out.report(
+    platform_.std_out.write("\n\n" + shown_name + " file not found, Aborting....\n");
+    platform_.std_out.report(
         "rellavox: " +
         (!search.refused.empty() ? search.refused
          : !search.named_file.empty()
@@ -73,23 +73,23 @@ void Door::read_drop_file() {
   // EXITINFO.BBS is written back in place, so it must open for writing as well.
   std::vector<std::uint8_t> bytes;
   const BoundedRead got =
-      read_bounded(*files, choice.path, exitinfo ? O_RDWR : O_RDONLY, kMostDropFileBytes, bytes);
+      read_bounded(*files_, choice.path, exitinfo ? O_RDWR : O_RDONLY, kMostDropFileBytes, bytes);
   if (!got.ok) {
     const int error_number = got.error_number;
     if (error_number == ENOENT) {  // gone since it was found, or a link to nothing
-      platform.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
-      platform.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " +
-                              error_text(error_number) + (exitinfo ? kExitInfoAdvice : ""));
+      platform_.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
+      platform_.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " +
+                               error_text(error_number) + (exitinfo ? kExitInfoAdvice : ""));
       end_run(exit_code::ran, EndReason::no_drop_file);
     }
     // A read that fails is not the end of the file: the caller would be read as zeros.
     const std::string reason = error_text(error_number);
-    platform.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
+    platform_.std_out.write("\n\n" + file_name + " file not found, Aborting....\n");
     if (got.opened) {
-      platform.std_out.report("rellavox: cannot read " + shown(choice.path) + ": " + reason);
+      platform_.std_out.report("rellavox: cannot read " + shown(choice.path) + ": " + reason);
     } else {
-      platform.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " + reason +
-                              (exitinfo ? kExitInfoAdvice : ""));
+      platform_.std_out.report("rellavox: cannot open " + shown(choice.path) + ": " + reason +
+                               (exitinfo ? kExitInfoAdvice : ""));
     }
     log_text(exitinfo && !got.opened
                  ? "Door could not start: %s cannot be opened for reading and writing: %s"
@@ -112,7 +112,7 @@ void Door::read_drop_file() {
   caller_.baud = std::min(c.speed, kMostCallerBaud);
   // A caller on a telnet connection or standard I/O is on a line, whatever speed the file
   // gives (WWIV writes comm type 0 and no speed there): only a COM port's 0 is the console.
-  if (caller_.baud == 0 && lines.caller != CallerLineKind::com_port)
+  if (caller_.baud == 0 && lines_.caller != CallerLineKind::com_port)
     caller_.baud = kNetworkCallerBaud;
   set_text(caller_.name, c.name);
   caller_.numbers[0] = split_number(c.phones[0]);
@@ -122,21 +122,21 @@ void Door::read_drop_file() {
   caller_.flags = c.flags;
   caller_.level = c.level;
   // Without a login time in the file, its minutes left count from the door's start.
-  const ClockTime login = c.login_time.value_or(ClockTime{start_time.tm_hour, start_time.tm_min});
+  const ClockTime login = c.login_time.value_or(ClockTime{start_time_.tm_hour, start_time_.tm_min});
   caller_.log_hour = static_cast<std::int16_t>(login.hour);
   caller_.log_min = static_cast<std::int16_t>(login.minute);
   caller_.limit_hour = static_cast<std::int16_t>(c.time_limit_minutes / 60);
   caller_.limit_min = static_cast<std::int16_t>(c.time_limit_minutes % 60);
 
   // The classic node (its EXITINFO.BBS and no other drop file) keeps its screen as it was.
-  if (!exitinfo || options.drop_file || !choice.others.empty()) {
+  if (!exitinfo || options_.drop_file || !choice.others.empty()) {
     std::string notice = "Drop file: " + shown(choice.path);
     if (!choice.others.empty()) {
       notice += " (also here, not read:";
       for (const std::string& other : choice.others) notice += " " + other;
       notice += ")";
     }
-    platform.screen.put(notice + "\r\n");
+    platform_.screen.put(notice + "\r\n");
   }
   caller_.drop = std::move(in_use);
 }

@@ -68,25 +68,25 @@ void check_record(Door& d, std::span<const std::uint8_t> record) {
 // Scans USERS.BBS for other accounts with the exchange and last four digits of one of the
 // caller's numbers (area codes are not compared) and lets name_check judge each one.
 UserBaseChoice Door::user_base() {
-  return choose_user_base(options.user_base, platform.node_dir, node_file("USERS.BBS"),
-                          options.synchronet_data);
+  return choose_user_base(options_.user_base, platform_.node_dir, node_file("USERS.BBS"),
+                          options_.synchronet_data);
 }
 
 void Door::dup_check() {
   const UserBaseChoice base = user_base();
   if (base.kind == UserBaseKind::none) {
     verdicts_.taken_by_other = {false, false};
-    platform.screen.put(
+    platform_.screen.put(
         "No duplicate check (--user-base none): the numbers are not compared with "
         "other accounts.\r\n");
     return;
   }
   if (base.kind == UserBaseKind::user_tab) return dup_check_user_tab(base.path);
-  UserFileScan users(base.path, *files, kUserRecordSize, user_scan_layout);
+  UserFileScan users(base.path, *files_, kUserRecordSize, user_scan_layout_);
   // A user file that cannot be read to its end would hide the accounts past the failure:
   // the run ends as without the file.
   auto unreadable = [&](int error_number, bool opened) {
-    platform.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
+    platform_.screen.put("\n\nUSERS.BBS file not found, Aborting....\n\r");
     if (opened)
       report_not_read("USERS.BBS", error_number);
     else

@@ -10,11 +10,11 @@
 namespace rv {
 
 void Door::judge_local_numbers() {
-  TextPieceReader list(node_file("LOCAL.LST"), *files);
+  TextPieceReader list(node_file("LOCAL.LST"), *files_);
   // A list that is there but cannot be read (or not to its end) would make local numbers
   // toll calls: the numbers are not judged at all.
   auto unreadable = [&](int error_number, bool opened) {
-    platform.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
+    platform_.std_out.write("\n\nLOCAL.LST file not found, Aborting....\n");
     if (opened)
       report_not_read("LOCAL.LST", error_number);
     else

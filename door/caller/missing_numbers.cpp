@@ -20,9 +20,9 @@ bool no_number(const Caller& caller) {
 
 // The numbers of the first USERS.BBS record with the caller's name, in any letter case.
 // `unreadable`: the file is there but could not be read to that record.
-bool numbers_from_users_bbs(Caller& caller, FileOps& files, const std::filesystem::path& path,
+bool numbers_from_users_bbs(Caller& caller, FileOps& files_, const std::filesystem::path& path,
                             bool& unreadable) {
-  UserFileScan users(path, files);
+  UserFileScan users(path, files_);
   if (!users.is_open()) {
     unreadable = errno != ENOENT;
     return false;
@@ -45,9 +45,9 @@ bool numbers_from_users_bbs(Caller& caller, FileOps& files, const std::filesyste
 // The number of the caller's user.tab line: the user number the drop file gave, when that
 // line names the caller, else the first line with the caller's alias or real name.
 // Synchronet keeps one number, which it writes as both.
-bool numbers_from_user_tab(Caller& caller, FileOps& files, const std::filesystem::path& path,
+bool numbers_from_user_tab(Caller& caller, FileOps& files_, const std::filesystem::path& path,
                            bool& unreadable) {
-  UserTabScan users(path, files);
+  UserTabScan users(path, files_);
   if (!users.is_open()) {
     unreadable = users.error_number() != ENOENT;
     return false;
@@ -83,9 +83,9 @@ void Door::numbers_from_user_base() {
   bool unreadable = false;
   const UserBaseChoice base = user_base();
   if (base.kind == UserBaseKind::users_bbs)
-    numbers_from_users_bbs(caller_, *files, base.path, unreadable);
+    numbers_from_users_bbs(caller_, *files_, base.path, unreadable);
   if (base.kind == UserBaseKind::user_tab)
-    numbers_from_user_tab(caller_, *files, base.path, unreadable);
+    numbers_from_user_tab(caller_, *files_, base.path, unreadable);
   // A user base that cannot be read says nothing of the caller's numbers: the duplicate
   // check, which reads it next, ends the run as for a user file that cannot be read.
   if (unreadable || !no_number(caller_)) return;

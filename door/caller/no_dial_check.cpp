@@ -23,9 +23,10 @@ static_assert(std::is_same_v<Verdicts::NoDialEntry, NoDialList::Entry>,
 
 const NoDialList& Door::no_dial_list() {
   if (!no_dial_list_) {
-    no_dial_list_ = std::make_unique<NoDialList>(NoDialList::load(node_file("NODIAL.LST"), *files));
+    no_dial_list_ =
+        std::make_unique<NoDialList>(NoDialList::load(node_file("NODIAL.LST"), *files_));
     for (const std::string& note : no_dial_list_->notes())
-      platform.screen.put("\r\n" + note + "\r\n");
+      platform_.screen.put("\r\n" + note + "\r\n");
   }
   return *no_dial_list_;
 }

@@ -69,9 +69,9 @@ bool to_upper(std::span<char> text) {
 
 // A PCP.DAT that is there but cannot be read: no PC Pursuit this run, said on the local
 // screen and in the log.
-void no_pcp_list(Door& d, int error_number) {
+void no_pcp_list(Door& d, Screen& screen, int error_number) {
   const std::string reason = "PCP.DAT cannot be read: " + error_text(error_number);
-  d.platform.screen.put("\r\n" + reason + ", no PC Pursuit callbacks.\r\n");
+  screen.put("\r\n" + reason + ", no PC Pursuit callbacks.\r\n");
   d.write_log_entry("No PC Pursuit callbacks: " + reason);
 }
 
@@ -82,13 +82,13 @@ void no_pcp_list(Door& d, int error_number) {
 // node's connect command and its modem's dial prefix.
 void Door::pcp_search() {
   verdicts_.pcp_window = false;
-  TextPieceReader pcp(node_file("PCP.DAT"), *files);
+  TextPieceReader pcp(node_file("PCP.DAT"), *files_);
   if (!pcp.is_open()) {
     // Without the node list no number is reachable through PC Pursuit; the sysop is told.
     if (errno == ENOENT) {
-      platform.screen.put("\r\nPCP.DAT file not found, no PC Pursuit callbacks.\r\n");
+      platform_.screen.put("\r\nPCP.DAT file not found, no PC Pursuit callbacks.\r\n");
     } else {
-      no_pcp_list(*this, errno);
+      no_pcp_list(*this, platform_.screen, errno);
     }
     return;
   }
@@ -107,7 +107,7 @@ void Door::pcp_search() {
     if (group.node) {
       // Cut to the buffer when node name and account are too long together.
       std::string_view node_name = text_of(group.node_name);
-      std::string_view account = text_of(config.pcp_account);
+      std::string_view account = text_of(config_.pcp_account);
       format_text(verdicts_.pcp_node[n], "C %.*s/24,%.*s", static_cast<int>(node_name.size()),
                   node_name.data(), static_cast<int>(account.size()), account.data());
     }
@@ -145,7 +145,7 @@ void Door::pcp_search() {
         settle(n);
         if (verdicts_.number_class[n] != NumberClass::local)
           verdicts_.number_class[n] = NumberClass::pc_pursuit;
-        verdicts_.pcp_window = in_offpeak_window(start_time);
+        verdicts_.pcp_window = in_offpeak_window(start_time_);
       }
     }
   }
@@ -155,7 +155,7 @@ void Door::pcp_search() {
   if (pcp.read_error() != 0) {
     verdicts_.number_class = classes;
     verdicts_.pcp_window = false;
-    no_pcp_list(*this, pcp.read_error());
+    no_pcp_list(*this, platform_.screen, pcp.read_error());
   }
 }
 

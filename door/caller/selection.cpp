@@ -61,8 +61,8 @@ Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
   if (!number.good) return Verdict::not_a_number;
   if (d.verdicts().no_dial[l][0] != '\0') return Verdict::no_dial;  // whatever its class
   if (number.too_long) return Verdict::too_long;
-  const bool locked_out = d.verdicts().taken_by_other[l] && d.config.dupe == 0;
-  const int ld = d.config.ld, pcp = d.config.pcp;
+  const bool locked_out = d.verdicts().taken_by_other[l] && d.config().dupe == 0;
+  const int ld = d.config().ld, pcp = d.config().pcp;
   const NumberClass cls = d.verdicts().number_class[l];
   const bool toll = cls == NumberClass::long_distance || cls == NumberClass::home_area_toll;
   const bool pursuit = cls == NumberClass::pc_pursuit;
@@ -83,7 +83,7 @@ Verdict verdict_of(const Door& d, std::size_t l, bool with_limits) {
   }
   // Only a number the caller could otherwise choose is over a limit: the limits count
   // those alone.
-  if (with_limits && offered(v) && d.history_run.limit[l] != LimitHit::none)
+  if (with_limits && offered(v) && d.history_run().limit[l] != LimitHit::none)
     return Verdict::over_limit;
   return v;
 }
@@ -109,7 +109,7 @@ void send_row(Door& d, std::size_t l, Verdict v) {
       send(d, kRed, kTooLong);
       break;
     case Verdict::over_limit:
-      send(d, kRed, limit_verdict_text(d.history_run.limit[l]));
+      send(d, kRed, limit_verdict_text(d.history_run().limit[l]));
       break;
     case Verdict::in_use:
       send(d, kRed, kInUse);
@@ -169,7 +169,7 @@ void Door::select_number() {
   if (key == 'Q' || key == 'q') end_run(0, EndReason::caller_quit);
   std::size_t chosen = key == '1' ? 0 : 1;
   if (!verdicts_.may_choose[chosen]) {
-    history_run.refused_pick = chosen;
+    history_run_.refused_pick = chosen;
     end_run(0, EndReason::number_refused);
   }
   verdicts_.chosen_number = static_cast<std::int16_t>(chosen);

@@ -23,14 +23,14 @@ bool seven_digits(const Number& n, SevenDigits& out) {
 }  // namespace
 
 void Door::dup_check_user_tab(const std::filesystem::path& path) {
-  UserTabScan users(path, *files, user_scan_layout);
+  UserTabScan users(path, *files_, user_scan_layout_);
   // A user base that cannot be read to its end would hide the users past the failure: the
   // run ends as without the file.
   auto unreadable = [&](const char* what, int error_number) {
     const std::string file_name = path.filename().string();
-    platform.screen.put("\n\n" + file_name + " file not found, Aborting....\n\r");
-    platform.std_out.report("rellavox: cannot " + std::string(what) + " " + path.string() + ": " +
-                            error_text(error_number));
+    platform_.screen.put("\n\n" + file_name + " file not found, Aborting....\n\r");
+    platform_.std_out.report("rellavox: cannot " + std::string(what) + " " + path.string() + ": " +
+                             error_text(error_number));
     end_run(exit_code::no_user_file, EndReason::no_user_file);
   };
   if (!users.is_open()) unreadable("open", users.error_number());

@@ -35,7 +35,7 @@ void Door::log_outside_text(std::string_view lead, std::string_view raw, std::st
 // CR LF, as the BBS's tools expect. A log that cannot be written does not stop the run;
 // the sysop is told once on the local screen.
 void Door::write_log_entry(std::string_view text) {
-  std::string_view path_text = text_of(config.log_file);
+  std::string_view path_text = text_of(config_.log_file);
   if (path_text.empty() || path_text[0] == ' ' || path_text[0] == '\r') return;
 
   std::string entry;
@@ -47,15 +47,15 @@ void Door::write_log_entry(std::string_view text) {
   for (char c : text) put(c);
   put('\n');
 
-  std::filesystem::path path = platform.node_dir / std::filesystem::path(std::string(path_text));
+  std::filesystem::path path = platform_.node_dir / std::filesystem::path(std::string(path_text));
   // The lock's short wait is not cut short by a stop: the entry is written whole first.
-  const AppendResult result = append_entry(path, entry, "\r\n", *files, stoppable_clock.inner());
-  if (result.ok() || log_failure_reported) return;
-  log_failure_reported = true;
+  const AppendResult result = append_entry(path, entry, "\r\n", *files_, stoppable_clock_.inner());
+  if (result.ok() || log_failure_reported_) return;
+  log_failure_reported_ = true;
   std::string told =
       "\r\nCannot write the activity log " + path.string() + ": " + error_text(result.error);
   if (result.torn) told += " (part of an entry is left in it)";
-  platform.screen.put(told + "\r\n");
+  platform_.screen.put(told + "\r\n");
 }
 
 }  // namespace rv

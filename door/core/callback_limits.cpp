@@ -26,85 +26,81 @@ std::string times(int n) {
   return std::to_string(n) + (n == 1 ? " time" : " times");
 }
 
-ProcessTable& process_table(Door& d) {
-  return d.processes ? *d.processes : system_process_table();
+}  // namespace
+
+ProcessTable& Door::process_table() {
+  return processes_ ? *processes_ : system_process_table();
 }
 
-std::string new_run_id(Door& d, std::int64_t start) {
-  ProcessTable& processes = process_table(d);
-  const std::optional<ProcessIdentity> me = processes.self();
-  return format_run_id(start, me ? me->pid : ::getpid(), processes.next_run_in_process(), me);
+std::string Door::new_run_id(std::int64_t start) {
+  ProcessTable& table = process_table();
+  const std::optional<ProcessIdentity> me = table.self();
+  return format_run_id(start, me ? me->pid : ::getpid(), table.next_run_in_process(), me);
 }
 
 // Calendar time t as the history writes it: local time with its offset.
-std::string history_time(Door& d, std::int64_t t) {
-  std::tm local = d.platform.clock.local_time(t);
+std::string Door::history_time(std::int64_t t) {
+  std::tm local = platform_.clock.local_time(t);
   std::tm copy = local;
   const long offset = static_cast<long>(::timegm(&copy) - t);
   return iso_local_time(local, offset);
 }
 
-}  // namespace
-
 std::filesystem::path Door::history_path() {
-  if (options.history_file) return platform.node_dir / *options.history_file;
+  if (options_.history_file) return platform_.node_dir / *options_.history_file;
   return node_file(kHistoryFileName);
 }
 
-namespace {
-
 // The fields every line of this run shares: time, node and caller.
-HistoryEntry run_entry(Door& d, HistoryKind kind) {
+HistoryEntry Door::run_entry(HistoryKind kind) {
   HistoryEntry e;
-  const std::int64_t now = d.platform.clock.time();
-  e.time = history_time(d, now);
+  const std::int64_t now = platform_.clock.time();
+  e.time = history_time(now);
   e.when = now;
-  e.port = history_line_names(d.lines, d.config.port);
-  e.node = d.history_node.empty() ? history_node_name(d.platform.node_dir) : d.history_node;
-  if (d.history_run.id.empty()) d.history_run.id = new_run_id(d, d.history_run.started);
-  e.run = d.history_run.id;
+  e.port = history_line_names(lines_, config_.port);
+  e.node = history_node_.empty() ? history_node_name(platform_.node_dir) : history_node_;
+  if (history_run_.id.empty()) history_run_.id = new_run_id(history_run_.started);
+  e.run = history_run_.id;
   e.kind = kind;
-  e.caller = std::string(text_of(d.caller().name));
+  e.caller = std::string(text_of(caller_.name));
   return e;
 }
 
-void history_failed(Door& d, const std::filesystem::path& path, const char* what, int error) {
-  if (d.history_run.failure_reported) return;
-  d.history_run.failure_reported = true;
+void Door::history_failed(const std::filesystem::path& path, const char* what, int error) {
+  if (history_run_.failure_reported) return;
+  history_run_.failure_reported = true;
   const std::string reason = std::string(what) + " " + path.string() + ": " + error_text(error);
-  d.platform.screen.put("\r\nCallback history " + reason + "\r\n");
-  d.log_outside_text("Callback history ", reason);
+  platform_.screen.put("\r\nCallback history " + reason + "\r\n");
+  log_outside_text("Callback history ", reason);
 }
 
-}  // namespace
-
 void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
-  history_run.limit = {LimitHit::none, LimitHit::none};
-  const bool number_on = options.number_limit > 0, account_on = options.account_limit > 0;
+  history_run_.limit = {LimitHit::none, LimitHit::none};
+  const bool number_on = options_.number_limit > 0, account_on = options_.account_limit > 0;
   if (!number_on && !account_on) return;
   if (!offered[0] && !offered[1]) return;
 
   const std::filesystem::path path = history_path();
   auto not_available = [&](int error, std::string_view step = "") {
     const std::string reason = path.string() + ": " + std::string(step) + error_text(error);
-    platform.screen.put("\r\nCallback history not available, limits not applied: " + reason +
-                        "\r\n");
+    platform_.screen.put("\r\nCallback history not available, limits not applied: " + reason +
+                         "\r\n");
     log_outside_text("Callback history not available, limits not applied: ", reason);
   };
-  HistoryFile file(*files);
+  HistoryFile file(*files_);
   if (!file.open(path, HistoryFile::Mode::append)) return not_available(errno);
   if (!file.readable()) return not_available(EACCES);
-  Clock& lock_clock = history_lock_clock ? *history_lock_clock : platform.clock;
-  if (!file.lock(HistoryFile::Lock::exclusive, lock_clock, options.history_lock_wait_ms))
+  Clock& lock_clock = history_lock_clock_ ? *history_lock_clock_ : platform_.clock;
+  if (!file.lock(HistoryFile::Lock::exclusive, lock_clock, options_.history_lock_wait_ms))
     return not_available(errno);
 
   std::array<std::optional<PhoneKey>, 2> keys;
   for (std::size_t l = 0; l < 2; ++l)
     if (offered[l])
       keys[l] = PhoneKey{caller_.numbers[l].area, caller_.numbers[l].pref, caller_.numbers[l].suff};
-  ProcessTable& table = process_table(*this);
+  ProcessTable& table = process_table();
   const std::optional<ProcessIdentity> me = table.self();
-  const std::int64_t now = platform.clock.time();
+  const std::int64_t now = platform_.clock.time();
   WindowRules rules;
   rules.now = now;
   rules.since = now - kLimitWindowS;
@@ -138,23 +134,23 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   for (std::size_t l = 0; l < 2; ++l) {
     if (!offered[l]) continue;
     const int number_calls = count_number_calls(window, *keys[l], now, over);
-    HistoryEntry e = run_entry(*this, HistoryKind::hold);
+    HistoryEntry e = run_entry(HistoryKind::hold);
     e.typed = std::string(text_of(caller_.numbers[l].typed));
     e.route = std::string(route_name(verdicts_.number_class[l]));
-    if (number_on && number_calls >= options.number_limit) {
-      history_run.limit[l] = LimitHit::number;
-      history_run.calls[l] = number_calls;
+    if (number_on && number_calls >= options_.number_limit) {
+      history_run_.limit[l] = LimitHit::number;
+      history_run_.calls[l] = number_calls;
       e.kind = HistoryKind::limit;
       e.outcome = "limit reached";
       e.end = "number called " + times(number_calls) + " in 24 hours";
-    } else if (account_on && account_calls >= options.account_limit) {
-      history_run.limit[l] = LimitHit::account;
-      history_run.calls[l] = account_calls;
+    } else if (account_on && account_calls >= options_.account_limit) {
+      history_run_.limit[l] = LimitHit::account;
+      history_run_.calls[l] = account_calls;
       e.kind = HistoryKind::limit;
       e.outcome = "limit reached";
       e.end = "account called back " + times(account_calls) + " in 24 hours";
     } else if (may_dial) {
-      e.end = hold_end_field(history_time(*this, run_ends_by));
+      e.end = hold_end_field(history_time(run_ends_by));
     } else {
       continue;
     }
@@ -165,34 +161,34 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   const bool appended = file.append(out);
   const int error = errno;
   file.close();  // the lock goes with it: held only for the read, the count and this write
-  if (!appended) history_failed(*this, path, "not written:", error);
+  if (!appended) history_failed(path, "not written:", error);
 
   for (std::size_t l = 0; l < 2; ++l) {
     // One number given twice is shown once, as number 1: its line is logged once.
     if (l == 1 && offered[0] && one_number_twice(caller_)) continue;
     const std::string number = std::to_string(l + 1);
-    if (history_run.limit[l] == LimitHit::number) {
+    if (history_run_.limit[l] == LimitHit::number) {
       log_outside_text("Callback limit: ", text_of(caller_.numbers[l].typed),
-                       " called " + times(history_run.calls[l]) + " in 24 hours, not offered");
-    } else if (history_run.limit[l] == LimitHit::account) {
+                       " called " + times(history_run_.calls[l]) + " in 24 hours, not offered");
+    } else if (history_run_.limit[l] == LimitHit::account) {
       log_outside_text("Callback limit: ", text_of(caller_.name),
-                       " called back " + times(history_run.calls[l]) + " in 24 hours, number " +
+                       " called back " + times(history_run_.calls[l]) + " in 24 hours, number " +
                            number + " not offered");
     }
   }
 }
 
 void Door::note_dial_line(std::string_view dialed) {
-  history_run.dialed = std::string(dialed);
+  history_run_.dialed = std::string(dialed);
 }
 
 void Door::note_dial_answer() {
-  history_run.dial_answer = std::string(modem().last_answer());
+  history_run_.dial_answer = std::string(modem().last_answer());
 }
 
 std::string Door::dial_failure_text() const {
-  if (history_run.dialed.empty()) return "nothing dialed";
-  const std::string& answer = history_run.dial_answer;
+  if (history_run_.dialed.empty()) return "nothing dialed";
+  const std::string& answer = history_run_.dial_answer;
   const std::optional<std::string_view> word = dial_result(answer);
   if (word == "CONNECT") return "CONNECT, then no carrier";
   if (word) return std::string(*word);
@@ -201,36 +197,36 @@ std::string Door::dial_failure_text() const {
 }
 
 void Door::record_run_end(const RunEnd& end) {
-  if (!history_run.caller_read || history_run.written) return;
-  history_run.written = true;
-  HistoryEntry e = run_entry(*this, HistoryKind::call);
+  if (!history_run_.caller_read || history_run_.written) return;
+  history_run_.written = true;
+  HistoryEntry e = run_entry(HistoryKind::call);
   bool picked_limit = false, picked_no_dial = false;
-  if (history_run.number_chosen) {
+  if (history_run_.number_chosen) {
     const auto n = static_cast<std::size_t>(verdicts_.chosen_number);
     e.typed = std::string(text_of(caller_.numbers[n].typed));
-    e.route = history_run.route;
-    e.dialed = history_run.dialed;
-  } else if (end.why == EndReason::number_refused && history_run.refused_pick) {
-    const std::size_t n = *history_run.refused_pick;
+    e.route = history_run_.route;
+    e.dialed = history_run_.dialed;
+  } else if (end.why == EndReason::number_refused && history_run_.refused_pick) {
+    const std::size_t n = *history_run_.refused_pick;
     e.typed = std::string(text_of(caller_.numbers[n].typed));
     e.route = std::string(route_name(verdicts_.number_class[n]));
-    picked_limit = history_run.limit[n] != LimitHit::none;
+    picked_limit = history_run_.limit[n] != LimitHit::none;
     picked_no_dial = verdicts_.no_dial[n][0] != '\0';
   }
-  const bool busy = history_run.dial_answer.find("BUSY") != std::string::npos;
+  const bool busy = history_run_.dial_answer.find("BUSY") != std::string::npos;
   e.outcome = std::string(history_outcome(end.why, busy, picked_limit, picked_no_dial));
   e.end = std::string(to_string(end.why));
   if (end.why == EndReason::no_carrier_on_callback || end.why == EndReason::pcp_no_answer)
     e.end += ": " + dial_failure_text();
-  if (!history_run.upgrade_note.empty()) e.end += "; " + history_run.upgrade_note;
+  if (!history_run_.upgrade_note.empty()) e.end += "; " + history_run_.upgrade_note;
 
   const std::filesystem::path path = history_path();
   // One write under a short lock, the line whole or not at all; without the lock the line
   // still goes out, so no attempt goes unrecorded.
-  Clock& lock_clock = history_lock_clock ? *history_lock_clock : stoppable_clock.inner();
-  const AppendResult appended = append_entry(path, format_history_line(e), "\n", *files, lock_clock,
-                                             0660, AppendTo::regular_file);
-  if (!appended.ok()) history_failed(*this, path, "not written:", appended.error);
+  Clock& lock_clock = history_lock_clock_ ? *history_lock_clock_ : stoppable_clock_.inner();
+  const AppendResult appended = append_entry(path, format_history_line(e), "\n", *files_,
+                                             lock_clock, 0660, AppendTo::regular_file);
+  if (!appended.ok()) history_failed(path, "not written:", appended.error);
 }
 
 }  // namespace rv

@@ -28,7 +28,9 @@
 #include "door/caller/user_scan.h"
 #include "door/core/door_setup.h"
 #include "door/core/line_plan.h"
+#include "door/core/run_progress.h"
 #include "door/dial/outdial_session.h"
+#include "door/history/history_line.h"
 #include "door/history/history_run.h"
 #include "door/host/command_runner.h"
 #include "door/host/drop_file_in_use.h"
@@ -65,7 +67,7 @@ class Door final : private LineRun {
   // The whole run: start-up, then online, callback and close_out. Returns the exit code.
   int run();
   // How the last run() ended.
-  std::optional<RunEnd> ended;
+  const std::optional<RunEnd>& ended() const { return ended_; }
 
   // --- start-up and run driver (core/run_driver.cpp)
   void start_up();  // steps up to and including opening the line; ends the run on failure
@@ -122,15 +124,10 @@ class Door final : private LineRun {
   bool update_external(std::string* why = nullptr);
   Upgrade upgrade_now() const;  // the caller's new level and flags, as a value
   WaysBack ways_back() const;
-  std::string upgrade_target = "EXITINFO.BBS";  // what the failure's log line names
-  CommandRunner* command_runner = &system_command_runner();
   void judge_local_numbers();
   void dup_check();
   UserBaseChoice user_base();  // the user base the duplicate check reads
   void dup_check_user_tab(const std::filesystem::path& path);  // caller/user_tab_check.cpp
-  // How the duplicate check's pass divides a large user base among threads; unset: the
-  // default for its records' size.
-  std::optional<UserScanLayout> user_scan_layout;
   void name_check(int which, std::string_view search_name, std::uint16_t search_sec);
   void pcp_search();
   void select_number();  // the verdicts, the prompt and the choice (second half of online)
@@ -145,11 +142,11 @@ class Door final : private LineRun {
   // --- dialing, callback and validation (dial/)
   // A wait of whole seconds with a countdown on the local screen saying what it waits for.
   void counted_wait(int seconds, const char* what) {
-    rv::counted_wait(platform.screen, platform.clock, seconds, what);
+    rv::counted_wait(platform_.screen, platform_.clock, seconds, what);
   }
   [[noreturn]] void callback();
   // --- the two-line run (core/two_lines.cpp)
-  bool two_lines() const { return lines.two_lines(); }
+  bool two_lines() const { return lines_.two_lines(); }
   // The announcement on the caller's line: the BBS calls their modem at the number shown.
   void announce_two_line_callback(const Number& number);
   // A wait of whole seconds, counted down on the local screen, that ends the run when the
@@ -202,59 +199,21 @@ class Door final : private LineRun {
   std::string dial_failure_text() const;
   void record_run_end(const RunEnd& end);  // the run's line, once it has ended
 
-  // --- platform; the door's clock is the platform's with every wait ending on a stop
-  StoppableClock stoppable_clock;
-  Platform platform;
-  DoorOptions options;
-  // The file calls of every file the run reads or writes (the configuration, the drop file
-  // and its write-back, the user file, the lists, the activity log and the callback
-  // history); tests put a stand-in here that fails chosen steps.
-  FileOps* files = &system_file_ops();
-  // Which lines the run uses: with two, the caller's and the door's own dial line.
-  LinePlan lines;
-
-  // --- run state (names as the door has always used them)
-  DoorConfig config{};
-  Text<6> password{};
-  std::tm start_time{};
-  bool callback_mode = false;
-
-  // fixed names whose several spellings the local screen has been told of
-  std::vector<std::string> spellings_told;
-
-  // numbers the door never dials, read once a run
-  std::unique_ptr<NoDialList> no_dial_list_;
-
-  // dialing
-  // The door has begun to drop the caller's own call to call back: until then the call is
-  // the BBS's, and every end leaves it up.
-  bool caller_call_dropped = false;
-  // A two-line run: the callback is under way on the dial line, where the caller is
-  // wanted now; and the door watches the caller's own line meanwhile.
-  bool on_dial_line = false;
-  bool watching_caller = false;
-  bool modem_off_hook = false;     // the door has taken the modem off hook (or dialed) this run
-  bool modem_put_on_hook = false;  // a stop's way out has put it back on hook
-  std::optional<EndReason> farewell_reason;  // the farewell is under way, for this reason
-  // The run's outcome, settled once the upgrade was written (or failed to be): whatever
-  // ends the run after that, it ends for this reason.
-  std::optional<EndReason> outcome;
-  Text<101> password_entry{};  // the caller's password entry
-
-  // a log that cannot be written is reported once on the local screen
-  bool log_failure_reported = false;
-
-  // what this run's history line will say
-  HistoryRun history_run;
-  // The node as the history's lines name it; empty: the node directory's name. A rehearsal
-  // runs in a scratch directory and names the sysop's node here.
-  std::string history_node;
-  // The clock the history's lock is waited for on; null: the door's own. A run on the
-  // simulated clock that shares its history with real processes waits on a real one.
-  Clock* history_lock_clock = nullptr;
-  // The processes a hold's run is looked up in; null: this machine's.
-  ProcessTable* processes = nullptr;
-
+  // What the run was given and what start-up read: the options, the configuration, the
+  // callback's password, when the run began, and which lines it uses.
+  const DoorOptions& options() const { return options_; }
+  const DoorConfig& config() const { return config_; }
+  const Text<6>& password() const { return password_; }
+  const std::tm& start_time() const { return start_time_; }
+  const LinePlan& lines() const { return lines_; }
+  // How far the run has come (the callback, the modem, the farewell, the outcome).
+  const RunProgress& progress() const { return progress_; }
+  // The door's clock: the platform's, with every wait ending on a stop request.
+  Clock& clock() { return platform_.clock; }
+  // The activity log could not be written this run (said once on the local screen).
+  bool log_failed() const { return log_failure_reported_; }
+  // What this run's history line will say.
+  const HistoryRun& history_run() const { return history_run_; }
   // The caller as read from the drop file (or as given when the run was built).
   const Caller& caller() const { return caller_; }
   // What the checks of the numbers found, and the choice.
@@ -263,9 +222,60 @@ class Door final : private LineRun {
   const OutdialSession& outdial() const { return outdial_; }
 
  private:
+  // The history's pieces (core/callback_limits.cpp): the process table a hold's run is
+  // looked up in, a new run's id, a time as the history writes it, the fields every line of
+  // this run shares, and a failed read or write told once.
+  ProcessTable& process_table();
+  std::string new_run_id(std::int64_t start);
+  std::string history_time(std::int64_t t);
+  HistoryEntry run_entry(HistoryKind kind);
+  void history_failed(const std::filesystem::path& path, const char* what, int error);
+
+  // --- platform; the door's clock is the platform's with every wait ending on a stop
+  StoppableClock stoppable_clock_;
+  Platform platform_;
+  DoorOptions options_;
+  // The file calls of every file the run reads or writes (the configuration, the drop file
+  // and its write-back, the user file, the lists, the activity log and the callback
+  // history); tests put a stand-in here that fails chosen steps.
+  FileOps* files_;
+  CommandRunner* command_runner_;  // runs the --on-validated command
+  // How the duplicate check's pass divides a large user base among threads; unset: the
+  // default for its records' size.
+  std::optional<UserScanLayout> user_scan_layout_;
+  // Which lines the run uses: with two, the caller's and the door's own dial line.
+  LinePlan lines_;
+
+  // --- run state
+  DoorConfig config_;
+  Text<6> password_;
+  std::tm start_time_;
+  RunProgress progress_;
+  std::optional<RunEnd> ended_;                  // how the last run() ended
+  Text<101> password_entry_{};                   // the caller's password entry
+  std::string upgrade_target_ = "EXITINFO.BBS";  // what the upgrade failure's log line names
+
+  // fixed names whose several spellings the local screen has been told of
+  std::vector<std::string> spellings_told_;
+  // numbers the door never dials, read once a run
+  std::unique_ptr<NoDialList> no_dial_list_;
+  // a log that cannot be written is reported once on the local screen
+  bool log_failure_reported_ = false;
+
+  // --- the callback history
+  HistoryRun history_run_;  // what this run's history line will say
+  // The node as the history's lines name it; empty: the node directory's name. A rehearsal
+  // runs in a scratch directory and names the sysop's node here.
+  std::string history_node_;
+  // The clock the history's lock is waited for on; null: the door's own. A run on the
+  // simulated clock that shares its history with real processes waits on a real one.
+  Clock* history_lock_clock_;
+  // The processes a hold's run is looked up in; null: this machine's.
+  ProcessTable* processes_;
+
   // What the lines ask of the run (core/run_lines.cpp).
   CallerTerms caller_terms() const override;
-  bool calling_back() const override { return callback_mode; }
+  bool calling_back() const override { return progress_.calling_back(); }
   EndReason carrier_lost_while_sending() const override;
   void log(std::string_view entry) override { write_log_entry(entry); }
   std::int64_t outdial_started_at() const override { return outdial_.connected_at(); }

@@ -48,6 +48,10 @@ struct DoorSetup {
   Verdicts verdicts;     // what the checks of the numbers found, until they run
   std::tm start_time{};  // when the run began, until start-up reads the clock
   Text<6> password{};    // the callback's password, until start-up makes one
+  // A run built while the door calls back: a lost carrier does not end it by itself; and
+  // once the caller's own call was dropped for it, the call up is the callback's.
+  bool calling_back = false;
+  bool callers_call_dropped = false;
   // A run built during an outdial call: when it connected (calendar seconds); 0: none.
   std::int64_t outdial_connected_at = 0;
 };

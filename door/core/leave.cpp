@@ -47,7 +47,7 @@ bool Door::needs_log_off(EndReason why) const {
 }
 
 bool Door::needs_farewell(EndReason why) const {
-  if (farewell_reason) return false;  // the farewell is under way or done
+  if (progress_.farewell_reason()) return false;  // the farewell is under way or done
   switch (why) {
     case EndReason::local_esc:
     case EndReason::validated:
@@ -61,9 +61,9 @@ bool Door::needs_farewell(EndReason why) const {
 }
 
 RunEnd Door::stopped(int signal_number) {
-  stoppable_clock.disarm();  // the way out's waits are not cut short again
+  stoppable_clock_.disarm();  // the way out's waits are not cut short again
   const std::string signal = signal_name(signal_number);
-  platform.screen.put("\r\nStopped by " + signal + ".\r\n");
+  platform_.screen.put("\r\nStopped by " + signal + ".\r\n");
   log_text("Door stopped by %s.", signal.c_str());
   return RunEnd{128 + signal_number, EndReason::stopped_by_signal};
 }
@@ -72,8 +72,8 @@ void Door::way_out(EndReason why) {
   if (why == EndReason::stopped_by_signal) {
     // The history's line first: a second signal during the on-hook cannot lose it.
     record_run_end(RunEnd{0, why});
-    if (modem_off_hook && !modem_put_on_hook) {
-      modem_put_on_hook = true;
+    if (progress_.modem_wants_on_hook()) {
+      progress_.modem_put_on_hook();
       modem().put_on_hook();
     }
     return;
@@ -97,8 +97,8 @@ void Door::way_out(EndReason why) {
     close_out(why);
   }
   // A two-line run's own modem is left on hook, whatever ended the run: its call is the BBS's.
-  if (two_lines() && modem_off_hook && !modem_put_on_hook) {
-    modem_put_on_hook = true;
+  if (two_lines() && progress_.modem_wants_on_hook()) {
+    progress_.modem_put_on_hook();
     modem().put_on_hook();
   }
   if (two_lines()) outdial_end_on_callers_line(why);  // a network dialogue that failed
@@ -113,7 +113,7 @@ RunEnd Door::leave(RunEnd end) {
       way_out(end.why);
       // A stop that came while the way out waited for nothing (a farewell sent at once)
       // still ends the run as a stop.
-      stoppable_clock.check();
+      stoppable_clock_.check();
       break;
     } catch (const RunEnd& next) {
       end = next;
@@ -121,7 +121,8 @@ RunEnd Door::leave(RunEnd end) {
       end = stopped(stop.signal_number);
     }
   }
-  if (outcome && end.why != EndReason::stopped_by_signal) end.why = *outcome;
+  if (progress_.outcome() && end.why != EndReason::stopped_by_signal)
+    end.why = *progress_.outcome();
   return end;
 }
 

@@ -9,7 +9,7 @@ namespace rv {
 void Door::online() {
   read_drop_file();
   numbers_from_user_base();
-  history_run.caller_read = true;  // from here every run leaves its line in the history
+  history_run_.caller_read = true;  // from here every run leaves its line in the history
   verdicts_.may_choose = {false, false};
   welcome_banner();
   draw_status_bar();
@@ -18,7 +18,7 @@ void Door::online() {
   if (SerialLine* line = serial_line()) line->flush_output();
   dup_check();
   judge_local_numbers();
-  if (config.pcp == 1) pcp_search();
+  if (config_.pcp == 1) pcp_search();
   no_dial_check();
   select_number();
 }

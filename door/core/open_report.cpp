@@ -34,12 +34,12 @@ void Door::report_not_opened(const char* file_name, int error_number, std::strin
     message += "; ";
     message += advice;
   }
-  platform.std_out.report(message);
+  platform_.std_out.report(message);
 }
 
 void Door::report_not_read(const char* file_name, int error_number) {
-  platform.std_out.report("rellavox: cannot read " + shown_path(node_file(file_name)).string() +
-                          ": " + error_text(error_number));
+  platform_.std_out.report("rellavox: cannot read " + shown_path(node_file(file_name)).string() +
+                           ": " + error_text(error_number));
 }
 
 }  // namespace rv

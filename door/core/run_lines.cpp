@@ -18,9 +18,9 @@ void Door::use_line(std::unique_ptr<SerialLine> opened) {
   caller_line_.reset();
   line_ = std::move(opened);
   LineRun& run = *this;
-  caller_line_ = std::make_unique<CallerLine>(line_.get(), platform, run);
+  caller_line_ = std::make_unique<CallerLine>(line_.get(), platform_, run);
   called_back_line_ = caller_line_.get();
-  modem_ = std::make_unique<ModemChannel>(*called_back_line_, platform, config, options, run);
+  modem_ = std::make_unique<ModemChannel>(*called_back_line_, platform_, config_, options_, run);
 }
 
 std::unique_ptr<SerialLine> Door::release_line() {
@@ -30,7 +30,8 @@ std::unique_ptr<SerialLine> Door::release_line() {
 }
 
 CallerLine& Door::caller_now() {
-  return caller_call_dropped || on_dial_line ? *called_back_line_ : *caller_line_;
+  return progress_.caller_call_dropped() || progress_.on_dial_line() ? *called_back_line_
+                                                                     : *caller_line_;
 }
 
 CallerTerms Door::caller_terms() const {
@@ -40,19 +41,19 @@ CallerTerms Door::caller_terms() const {
                      .log_min = caller_.log_min,
                      .limit_hour = caller_.limit_hour,
                      .limit_min = caller_.limit_min,
-                     .start_hour = start_time.tm_hour,
-                     .start_min = start_time.tm_min};
+                     .start_hour = start_time_.tm_hour,
+                     .start_min = start_time_.tm_min};
 }
 
 EndReason Door::carrier_lost_while_sending() const {
-  return farewell_reason.value_or(EndReason::carrier_lost_sending);
+  return progress_.farewell_reason().value_or(EndReason::carrier_lost_sending);
 }
 
 // While an outdial call is up, the run ends once more than 65 seconds have passed since it
 // connected (its way out logs off the network).
 void Door::check_outdial_clock() {
   if (!outdial_.open()) return;
-  outdial_.checked(platform.clock.time());
+  outdial_.checked(platform_.clock.time());
   if (static_cast<double>(outdial_.seconds_checked()) > kPcpCallLimitS)
     end_run(0, EndReason::pcp_clock_expired);
 }

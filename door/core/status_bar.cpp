@@ -36,7 +36,7 @@ std::string formatted(const char* label, long value) {
 // output scrolls in rows 1 to 23 above it, starting at the bottom.
 void Door::draw_status_bar() {
   caller_now().update_time_left();
-  Screen& s = platform.screen;
+  Screen& s = platform_.screen;
   s.window(1, 1, 80, 25);
   s.textbackground(0);
   s.window(1, 24, 80, 25);

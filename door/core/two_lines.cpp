@@ -55,9 +55,9 @@ void Door::use_dial_line(std::unique_ptr<SerialLine> opened) {
   dial_line_.reset();
   dial_serial_ = std::move(opened);
   LineRun& run = *this;
-  dial_line_ = std::make_unique<CallerLine>(dial_serial_.get(), platform, run);
+  dial_line_ = std::make_unique<CallerLine>(dial_serial_.get(), platform_, run);
   called_back_line_ = dial_line_.get();
-  modem_ = std::make_unique<ModemChannel>(*called_back_line_, platform, config, options, run);
+  modem_ = std::make_unique<ModemChannel>(*called_back_line_, platform_, config_, options_, run);
 }
 
 void Door::announce_two_line_callback(const Number& number) {
@@ -67,32 +67,32 @@ void Door::announce_two_line_callback(const Number& number) {
   caller.send_text("Answer that call with your terminal program (type ATA when it rings,\r\n");
   caller.send_text("or set the modem to answer by itself with ATS0=1), and keep this\r\n");
   caller.send_text("session open meanwhile: you come back to it afterwards.\r\n");
-  caller.send_text("\r\nPlease have the password ready. <%s>\r\n", password.data());
+  caller.send_text("\r\nPlease have the password ready. <%s>\r\n", password_.data());
   caller.send_text("\r\n");
 }
 
 WaitSource* Door::watched_line() {
-  return watching_caller ? line_.get() : nullptr;
+  return progress_.watching_caller() ? line_.get() : nullptr;
 }
 
 void Door::check_watched_line() {
-  if (!watching_caller || !line_) return;
+  if (!progress_.watching_caller() || !line_) return;
   for (int n = 0; n < kMostDroppedAtOnce && line_->data_waiting(); ++n) line_->receive();
   if (caller_line_->carrier_present()) return;
-  watching_caller = false;
-  platform.screen.put("\r\nThe caller left " + caller_line_name(lines, config.port) +
-                      ": no upgrade.\r\n");
+  progress_.stop_watching_caller();
+  platform_.screen.put("\r\nThe caller left " + caller_line_name(lines_, config_.port) +
+                       ": no upgrade.\r\n");
   log_text("Caller left the connection during the callback.");
   end_run(0, EndReason::caller_left);
 }
 
 void Door::counted_wait_watching_caller(int seconds, const char* what) {
-  Countdown countdown(platform.screen, what);
-  const std::int64_t end = platform.clock.now_ms() + std::int64_t{seconds} * 1000;
-  WaitPacer pacer(platform.clock);
+  Countdown countdown(platform_.screen, what);
+  const std::int64_t end = platform_.clock.now_ms() + std::int64_t{seconds} * 1000;
+  WaitPacer pacer(platform_.clock);
   for (;;) {
     check_watched_line();
-    const std::int64_t now = platform.clock.now_ms();
+    const std::int64_t now = platform_.clock.now_ms();
     if (now >= end) return;
     const std::int64_t left = end - now;
     countdown.show((left + 999) / 1000);
@@ -101,14 +101,13 @@ void Door::counted_wait_watching_caller(int seconds, const char* what) {
 }
 
 void Door::back_on_callers_line(const char* text) {
-  watching_caller = false;
-  on_dial_line = false;
+  progress_.back_on_callers_line();
   callers_own_line().clear_colour();
   callers_own_line().send_text("%s", text);
 }
 
 void Door::hang_up_dial_line() {
-  modem_put_on_hook = true;
+  progress_.modem_put_on_hook();
   modem().hang_up();
 }
 
@@ -120,7 +119,7 @@ void Door::check_password_on_dial_line() {
   } catch (const RunEnd& end) {
     const bool dropped =
         end.why == EndReason::carrier_lost || end.why == EndReason::carrier_lost_sending;
-    if (outcome || !dropped || !on_dial_line) throw;
+    if (progress_.outcome() || !dropped || !progress_.on_dial_line()) throw;
   }
   no_callback();
 }
@@ -139,13 +138,13 @@ void Door::validated_on_dial_line(bool written) {
   }
   hang_up_dial_line();
   back_on_callers_line(written ? kUpgraded : kNotWritten);
-  end_run(0, *outcome);
+  end_run(0, *progress_.outcome());
 }
 
 // The farewell of a two-line run: a call still up on the dial line is hung up (ESC, or the
 // password's verdict), and the caller goes back to the BBS on their own line.
 void Door::two_line_farewell(EndReason why) {
-  if (on_dial_line) {
+  if (progress_.on_dial_line()) {
     hang_up_dial_line();
     back_on_callers_line(why == EndReason::password_failed ? kPasswordNotGiven : "\r\n");
   }
@@ -159,8 +158,9 @@ void Door::call_did_not_go_through_on_callers_line() {
 // An outdial callback's call is over once the network is logged off or its dialogue failed:
 // the caller hears on their own line what a direct callback tells them.
 void Door::outdial_end_on_callers_line(EndReason why) {
-  if (!on_dial_line || !outdial_callback()) return;  // told already, or not an outdial callback
-  if (outcome) {
+  if (!progress_.on_dial_line() || !outdial_callback())
+    return;  // told already, or not an outdial callback
+  if (const auto& outcome = progress_.outcome()) {
     back_on_callers_line(*outcome == EndReason::validated ? kUpgraded : kNotWritten);
   } else if (why == EndReason::password_failed) {
     back_on_callers_line(kPasswordNotGiven);

@@ -22,7 +22,7 @@ std::string spaces(std::size_t n) {
 // The welcome banner and the password box, each part in its own colour for ANSI callers:
 // "Welcome to RELLA VOX!!!" on one line, the password in red between two yellow arrows.
 void Door::welcome_banner() {
-  const std::string pw(text_of(password));
+  const std::string pw(text_of(password_));
   const BannerPart parts[] = {
       {33, "\r\n" + spaces(29) + "Welcome to"},
       {34, " RELLA"},

@@ -29,12 +29,11 @@ void Door::drop_callers_call(const Number& number) {
   caller.send_text("\r\nIf everything works correctly, the BBS will call \n\r");
   caller.send_text("your computer back in approximately 30 seconds\n\r");
   caller.send_text("at the number above.\n\r");
-  caller.send_text("\r\nPlease have the password ready. <%s>\n\r", password.data());
+  caller.send_text("\r\nPlease have the password ready. <%s>\n\r", password_.data());
   caller.send_text("\r\n");
 
-  callback_mode = true;  // from here a missing carrier does not end the run by itself
+  progress_.drop_caller_call();  // from here a missing carrier does not end the run by itself
   caller.clear_colour();
-  caller_call_dropped = true;
   modem().hang_up();
 
   if (!caller.carrier_present()) {
@@ -53,30 +52,28 @@ void Door::drop_callers_call(const Number& number) {
 
 void Door::callback() {
   const auto n = static_cast<std::size_t>(verdicts_.chosen_number);
-  history_run.number_chosen = true;
-  history_run.route = std::string(route_name(verdicts_.number_class[n]));
+  history_run_.number_chosen = true;
+  history_run_.route = std::string(route_name(verdicts_.number_class[n]));
   const Number& number = caller_.numbers[n];
   if (two_lines()) {
     // The caller stays on their own line, watched from here on; the callback goes out on
     // the door's own modem, whose line is the caller's now.
     announce_two_line_callback(number);
-    callback_mode = true;
+    progress_.go_to_dial_line();
     callers_own_line().clear_colour();
-    watching_caller = true;
-    on_dial_line = true;
   } else {
     drop_callers_call(number);
   }
   modem().purge_input();
 
-  modem().command_text("%s\r\n", str(config.init_string).c_str());
-  if (caller_.baud == 2400 && config.special_string[0] != '\0' &&
-      config.special_string[0] != kLineFeed)
-    modem().command_text("%s\r\n", str(config.special_string).c_str());
-  modem_off_hook = true;  // from here a stop puts the modem back on hook
-  modem().command_text("%s\r\n", str(config.off_string).c_str());
+  modem().command_text("%s\r\n", str(config_.init_string).c_str());
+  if (caller_.baud == 2400 && config_.special_string[0] != '\0' &&
+      config_.special_string[0] != kLineFeed)
+    modem().command_text("%s\r\n", str(config_.special_string).c_str());
+  progress_.modem_taken_off_hook();  // from here a stop puts the modem back on hook
+  modem().command_text("%s\r\n", str(config_.off_string).c_str());
 
-  if (config.pcp == 1 && verdicts_.may_choose[n] &&
+  if (config_.pcp == 1 && verdicts_.may_choose[n] &&
       verdicts_.number_class[n] == NumberClass::pc_pursuit)
     pcp_dialer();
 
@@ -88,8 +85,8 @@ void Door::callback() {
       counted_wait(seconds, what);
   };
   wait(kCallbackDelayS, "Dialing back in");
-  modem().command_text("%s\r\n", str(config.hang_string).c_str());
-  wait(options.dial_pause_s, "Dialing in");
+  modem().command_text("%s\r\n", str(config_.hang_string).c_str());
+  wait(options_.dial_pause_s, "Dialing in");
 
   // Local numbers go with the dialing prefix; long-distance ones with the long-distance
   // prefix (or the dialing prefix when that is empty), 1- and, outside the home area, the
@@ -97,9 +94,9 @@ void Door::callback() {
   std::optional<std::string> dial_prefix;
   DialForm form = DialForm::local;
   if (verdicts_.number_class[n] == NumberClass::local) {
-    dial_prefix = str(config.dial_string);
-  } else if (config.ld == 1) {
-    dial_prefix = config.ld_string[0] != '\0' ? str(config.ld_string) : str(config.dial_string);
+    dial_prefix = str(config_.dial_string);
+  } else if (config_.ld == 1) {
+    dial_prefix = config_.ld_string[0] != '\0' ? str(config_.ld_string) : str(config_.dial_string);
     form = verdicts_.number_class[n] == NumberClass::long_distance ? DialForm::toll_other_area
                                                                    : DialForm::toll_home_area;
   }
@@ -118,7 +115,7 @@ void Door::callback() {
   }
 
   if (modem().carrier_after_dial()) {
-    callback_mode = false;  // the caller is back: a lost carrier ends the run again
+    progress_.set_calling_back(false);  // the caller is back: a lost carrier ends the run again
     if (!two_lines()) check_password();
     check_password_on_dial_line();
   }
@@ -128,7 +125,7 @@ void Door::callback() {
 // What the modem said to the dial, on the local screen and in the history; with two lines
 // the caller hears it on their own line.
 void Door::no_callback() {
-  platform.screen.put("\r\nNo callback: " + dial_failure_text() + "\r\n");
+  platform_.screen.put("\r\nNo callback: " + dial_failure_text() + "\r\n");
   log_text("No carrier present on callback.\n");
   if (two_lines()) call_did_not_go_through_on_callers_line();
   end_run(0, EndReason::no_carrier_on_callback);

@@ -25,22 +25,22 @@ void Door::check_password() {
         static_cast<long>(static_cast<std::int32_t>(kPcpCallSeconds - outdial_.seconds_checked()));
     caller_now().send_text("\n\rYou have %ld seconds left!  Hurry!\n\r", left);
   }
-  callback_mode = false;
+  progress_.set_calling_back(false);
 
   for (int k = 0; k < kTries; ++k) {
     caller_now().purge_input();
     caller_now().send_text("\n\r\n\r   Please enter the PASSWORD? ");
     std::size_t length = 0;
     std::uint8_t key = 0xFF;
-    password_entry[0] = '\0';
+    password_entry_[0] = '\0';
     while (key != '\r' && length < kEntryLimit) {
       key = caller_now().read_key();
-      password_entry[length++] = static_cast<char>(key);
-      password_entry[length] = '\0';
+      password_entry_[length++] = static_cast<char>(key);
+      password_entry_[length] = '\0';
     }
     // Cut after the fourth character; a shorter entry keeps its CR and never matches.
-    password_entry[kCompared] = '\0';
-    if (equal_ignore_case(text_of(password_entry), text_of(password))) validated(outdial);
+    password_entry_[kCompared] = '\0';
+    if (equal_ignore_case(text_of(password_entry_), text_of(password_))) validated(outdial);
     log_text("Password Error Try #%d", k);
   }
 
@@ -54,25 +54,25 @@ void Door::check_password() {
 // write-back that fails is in the log whatever the line does next. The run's outcome is
 // settled here; the messages, the log-off (outdial) and the farewell follow on the way out.
 void Door::validated(bool outdial) {
-  if (caller_.level < static_cast<std::uint16_t>(config.val_sec))
-    caller_.level = static_cast<std::uint16_t>(config.val_sec);
+  if (caller_.level < static_cast<std::uint16_t>(config_.val_sec))
+    caller_.level = static_cast<std::uint16_t>(config_.val_sec);
   raise_flags();
   std::string why;
   const bool written = update_external(&why);
   if (written)
     log_text("Validation successful, access upgraded.");
   else
-    log_text("Validation successful, but %s could not be updated: %s", upgrade_target.c_str(),
+    log_text("Validation successful, but %s could not be updated: %s", upgrade_target_.c_str(),
              why.c_str());
-  outcome = written ? EndReason::validated : EndReason::upgrade_not_written;
+  progress_.settle_outcome(written ? EndReason::validated : EndReason::upgrade_not_written);
   // The write-back waits for nothing: a stop that came during it ends the run now.
-  stoppable_clock.check();
+  stoppable_clock_.check();
   if (two_lines() && !outdial) validated_on_dial_line(written);
   caller_now().send_text("\n\r\n\rPassword correct.\n\r\n\rUpdating access....\n\r");
   if (!written)
     caller_now().send_text("\n\rYour access could not be updated.  Please contact the sysop.\n\r");
   if (outdial) caller_now().send_text("\n\rCall Back Anytime!  Bye!\n\r");
-  end_run(0, *outcome);
+  end_run(0, *progress_.outcome());
 }
 
 // Each set's mask governs its eight bits, first byte lowest: X or x sets, - clears, any
@@ -80,7 +80,7 @@ void Door::validated(bool outdial) {
 void Door::raise_flags() {
   for (std::size_t set = 0; set < caller_.flags.size(); ++set) {
     for (unsigned bit = 0; bit < 8; ++bit) {
-      const char mask = config.val_flag[set][bit];
+      const char mask = config_.val_flag[set][bit];
       const auto value = static_cast<std::uint8_t>(1u << bit);
       if (mask == '-') caller_.flags[set] = static_cast<std::uint8_t>(caller_.flags[set] & ~value);
       if (mask == 'X' || mask == 'x')

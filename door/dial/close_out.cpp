@@ -5,21 +5,22 @@
 namespace rv {
 
 void Door::close_out(EndReason why) {
-  farewell_reason = why;  // a farewell to a line already down still ends the run for this reason
+  progress_.farewell_begun(
+      why);  // a farewell to a line already down still ends the run for this reason
   if (two_lines()) {
     two_line_farewell(why);
     return;
   }
   // Before the callback (ESC at the selection) the call is the caller's own, to the BBS,
   // whatever number was going to be called back: the caller goes back to the BBS on line.
-  if (!caller_call_dropped || config.ld == 0 ||
-      (config.ld == 1 &&
+  if (!progress_.caller_call_dropped() || config_.ld == 0 ||
+      (config_.ld == 1 &&
        verdicts_.number_class[static_cast<std::size_t>(verdicts_.chosen_number)] ==
            NumberClass::local)) {
     caller_now().send_text("\n\rReturning you to the BBS......\n\r");
     return;
   }
-  if (config.ld == 1) {
+  if (config_.ld == 1) {
     caller_now().send_text(
         "\n\rTo preserve the sysop's phonebill, this call is being\n\rterminated.");
     modem().hang_up();

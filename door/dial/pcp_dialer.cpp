@@ -20,23 +20,23 @@ void Door::pcp_dialer() {
   const auto n = static_cast<std::size_t>(verdicts_.chosen_number);
   ModemChannel& modem = this->modem();
   CallerLine& network = caller_now();  // the outdial network is on the dial line
-  platform.clock.sleep_s(3);
+  platform_.clock.sleep_s(3);
   network.clear_colour();
-  modem.command_text("%s\r\n", str(config.hang_string).c_str());
+  modem.command_text("%s\r\n", str(config_.hang_string).c_str());
   modem.note_hang_up_answer();
   if (modem.carrier_present()) end_run(0, EndReason::pcp_carrier_after_hang_up);
 
-  callback_mode = true;
-  modem.command_out(str(config.dial_string) + str(config.in_dial) + "\r\n", true);
+  progress_.set_calling_back(true);
+  modem.command_out(str(config_.dial_string) + str(config_.in_dial) + "\r\n", true);
   if (!modem.carrier_after_dial()) {
     log_text("Error calling PC Pursuit Indial");
     end_run(0, EndReason::pcp_indial_failed);
   }
 
-  callback_mode = false;  // on line with the network: a lost carrier ends the run
-  platform.clock.sleep_s(4);
+  progress_.set_calling_back(false);  // on line with the network: a lost carrier ends the run
+  platform_.clock.sleep_s(4);
   network.send("@");
-  platform.clock.sleep_s(1);
+  platform_.clock.sleep_s(1);
 
   network.purge_input();
   std::string_view reply = modem.read_network_reply("D\r\n");
@@ -61,14 +61,14 @@ void Door::pcp_dialer() {
 
   network.purge_input();
   network.set_local_echo(false);  // the password line is never shown locally
-  reply = modem.read_network_reply(str(config.pcp_pass) + "\r\n");
+  reply = modem.read_network_reply(str(config_.pcp_pass) + "\r\n");
   network.set_local_echo(true);
   if (!answer_has(reply, "CONNECT")) {
-    log_outside_text("", mask_secret(reply, text_of(config.pcp_pass)));
+    log_outside_text("", mask_secret(reply, text_of(config_.pcp_pass)));
     end_run(0, EndReason::pcp_refused);
   }
 
-  outdial_.connected(platform.clock.time());  // the outdial call's clock starts
+  outdial_.connected(platform_.clock.time());  // the outdial call's clock starts
   modem.command_out("ATZ\r\n");
   const Text<24> number = dial_number(DialForm::local, 0, text_of(caller_.numbers[n].prefix),
                                       text_of(caller_.numbers[n].suffix));

@@ -14,9 +14,9 @@ void Door::pcp_logoff() {
   modem().read_network_reply("@\r\n");
   const std::string_view reply =
       modem().read_network_reply("D\r\n");  // logged whole, NUL bytes shown
-  log_outside_text("", mask_secret(reply, text_of(config.pcp_pass)));
+  log_outside_text("", mask_secret(reply, text_of(config_.pcp_pass)));
   modem().read_network_reply("hang\r\n");
-  platform.clock.sleep_s(3);
+  platform_.clock.sleep_s(3);
   // A two-line run's dial line is hung up in any case: its call is the BBS's, and a modem
   // taken off hook for a callback that never dialed is still off hook now.
   if (two_lines())

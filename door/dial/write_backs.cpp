@@ -17,11 +17,11 @@ namespace rv {
 namespace {
 
 // The flags the configuration's masks set and clear, as one word (set A is the low byte).
-void mask_bits(const DoorConfig& config, std::uint32_t& set, std::uint32_t& cleared) {
+void mask_bits(const DoorConfig& config_, std::uint32_t& set, std::uint32_t& cleared) {
   set = cleared = 0;
   for (std::size_t s = 0; s < 4; ++s)
     for (unsigned bit = 0; bit < 8; ++bit) {
-      const char mask = config.val_flag[s][bit];
+      const char mask = config_.val_flag[s][bit];
       const std::uint32_t value = std::uint32_t{1} << (8 * s + bit);
       if (mask == 'X' || mask == 'x') set |= value;
       if (mask == '-') cleared |= value;
@@ -39,7 +39,7 @@ Upgrade Door::upgrade_now() const {
   }
   u.level = caller_.level;
   u.flags = caller_.flags;
-  mask_bits(config, u.flags_set, u.flags_cleared);
+  mask_bits(config_, u.flags_set, u.flags_cleared);
   u.number = std::string(
       text_of(caller_.numbers[static_cast<std::size_t>(verdicts_.chosen_number)].typed));
   return u;
@@ -47,14 +47,14 @@ Upgrade Door::upgrade_now() const {
 
 WaysBack Door::ways_back() const {
   const DropFileKind kind = caller_.drop ? caller_.drop->choice.kind : DropFileKind::exitinfo_bbs;
-  return ways_back_for(kind, options);
+  return ways_back_for(kind, options_);
 }
 
-WaysBack ways_back_for(DropFileKind kind, const DoorOptions& options) {
+WaysBack ways_back_for(DropFileKind kind, const DoorOptions& options_) {
   WaysBack w;
   w.drop_file = kind == DropFileKind::exitinfo_bbs || kind == DropFileKind::door_sys;
-  w.moduser_dat = options.moduser_dat || (options.synchronet_host && !w.drop_file);
-  w.command = options.on_validated.has_value();
+  w.moduser_dat = options_.moduser_dat || (options_.synchronet_host && !w.drop_file);
+  w.command = options_.on_validated.has_value();
   return w;
 }
 
@@ -68,24 +68,24 @@ bool Door::update_external(std::string* why) {
       caller_.drop ? caller_.drop->choice.path : node_file("EXITINFO.BBS");
   if (ways.drop_file) {
     if (!caller_.drop || caller_.drop->choice.kind == DropFileKind::exitinfo_bbs)
-      writes.push_back(std::make_unique<ExitInfoWriteBack>(*files, path, read));
+      writes.push_back(std::make_unique<ExitInfoWriteBack>(*files_, path, read));
     else
-      writes.push_back(std::make_unique<DoorSysWriteBack>(*files, path, read));
+      writes.push_back(std::make_unique<DoorSysWriteBack>(*files_, path, read));
   }
   if (ways.moduser_dat)
-    writes.push_back(std::make_unique<ModUserDatWriteBack>(*files, path.parent_path()));
+    writes.push_back(std::make_unique<ModUserDatWriteBack>(*files_, path.parent_path()));
   CommandWriteBack* command = nullptr;
   if (ways.command) {
-    auto words = split_command_words(*options.on_validated, nullptr);
+    auto words = split_command_words(*options_.on_validated, nullptr);
     if (words) {
       auto w =
-          std::make_unique<CommandWriteBack>(*command_runner, platform.clock, std::move(*words));
+          std::make_unique<CommandWriteBack>(*command_runner_, platform_.clock, std::move(*words));
       command = w.get();
       writes.push_back(std::move(w));
     }
   }
   if (writes.empty()) {
-    if (caller_.drop) upgrade_target = drop_file_kind_name(caller_.drop->choice.kind);
+    if (caller_.drop) upgrade_target_ = drop_file_kind_name(caller_.drop->choice.kind);
     if (why) *why = "the BBS does not read it back (give the door --on-validated or --moduser-dat)";
     return false;
   }
@@ -96,14 +96,14 @@ bool Door::update_external(std::string* why) {
     const std::string failed = w->write(upgrade);
     if (!failed.empty() && first_failure.empty()) {
       first_failure = failed;
-      upgrade_target = w->target();
+      upgrade_target_ = w->target();
     }
   }
   if (command) {
     // Its status goes to the sysop's screen, standard error and the run's history line.
-    history_run.upgrade_note = command->outcome();
-    platform.screen.put(command->outcome() + "\r\n");
-    platform.std_out.report("rellavox: " + command->outcome());
+    history_run_.upgrade_note = command->outcome();
+    platform_.screen.put(command->outcome() + "\r\n");
+    platform_.std_out.report("rellavox: " + command->outcome());
   }
   if (first_failure.empty()) return true;
   if (why) *why = first_failure;

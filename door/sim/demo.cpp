@@ -372,25 +372,29 @@ int main(int argc, char** argv) {
 
   // With two lines the COM port (a rehearsal's caller), the socket and standard I/O are
   // the caller's line, and the dial line is the emulated modem's.
-  rv::Door door(rv::Platform{
-      screen, terminal, door_clock, std_out,
-      [&](int) {
-        return rv::LineOpenResult{two_lines ? std::move(callers_line) : std::move(line), ""};
-      },
-      dir, nullptr,
-      [&](const rv::LineRequest& request) {
-        if (!two_lines) return rv::LineOpenResult{nullptr, "one line only"};
-        return rv::LineOpenResult{
-            request.kind == rv::LineRequest::Kind::dial ? std::move(line) : std::move(callers_line),
-            ""};
-      }});
-  door.options = door_options;
+  rv::DoorSetup setup;
+  setup.options = door_options;
   if (scenario && scenario->two_lines) {  // the telnet scenario's host is Synchronet
-    door.options.synchronet_host = true;
-    door.options.synchronet_data = dir / "data";
+    setup.options.synchronet_host = true;
+    setup.options.synchronet_data = dir / "data";
   }
-  door.options.history_file.reset();  // the door keeps its history in the run's directory
-  if (rehearsal) door.history_node = rehearsal->node_name;  // named as the real door names it
+  setup.options.history_file.reset();  // the door keeps its history in the run's directory
+  if (rehearsal) setup.history_node = rehearsal->node_name;  // named as the real door names it
+  rv::Door door(
+      rv::Platform{
+          screen, terminal, door_clock, std_out,
+          [&](int) {
+            return rv::LineOpenResult{two_lines ? std::move(callers_line) : std::move(line), ""};
+          },
+          dir, nullptr,
+          [&](const rv::LineRequest& request) {
+            if (!two_lines) return rv::LineOpenResult{nullptr, "one line only"};
+            return rv::LineOpenResult{request.kind == rv::LineRequest::Kind::dial
+                                          ? std::move(line)
+                                          : std::move(callers_line),
+                                      ""};
+          }},
+      setup);
   const int code = door.run();
 
   const bool live = terminal.drawing();
@@ -408,7 +412,7 @@ int main(int argc, char** argv) {
   else
     std::printf("\n== What the run did (scenario %s)\n", scenario_name.c_str());
   std::printf("exit code      %d (%s)\n", code,
-              door.ended ? std::string(rv::to_string(door.ended->why)).c_str() : "");
+              door.ended() ? std::string(rv::to_string(door.ended()->why)).c_str() : "");
   std::printf("virtual time   %.1f s\n", static_cast<double>(clock.now_ms()) / 1000.0);
   std::printf("node directory %s%s\n", dir.c_str(), keep ? "" : " (removed)");
   if (rehearsal) {

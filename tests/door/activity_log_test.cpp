@@ -78,7 +78,7 @@ TEST(UpdateLog, AbsolutePathIsUsedAsGiven) {
 TEST(UpdateLog, FullWidthPathWithoutTerminator) {
   DoorHarness h;
   std::string name(80, 'L');
-  std::copy(name.begin(), name.end(), h.door().config.log_file.begin());
+  std::copy(name.begin(), name.end(), h.setup().config.log_file.begin());
   log_line(h.door(), "x");
   EXPECT_EQ(h.dir.read(name), "x\r\n");
 }

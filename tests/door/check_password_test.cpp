@@ -25,6 +25,7 @@ struct CalledBack : RemoteCaller {
     setup().caller.level = 10;
     setup().caller.flags = {0x02, 0, 0, 0};
     setup().password = {'K', 'W', 'Q', 'Z', '\0', '\0'};
+    setup().callers_call_dropped = true;  // the call is the callback's
     DropFile f;
     f.user.security = 10;
     f.user.flags[0] = 0x02;
@@ -36,7 +37,6 @@ struct CalledBack : RemoteCaller {
     for (const std::string& e : entries) caller.on("Please enter the PASSWORD? ", e, 1500);
   }
   std::optional<RunEnd> check() {
-    door().caller_call_dropped = true;  // the call is the callback's
     return end_of(door(), [&] { door().check_password(); });
   }
   std::vector<std::uint8_t> drop_file() const {

@@ -221,7 +221,7 @@ TEST(HangUp, SurvivingCarrierGetsTheEscapeAndTheHangUpCommand) {
   Modem m({"OK"});
   m.script.drops_with_dtr = false;
   set_text(m.setup().config.hang_string, "ATH0");
-  m.door().callback_mode = true;
+  m.setup().calling_back = true;
   m.door().modem().hang_up();
   // 3 s of DTR off, "+++" alone, 3 s, the command (the escape's OK dropped before it) and
   // its answer (100 ms, then the 250 ms purge), 3 s, 3 s.

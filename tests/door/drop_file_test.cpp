@@ -35,7 +35,7 @@ DropFile typical_caller() {
   return f;
 }
 
-TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
+TEST(ReadDropFile, ReadsEveryFieldOfTheBbsDropFile) {
   DoorHarness h;
   auto bytes = drop_file_bytes(typical_caller());
   ASSERT_EQ(bytes.size(), 702u);
@@ -59,21 +59,21 @@ TEST(Extract, ReadsEveryFieldOfTheBbsDropFile) {
   EXPECT_EQ(ops.open_descriptors(), 0);  // closed again
 }
 
-TEST(Extract, FindsTheDropFileWhateverItsLetterCase) {
+TEST(ReadDropFile, FindsTheDropFileWhateverItsLetterCase) {
   DoorHarness h;
   h.dir.write("exitinfo.bbs", drop_file_bytes(typical_caller()));
   h.door().read_drop_file();
   EXPECT_EQ(text_of(h.door().caller().name), "Ada Lovelace");
 }
 
-TEST(Extract, MissingDropFileEndsTheRunWithItsMessage) {
+TEST(ReadDropFile, MissingDropFileEndsTheRunWithItsMessage) {
   DoorHarness h;
   EXPECT_EQ(h.call([&] { h.door().read_drop_file(); }), 0);
   EXPECT_EQ(h.out.text, "\n\nEXITINFO.BBS file not found, Aborting....\n");
   EXPECT_EQ(h.line->sent(), "");
 }
 
-TEST(Extract, LocalCallerAndHighLevel) {
+TEST(ReadDropFile, LocalCallerAndHighLevel) {
   DoorHarness h;
   DropFile f = typical_caller();
   f.baud = 0;
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoginTime,
                                            LoginCase{"ab:cd", 0, 0}),
                          PrintedName());
 
-TEST(Extract, NameOfLengthZeroAndOfFullLength) {
+TEST(ReadDropFile, NameOfLengthZeroAndOfFullLength) {
   DoorHarness h;
   DropFile f = typical_caller();
   f.user.name = "";
@@ -151,7 +151,7 @@ TEST(Extract, NameOfLengthZeroAndOfFullLength) {
 
 // A length byte larger than its field takes no more than the field: the next field's
 // bytes never join the text.
-TEST(Extract, OversizeLengthBytesStopAtTheirField) {
+TEST(ReadDropFile, OversizeLengthBytesStopAtTheirField) {
   DoorHarness h;
   DropFile f = typical_caller();
   f.user.name = std::string(35, 'N');
@@ -177,7 +177,7 @@ TEST(Extract, OversizeLengthBytesStopAtTheirField) {
   EXPECT_EQ(d.caller().numbers[0].suff, 100);
 }
 
-TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
+TEST(ReadDropFile, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
   DoorHarness h;
   DropFile f = typical_caller();
   f.size = 300;  // ends inside the city; no phones, flags, level, time
@@ -197,7 +197,7 @@ TEST(Extract, ShortFileReadsMissingFieldsAsZeroOrEmpty) {
   EXPECT_EQ(d.caller().limit_min, 0);
 }
 
-TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
+TEST(ReadDropFile, FileEndingInsideTheNameReadsItAsEmpty) {
   DoorHarness h;
   DropFile f = typical_caller();
   f.size = 247;  // length byte 12, then only "Ada L"
@@ -208,7 +208,7 @@ TEST(Extract, FileEndingInsideTheNameReadsItAsEmpty) {
 }
 
 // A word only partly inside a short file reads as 0, never as its low byte.
-TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
+TEST(ReadDropFile, WordCutByTheEndOfTheFileReadsAsZero) {
   {
     DoorHarness h;
     h.dir.write("EXITINFO.BBS", std::string(1, '\x60'));  // the low byte of 2400
@@ -238,7 +238,7 @@ TEST(Extract, WordCutByTheEndOfTheFileReadsAsZero) {
   }
 }
 
-TEST(Extract, EmptyFile) {
+TEST(ReadDropFile, EmptyFile) {
   DoorHarness h;
   h.dir.write("EXITINFO.BBS", std::string());
   h.door().read_drop_file();

@@ -109,7 +109,7 @@ TEST(TimerLocal, LocalCallerAlwaysHas35Minutes) {
 
 // --- read_key, local caller
 
-TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
+TEST(ReadKeyLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
   Remote h;
   h.setup().caller.baud = 0;
   h.line->set_carrier_at(false);  // no carrier: not looked at for a local caller
@@ -123,7 +123,7 @@ TEST(IModuleLocal, WaitsForTheLocalKeyboardOnlyWithoutAnyLimit) {
   EXPECT_EQ(h.line->sent(), "");  // neither echo nor warning to the line
 }
 
-TEST(IModuleLocal, ExtendedKeyGivesZeroThenItsScanCode) {
+TEST(ReadKeyLocal, ExtendedKeyGivesZeroThenItsScanCode) {
   Remote h;
   h.setup().caller.baud = 0;
   h.keyboard.press(Key::ext(scan::F1));
@@ -133,7 +133,7 @@ TEST(IModuleLocal, ExtendedKeyGivesZeroThenItsScanCode) {
   EXPECT_EQ(h.door().caller_now().read_key(), ';');
 }
 
-TEST(IModuleLocal, EscRunsTheFarewell) {
+TEST(ReadKeyLocal, EscRunsTheFarewell) {
   Remote h;
   h.setup().caller.baud = 0;
   h.keyboard.press(Key::ch(kEsc), 500);
@@ -142,7 +142,7 @@ TEST(IModuleLocal, EscRunsTheFarewell) {
   EXPECT_EQ(h.clock.now_ms(), 500);
 }
 
-TEST(IModuleLocal, WithoutAnyLocalKeyboardTheRunEnds) {
+TEST(ReadKeyLocal, WithoutAnyLocalKeyboardTheRunEnds) {
   TempDir dir;
   VirtualClock clock;
   Screen screen;
@@ -171,7 +171,7 @@ class VanishingKeyboard : public Keyboard, public ScheduledSource {
   std::int64_t gone_at_;
 };
 
-TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
+TEST(ReadKeyLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
   TempDir dir;
   VirtualClock clock;
   Screen screen;
@@ -185,7 +185,7 @@ TEST(IModuleLocal, KeyboardGoingAwayDuringTheWaitEndsTheRun) {
 
 // --- read_key, remote caller
 
-TEST(IModuleRemote, KeyFromTheCallerIsNotEchoed) {
+TEST(ReadKeyRemote, KeyFromTheCallerIsNotEchoed) {
   Remote h;
   h.line->deliver("1", 1234);
   std::uint8_t key = 0;
@@ -196,7 +196,7 @@ TEST(IModuleRemote, KeyFromTheCallerIsNotEchoed) {
   EXPECT_EQ(h.screen.cell(1, 1).ch, ' ');
 }
 
-TEST(IModuleRemote, ReceivedFFIsSkipped) {
+TEST(ReadKeyRemote, ReceivedFFIsSkipped) {
   Remote h;
   h.line->deliver("\xFF", 100);
   h.line->deliver("Y", 200);
@@ -204,7 +204,7 @@ TEST(IModuleRemote, ReceivedFFIsSkipped) {
   EXPECT_EQ(h.clock.now_ms(), 200);
 }
 
-TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
+TEST(ReadKeyRemote, LocalKeyIsShownLocallyOnly) {
   Remote h;
   h.keyboard.type("2", 300);
   EXPECT_EQ(h.door().caller_now().read_key(), '2');
@@ -212,7 +212,7 @@ TEST(IModuleRemote, LocalKeyIsShownLocallyOnly) {
   EXPECT_EQ(h.line->sent(), "");
 }
 
-TEST(IModuleRemote, LocalEscRunsTheFarewell) {
+TEST(ReadKeyRemote, LocalEscRunsTheFarewell) {
   Remote h;
   h.keyboard.press(Key::ch(kEsc), 700);
   EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
@@ -220,7 +220,7 @@ TEST(IModuleRemote, LocalEscRunsTheFarewell) {
   EXPECT_EQ(h.screen_text().find("CARRIER LOST"), std::string::npos);
 }
 
-TEST(IModuleRemote, TimeUsedUpBeforeTheFirstKeyEndsAtOnce) {
+TEST(ReadKeyRemote, TimeUsedUpBeforeTheFirstKeyEndsAtOnce) {
   Remote h;
   h.setup().caller.log_hour = 19;  // logged in at 19:00 with an hour: nothing left at 20:00
   h.line->deliver("1");
@@ -232,7 +232,7 @@ TEST(IModuleRemote, TimeUsedUpBeforeTheFirstKeyEndsAtOnce) {
   EXPECT_FALSE(h.dir.exists("door.log"));
 }
 
-TEST(IModuleRemote, TimeRunningOutDuringTheWaitEnds) {
+TEST(ReadKeyRemote, TimeRunningOutDuringTheWaitEnds) {
   Remote h(VirtualClock::at(2026, 12, 22, 20, 0, 40));
   h.setup().caller.limit_hour = 0;
   h.setup().caller.limit_min = 1;  // one minute left until 20:01
@@ -241,7 +241,7 @@ TEST(IModuleRemote, TimeRunningOutDuringTheWaitEnds) {
   EXPECT_EQ(h.line->sent(), "");
 }
 
-TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
+TEST(ReadKeyRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
   Remote h(VirtualClock::at(2026, 12, 22, 20, 0, 30));
   EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   // 20:01:00 first change, 20:02:00 warning, 20:03:00 end.
@@ -253,7 +253,7 @@ TEST(IModuleRemote, WarningAtTheSecondMinuteChangeEndAtTheThird) {
   EXPECT_FALSE(h.dir.exists("door.log"));
 }
 
-TEST(IModuleRemote, KeyAfterTheWarningIsTakenAndTheNextWaitStartsAfresh) {
+TEST(ReadKeyRemote, KeyAfterTheWarningIsTakenAndTheNextWaitStartsAfresh) {
   Remote h;
   h.line->deliver("3", 150000);  // 20:02:30, after the warning
   EXPECT_EQ(h.door().caller_now().read_key(), '3');
@@ -264,7 +264,7 @@ TEST(IModuleRemote, KeyAfterTheWarningIsTakenAndTheNextWaitStartsAfresh) {
   EXPECT_EQ(h.line->sent(), "\n\rHey!!  Where are you ???\n\r\a\a\a");
 }
 
-TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
+TEST(ReadKeyRemote, CarrierLostEndsWithTheLocalMessage) {
   Remote h;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
@@ -275,9 +275,9 @@ TEST(IModuleRemote, CarrierLostEndsWithTheLocalMessage) {
   EXPECT_FALSE(h.dir.exists("door.log"));
 }
 
-TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
+TEST(ReadKeyRemote, CarrierLostInCallbackModeKeepsWaiting) {
   Remote h;
-  h.door().callback_mode = true;
+  h.setup().calling_back = true;
   h.line->set_carrier_at(false, 5000);
   h.line->deliver("1", 9000);
   std::uint8_t key = 0;
@@ -286,16 +286,16 @@ TEST(IModuleRemote, CarrierLostInCallbackModeKeepsWaiting) {
   EXPECT_EQ(h.clock.now_ms(), 9000);
 }
 
-TEST(IModuleRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
+TEST(ReadKeyRemote, InactivityEndWithoutCarrierInCallbackModeShowsCarrierLost) {
   Remote h;
-  h.door().callback_mode = true;
+  h.setup().calling_back = true;
   h.line->set_carrier_at(false, 1000);
   EXPECT_EQ(h.call([&] { h.door().caller_now().read_key(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 180000);
   EXPECT_NE(h.screen_text().find("CARRIER LOST"), std::string::npos);
 }
 
-TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
+TEST(ReadKeyRemote, OutdialCallEndsAfter65Seconds) {
   Remote h;
   const std::int64_t started = h.clock.time();
   h.setup().outdial_connected_at = started;
@@ -309,7 +309,7 @@ TEST(IModuleRemote, OutdialCallEndsAfter65Seconds) {
   EXPECT_FALSE(h.door().outdial().open());  // logged off
 }
 
-TEST(IModuleRemote, OutdialCallKeyWithinTheLimit) {
+TEST(ReadKeyRemote, OutdialCallKeyWithinTheLimit) {
   Remote h;
   h.setup().outdial_connected_at = h.clock.time() - 60;
   h.line->deliver("K", 5900);
@@ -317,7 +317,7 @@ TEST(IModuleRemote, OutdialCallKeyWithinTheLimit) {
   EXPECT_EQ(h.door().outdial().seconds_checked(), 65);
 }
 
-TEST(IModuleRemote, NoKeyboardIsNeverWaitedOn) {
+TEST(ReadKeyRemote, NoKeyboardIsNeverWaitedOn) {
   TempDir dir;
   VirtualClock clock(VirtualClock::at(2026, 12, 22, 20, 0));
   Screen screen;
@@ -347,8 +347,8 @@ void PrintTo(const LineCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class StringIn : public ::testing::TestWithParam<LineCase> {};
-TEST_P(StringIn, CollectsOneAnswerLine) {
+class ReadModemAnswer : public ::testing::TestWithParam<LineCase> {};
+TEST_P(ReadModemAnswer, CollectsOneAnswerLine) {
   Remote h;
   h.line->deliver(GetParam().arriving, 20);
   EXPECT_EQ(h.call([&] { h.door().modem().read_modem_answer(); }), std::nullopt);
@@ -358,7 +358,7 @@ TEST_P(StringIn, CollectsOneAnswerLine) {
   EXPECT_LE(h.door().modem().last_answer().size(), 199u);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StringIn,
+    Cases, ReadModemAnswer,
     ::testing::Values(
         LineCase{"CrLfOkCrLf", "\r\nOK\r\n", "\nOK\r"},
         LineCase{"OkFirst", "OK\r\nCONNECT 2400\r\n", "OK\nCONNECT 2400\r"},
@@ -370,14 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Exactly199", "\r" + std::string(198, 'B') + "\r", std::string(198, 'B') + "\r"}),
     PrintedName());
 
-TEST(StringIn, ShowsTheLineLocally) {
+TEST(ModemAnswerWait, ShowsTheLineLocally) {
   Remote h;
   h.line->deliver("\r\nOK\r\n");
   h.door().modem().read_modem_answer();
   EXPECT_EQ(h.screen.row_text(2).substr(0, 3), "OK ");
 }
 
-TEST(StringIn, NoAnswerWithinSixtySecondsIsLogged) {
+TEST(ModemAnswerWait, NoAnswerWithinSixtySecondsIsLogged) {
   Remote h;
   EXPECT_EQ(h.call([&] { h.door().modem().read_modem_answer(); }), 0);
   EXPECT_EQ(h.clock.now_ms(), 60000);
@@ -385,7 +385,7 @@ TEST(StringIn, NoAnswerWithinSixtySecondsIsLogged) {
 }
 
 // The whole answer has sixty seconds: a byte that comes does not start them again.
-TEST(StringIn, TheWholeAnswerHasSixtySeconds) {
+TEST(ModemAnswerWait, TheWholeAnswerHasSixtySeconds) {
   Remote h;
   h.line->deliver("\r", 59000);
   h.line->deliver("O", 118000);
@@ -403,7 +403,7 @@ TEST(StringIn, TheWholeAnswerHasSixtySeconds) {
 
 // A stream that never ends the line ends the wait at the sixty seconds all the same, and
 // so does one that floods the line far past what an answer line holds.
-TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
+TEST(ModemAnswerWait, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
   for (std::int64_t gap : {1000, 1, 0}) {
     Remote h;
     for (std::int64_t t = 1; t <= 100000; t += gap > 0 ? gap : 100000)
@@ -415,7 +415,7 @@ TEST(StringIn, AnAnswerThatNeverEndsEndsAtSixtySeconds) {
   }
 }
 
-TEST(StringIn, OutdialClockEndsTheWait) {
+TEST(ModemAnswerWait, OutdialClockEndsTheWait) {
   Remote h;
   h.setup().outdial_connected_at = h.clock.time();
   EXPECT_EQ(exit_code_of([&] { h.door().modem().read_modem_answer(); }), 0);
@@ -435,7 +435,7 @@ TEST(StringIn, OutdialClockEndsTheWait) {
 
 // --- read_network_reply
 
-TEST(LongLineIn, SendsThenCollectsUntilSilence) {
+TEST(ReadNetworkReply, SendsThenCollectsUntilSilence) {
   Remote h;
   h.setup().caller.ansi = true;
   h.door().caller_now().colour_prefix(31);
@@ -447,13 +447,13 @@ TEST(LongLineIn, SendsThenCollectsUntilSilence) {
   EXPECT_EQ(h.clock.now_ms(), 7000);
 }
 
-TEST(LongLineIn, NothingGivesAnEmptyLineAfterThreeAndAHalfSeconds) {
+TEST(ReadNetworkReply, NothingGivesAnEmptyLineAfterThreeAndAHalfSeconds) {
   Remote h;
   EXPECT_EQ(h.door().modem().read_network_reply("@\r\n"), "");
   EXPECT_EQ(h.clock.now_ms(), 3500);
 }
 
-TEST(LongLineIn, Burst300KeepsTheFirst198AndEchoesThem) {
+TEST(ReadNetworkReply, Burst300KeepsTheFirst198AndEchoesThem) {
   Remote h;
   std::string burst;
   for (int n = 0; n < 300; ++n) burst.push_back(static_cast<char>('a' + n % 26));
@@ -465,7 +465,7 @@ TEST(LongLineIn, Burst300KeepsTheFirst198AndEchoesThem) {
   EXPECT_EQ(screen[199], ' ');
 }
 
-TEST(LongLineIn, BytesAreStoredAsReceived) {
+TEST(ReadNetworkReply, BytesAreStoredAsReceived) {
   Remote h;
   h.line->deliver(std::string("\r\n\xFF"
                               "a\0b",
@@ -478,7 +478,7 @@ TEST(LongLineIn, BytesAreStoredAsReceived) {
       << "the reply is all of it, past the NUL";
 }
 
-TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
+TEST(ReadNetworkReply, PasswordIsNotShownButTheReplyIs) {
   Remote h;
   h.door().caller_now().set_local_echo(false);
   h.line->deliver("CONNECT", 50);
@@ -489,7 +489,7 @@ TEST(LongLineIn, PasswordIsNotShownButTheReplyIs) {
 
 // The echo hides the outdial password by the rule the log uses: whole occurrences in any
 // letter case, and its beginning at the end of the reply; letters of other words stay.
-TEST(LongLineIn, EchoMasksThePasswordAsTheLogDoes) {
+TEST(ReadNetworkReply, EchoMasksThePasswordAsTheLogDoes) {
   struct Case {
     const char* secret;
     const char* reply;

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the log say what to set.
 TEST(TwoLineStart, TelnetCallerWithoutDialLineIsRefused) {
   TelnetWorld w;
-  w.door().options.dial_line.reset();
+  w.setup().options.dial_line.reset();
   EXPECT_EQ(w.run(), exit_code::line_not_opened);
   EXPECT_EQ(w.why(), EndReason::no_dial_line);
   EXPECT_FALSE(w.opened_port);
@@ -106,7 +106,7 @@ TEST(TwoLineStart, OpensTheSocketAndTheDialLine) {
   EXPECT_EQ(w.requests[1].origin, "--dial");
 
   TelnetWorld refused;
-  refused.door().platform.open_line_request = [&](const LineRequest& request) {
+  refused.open_line_request = [&](const LineRequest& request) {
     if (request.kind == LineRequest::Kind::socket)
       return LineOpenResult{std::move(refused.telnet_owned), ""};
     return LineOpenResult{nullptr,

@@ -17,7 +17,7 @@ struct Remote : RemoteCaller {
   }
 };
 
-TEST(ElineOut, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
+TEST(SendText, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
   Remote h;
   EXPECT_EQ(h.send("Hello\r\n", "\033[1m\033[31m\033[40m"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "Hello\r\n");
@@ -27,7 +27,7 @@ TEST(ElineOut, PlainCallerGetsTextOnlyAndTheScreenEchoesIt) {
   EXPECT_EQ(h.line->sent(), "Hello\r\n!") << "the prefix is used once";
 }
 
-TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
+TEST(SendText, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
   Remote h;
   h.setup().caller.ansi = true;
   EXPECT_EQ(h.send("Hi", "\033[1m\033[34m\033[40m"), std::nullopt);
@@ -38,13 +38,13 @@ TEST(ElineOut, AnsiCallerGetsThePrefixWhichIsNotEchoed) {
   EXPECT_EQ(h.line->sent(), "\033[1m\033[34m\033[40mHi!") << "the prefix is used once";
 }
 
-TEST(ElineOut, EmptyLineSendsNothing) {
+TEST(SendText, EmptyLineSendsNothing) {
   Remote h;
   EXPECT_EQ(h.send(""), std::nullopt);
   EXPECT_EQ(h.line->sent(), "");
 }
 
-TEST(ElineOut, NoDisplaySendsWithoutEcho) {
+TEST(SendText, NoDisplaySendsWithoutEcho) {
   Remote h;
   h.door().caller_now().set_local_echo(false);
   EXPECT_EQ(h.send("secret\r\n"), std::nullopt);
@@ -52,7 +52,7 @@ TEST(ElineOut, NoDisplaySendsWithoutEcho) {
   EXPECT_EQ(h.screen.row_text(1), std::string(80, ' '));
 }
 
-TEST(ElineOut, LocalCallerOnlySeesTheScreen) {
+TEST(SendText, LocalCallerOnlySeesTheScreen) {
   Remote h;
   h.setup().caller.baud = 0;
   h.setup().caller.ansi = true;
@@ -66,7 +66,7 @@ TEST(ElineOut, LocalCallerOnlySeesTheScreen) {
   EXPECT_FALSE(h.dir.exists("door.log"));
 }
 
-TEST(OModule, TransmitTimeOutAfterSixtySecondsIsLogged) {
+TEST(SendByte, TransmitTimeOutAfterSixtySecondsIsLogged) {
   Remote h;
   h.line->stall_transmit(std::nullopt);
   EXPECT_EQ(h.send("AB"), 0);
@@ -76,7 +76,7 @@ TEST(OModule, TransmitTimeOutAfterSixtySecondsIsLogged) {
   EXPECT_EQ(h.screen.row_text(1).substr(0, 2), "A ");  // nothing more on the screen
 }
 
-TEST(OModule, RoomJustBeforeTheLimitSends) {
+TEST(SendByte, RoomJustBeforeTheLimitSends) {
   Remote h;
   h.line->stall_transmit(59999);
   EXPECT_EQ(h.send("AB"), std::nullopt);
@@ -85,7 +85,7 @@ TEST(OModule, RoomJustBeforeTheLimitSends) {
   EXPECT_FALSE(h.dir.exists("door.log"));
 }
 
-TEST(OModule, CarrierLostEndsTheRunAfterTheFirstByte) {
+TEST(SendByte, CarrierLostEndsTheRunAfterTheFirstByte) {
   Remote h;
   h.line->set_carrier_at(false);
   EXPECT_EQ(h.send("ABC"), 0);
@@ -93,7 +93,7 @@ TEST(OModule, CarrierLostEndsTheRunAfterTheFirstByte) {
   EXPECT_EQ(h.dir.read("door.log"), "Carrier dropped during transmit cycle.\r\n");
 }
 
-TEST(OModule, CarrierLostMidLine) {
+TEST(SendByte, CarrierLostMidLine) {
   Remote h;
   h.line->set_carrier_at(false, 5);
   h.line->stall_transmit(3);  // the first byte waits 3 ms, the rest go at once
@@ -107,7 +107,7 @@ TEST(OModule, CarrierLostMidLine) {
 // Text the line gathered and had not handed over when the carrier is found lost never
 // reaches the modem, which is in command mode by then ("at the number above." would be a
 // command there), not even when the line closes.
-TEST(OModule, TextNotYetHandedOverIsDroppedWhenTheCarrierIsLost) {
+TEST(SendByte, TextNotYetHandedOverIsDroppedWhenTheCarrierIsLost) {
   struct Recorder : LinePeer {
     void on_byte(LinePort&, std::uint8_t byte) override { got.push_back(static_cast<char>(byte)); }
     std::string got;
@@ -132,9 +132,9 @@ TEST(OModule, TextNotYetHandedOverIsDroppedWhenTheCarrierIsLost) {
   EXPECT_EQ(modem.got, "at the number above.\n\r");
 }
 
-TEST(OModule, CarrierLostInCallbackModeIsTolerated) {
+TEST(SendByte, CarrierLostInCallbackModeIsTolerated) {
   Remote h;
-  h.door().callback_mode = true;
+  h.setup().calling_back = true;
   h.line->set_carrier_at(false);
   EXPECT_EQ(h.send("ATDT5551234\r"), std::nullopt);
   EXPECT_EQ(h.line->sent(), "ATDT5551234\r");

@@ -64,7 +64,7 @@ std::function<void(FaultyFileOps&)> read_fails(const char* name) {
 
 void run(Door& d) {
   d.run();
-  throw *d.ended;
+  throw *d.ended();
 }
 
 const StartCase kCases[] = {
@@ -166,7 +166,7 @@ TEST(StartFailure, APortThatCannotBeOpenedEndsWithFiveAndALogLine) {
                      },
                      h.dir.path()});
   EXPECT_EQ(door.run(), 5);
-  EXPECT_EQ(door.ended->why, EndReason::line_not_opened);
+  EXPECT_EQ(door.ended()->why, EndReason::line_not_opened);
   EXPECT_EQ(h.out.text,
             "\033[2J\n\rCannot open COM1 device /dev/ttyS0: No such file or directory\n\r");
   EXPECT_EQ(h.dir.read("door.log"),

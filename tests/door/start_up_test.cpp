@@ -101,12 +101,12 @@ TEST(StartUp, TakesTheStartTime) {
   DoorHarness h(VirtualClock::at(2026, 12, 26, 12, 30));  // a Saturday
   h.write_config(DoorHarness::basic_config());
   h.call([&] { h.door().start_up(); });
-  EXPECT_EQ(h.door().start_time.tm_year, 126);
-  EXPECT_EQ(h.door().start_time.tm_mon, 11);
-  EXPECT_EQ(h.door().start_time.tm_mday, 26);
-  EXPECT_EQ(h.door().start_time.tm_wday, 6);
-  EXPECT_EQ(h.door().start_time.tm_hour, 12);
-  EXPECT_EQ(h.door().start_time.tm_min, 30);
+  EXPECT_EQ(h.door().start_time().tm_year, 126);
+  EXPECT_EQ(h.door().start_time().tm_mon, 11);
+  EXPECT_EQ(h.door().start_time().tm_mday, 26);
+  EXPECT_EQ(h.door().start_time().tm_wday, 6);
+  EXPECT_EQ(h.door().start_time().tm_hour, 12);
+  EXPECT_EQ(h.door().start_time().tm_min, 30);
 }
 
 TEST(Password, FourCapitalLettersThatDifferAcrossRuns) {

@@ -36,7 +36,7 @@ TEST_P(TimeUsedUp, TheScreenAndStandardErrorSayWhy) {
   w.world.modem().start_connected(w.caller, 2400);  // and never answers the selection
   w.run();
   EXPECT_EQ(w.why(), EndReason::time_limit);
-  EXPECT_EQ(w.door().ended->code, 0);
+  EXPECT_EQ(w.door().ended()->code, 0);
   const std::string said =
       std::string("The caller's time is used up: ") + c.said + (c.at_once ? kAtOnceAdvice : "");
   EXPECT_EQ(w.out.reports, "rellavox: " + said + "\n");

@@ -103,8 +103,8 @@ TEST(WelcomeRun, LocalOnlyPolicyOffersTheLocalNumber) {
   EXPECT_EQ(r.h.door().verdicts().may_choose, (std::array<bool, 2>{true, false}));
   EXPECT_EQ(r.log(), "");
   // The callback follows and meets nobody at the number.
-  ASSERT_TRUE(r.h.door().ended);
-  EXPECT_EQ(r.h.door().ended->why, EndReason::no_carrier_on_callback);
+  ASSERT_TRUE(r.h.door().ended());
+  EXPECT_EQ(r.h.door().ended()->why, EndReason::no_carrier_on_callback);
   EXPECT_EQ(r.world.phone().dialed(), std::vector<std::string>{"5550100"});
 }
 

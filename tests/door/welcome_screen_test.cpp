@@ -46,7 +46,7 @@ struct DoorRun : DoorHarness {
     dir.write("USERS.BBS", "");
   }
   int go() { return door().run(); }
-  std::string password() const { return std::string(text_of(door().password)); }
+  std::string password() const { return std::string(text_of(door().password())); }
 };
 
 DropFile caller(bool ansi, std::uint16_t baud = 2400) {

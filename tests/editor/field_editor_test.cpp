@@ -16,7 +16,7 @@ using namespace keys;
 constexpr int kX = 11, kY = 5;  // the field's first cell (screen = window coordinates here)
 
 struct Outcome {
-  std::string buffer;  // eline[0 .. entry_length], NUL shown as '|'
+  std::string buffer;  // entry_text[0 .. entry_length], NUL shown as '|'
   int changed;
   Key ending;
   std::string cells;  // the field's rectangle on the screen, rows joined by '\n'
@@ -33,8 +33,8 @@ std::vector<Key> cat(std::vector<Key> a, const std::vector<Key>& b) {
   return a;
 }
 
-// Fills the screen with dots (to see cells left alone), prepares eline the way the form
-// does (clear_eline, then the value), shows it and edits it with the given keys.
+// Fills the screen with dots (to see cells left alone), prepares entry_text the way the form
+// does (clear_entry_text, then the value), shows it and edits it with the given keys.
 Outcome run(EditorHarness& h, std::string_view value, int line_length, int entry_length,
             const std::vector<Key>& keys, bool masked = false) {
   h.screen.puttext(1, 1, 80, 25, std::vector<Cell>(80 * 25, Cell{'.', 0x07}));
@@ -43,15 +43,16 @@ Outcome run(EditorHarness& h, std::string_view value, int line_length, int entry
   e.line_length = line_length, e.entry_length = entry_length;
   e.changed = 0;
   e.masked = masked;
-  e.clear_eline(entry_length);
-  std::memcpy(e.eline.data(), value.data(), value.size());
-  e.eline[value.size()] = '\0';
+  e.clear_entry_text(entry_length);
+  std::memcpy(e.entry_text.data(), value.data(), value.size());
+  e.entry_text[value.size()] = '\0';
   e.recall_entry();
   for (Key k : keys) h.kb.press(k);
   e.edit_entry();
   EXPECT_EQ(h.kb.pending(), 0u) << "keys left over: the entry ended early";
   Outcome o;
-  for (int i = 0; i <= entry_length; ++i) o.buffer.push_back(e.eline[i] ? e.eline[i] : '|');
+  for (int i = 0; i <= entry_length; ++i)
+    o.buffer.push_back(e.entry_text[i] ? e.entry_text[i] : '|');
   o.changed = e.changed;
   o.ending = e.key_extended ? Key::ext(static_cast<std::uint8_t>(e.key_type))
                             : Key::ch(static_cast<std::uint8_t>(e.key_type));
@@ -284,29 +285,29 @@ TEST(FieldEditorTest, ShowingAValueLeavesCellsBehindItAndTheEndingKeyAlone) {
   e.key_extended = true;
   e.fground = 14, e.bground = 6;
   e.pos_x = kX, e.pos_y = kY, e.line_length = e.entry_length = 6;
-  e.clear_eline(6);
-  std::memcpy(e.eline.data(), "AB\bC", 5);  // a stored backspace is shown, not obeyed
+  e.clear_entry_text(6);
+  std::memcpy(e.entry_text.data(), "AB\bC", 5);  // a stored backspace is shown, not obeyed
   e.recall_entry();
   EXPECT_EQ(h.screen.text(kX, kY, kX + 5, kY), "AB\bC..");
   EXPECT_EQ(h.screen.cell(kX, kY).attr, 0x6E);
   EXPECT_EQ(h.screen.cell(kX + 4, kY).attr, 0x07);
-  EXPECT_EQ(std::string_view(e.eline.data(), 4), "AB\bC");
+  EXPECT_EQ(std::string_view(e.entry_text.data(), 4), "AB\bC");
   EXPECT_TRUE(e.ended_by_scan(scan::PgUp));
 }
 
 TEST(FieldEditorTest, ClearAndStrip) {
   EditorHarness h;
   Editor& e = h.ed;
-  e.clear_eline(4);
-  EXPECT_EQ(std::string(e.eline.data(), 4), std::string("   \0", 4));
-  e.clear_eline(1000);  // bounded by the buffer
-  EXPECT_EQ(e.eline[298], ' ');
-  EXPECT_EQ(e.eline[299], '\0');
+  e.clear_entry_text(4);
+  EXPECT_EQ(std::string(e.entry_text.data(), 4), std::string("   \0", 4));
+  e.clear_entry_text(1000);  // bounded by the buffer
+  EXPECT_EQ(e.entry_text[298], ' ');
+  EXPECT_EQ(e.entry_text[299], '\0');
   for (auto [text, want] : {std::pair{"AT Z", "AT"}, {"A\nB", "A"}, {"A\rB", "A\rB"}, {"", ""}}) {
-    e.clear_eline(20);
-    std::strcpy(e.eline.data(), text);
-    e.strip_eline();
-    EXPECT_STREQ(e.eline.data(), want);
+    e.clear_entry_text(20);
+    std::strcpy(e.entry_text.data(), text);
+    e.strip_entry_text();
+    EXPECT_STREQ(e.entry_text.data(), want);
   }
 }
 

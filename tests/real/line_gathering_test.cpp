@@ -79,7 +79,9 @@ class PtyMaster {
 
 // A remote caller whose line is the pty's slave, on the harness's virtual clock.
 struct PtyCaller : RemoteCaller {
-  PtyCaller() {
+  // calling_back: a run built while the door calls back, which a lost carrier does not end.
+  explicit PtyCaller(bool calling_back = false) {
+    setup().calling_back = calling_back;
     LineOpenResult r = open_tty_line(pty.path());
     if (!r.line) std::abort();
     door().use_line(std::move(r.line));
@@ -97,11 +99,10 @@ TEST(LineGathering, BytesSentBetweenWaitsGoOutAtTheNextWaitOrRead) {
     std::function<void(PtyCaller&)> act;
   };
   const Case cases[] = {
-      {"a pause", [](PtyCaller& c) { c.door().platform.clock.delay_ms(1); }},
+      {"a pause", [](PtyCaller& c) { c.door().clock().delay_ms(1); }},
       {"a wait for input",
        [](PtyCaller& c) {
-         c.door().platform.clock.wait_until(c.door().platform.clock.now_ms() + 5,
-                                            {c.door().serial_line()});
+         c.door().clock().wait_until(c.door().clock().now_ms() + 5, {c.door().serial_line()});
        }},
       {"a look for received data", [](PtyCaller& c) { c.door().serial_line()->data_waiting(); }},
       {"a purge of input", [](PtyCaller& c) { c.door().serial_line()->purge_input(); }},
@@ -129,7 +130,7 @@ TEST(LineGathering, TheBannerAndPasswordBoxAreOnTheLineBeforeTheChecks) {
   std::optional<int> code = caller.call([&] { caller.door().online(); });
   ASSERT_EQ(code, 2);
   const std::string got = caller.pty.sent_before_marker(*caller.door().serial_line());
-  const std::string password(text_of(caller.door().password));
+  const std::string password(text_of(caller.door().password()));
   EXPECT_NE(got.find("Welcome to"), std::string::npos) << got;
   EXPECT_NE(got.find(password + " "), std::string::npos) << got;
   EXPECT_NE(got.find("(Write it down!  You'll need it to validate)\r\n\r\n\n\r"), std::string::npos)
@@ -142,7 +143,7 @@ TEST(LineGathering, TheEscapeIsOnTheLineBeforeTheGuardTimeBegins) {
   caller.send_text("+++");
   std::string seen_during_pause;
   caller.clock.schedule_in(1000, [&] { seen_during_pause = caller.pty.read_at_least(3); });
-  caller.door().platform.clock.delay_ms(3000);
+  caller.door().clock().delay_ms(3000);
   EXPECT_EQ(seen_during_pause, "+++");
 }
 
@@ -214,7 +215,7 @@ TEST(LineGathering, ALineThatTakesNothingStillEndsInTheTransmitTimeout) {
 TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
   PtyCaller caller;
   caller.send_text("Welcome");
-  caller.door().platform.clock.delay_ms(1);
+  caller.door().clock().delay_ms(1);
   EXPECT_EQ(caller.pty.read_at_least(7), "Welcome");
   caller.pty.hang_up();
   std::optional<EndReason> why;
@@ -231,13 +232,12 @@ TEST(LineGathering, AHangUpDuringATextIsFoundAtTheNextByte) {
 // does when the carrier is lost): neither a wait nor closing sends it; what is sent after
 // goes out as usual.
 TEST(LineGathering, DroppedTextNeverGoesOut) {
-  PtyCaller caller;
-  caller.door().callback_mode = true;
+  PtyCaller caller(true);
   caller.send_text("at the number above.\n\r");
   caller.door().serial_line()->discard_output();
-  caller.door().platform.clock.delay_ms(1);
+  caller.door().clock().delay_ms(1);
   caller.send_text("ATH0\r\n");
-  caller.door().platform.clock.delay_ms(1);
+  caller.door().clock().delay_ms(1);
   EXPECT_EQ(caller.pty.sent_before_marker(*caller.door().serial_line()), "ATH0\r\n");
 }
 

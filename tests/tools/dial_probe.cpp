@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
   rv::StringStdOut out;
   rv::DoorSetup remote;
   remote.caller.baud = 2400;
+  remote.calling_back = true;
+  if (argc > 2) remote.options.dial_wait_s = std::atoi(argv[2]);
   rv::Door door(rv::Platform{screen, keyboard, clock, out, rv::open_port, "."}, remote);
   rv::LineOpenResult opened = rv::open_port(1);
   if (!opened.line) {
@@ -36,13 +38,11 @@ int main(int argc, char** argv) {
   }
   std::printf("OPEN ok\n");
   door.use_line(std::move(opened.line));
-  door.callback_mode = true;
-  if (argc > 2) door.options.dial_wait_s = std::atoi(argv[2]);
   door.modem().choose_carrier_source();
   door.caller_now().set_results_call_up(false);  // no call is up before the dial
   std::printf("CARRIER FROM %s\n", door.modem().carrier_by_results() ? "results" : "line");
   const std::string dial = argv[1];
-  door.history_run.dialed = dial;
+  door.note_dial_line(dial);
   try {
     door.modem().command_out(dial + "\r\n", true);
   } catch (const rv::RunEnd& end) {

@@ -15,13 +15,13 @@
 #include "common/platform/no_keyboard.h"
 #include "common/platform/posix/system_clock.h"
 #include "common/platform/screen.h"
-#include "sim/modem_world.h"
-#include "sim/sim_line.h"
-#include "sim/virtual_clock.h"
 #include "common/platform/std_out.h"
 #include "door/core/door.h"
 #include "door/sim/node_files.h"
 #include "door/sim/scripted_caller.h"
+#include "sim/modem_world.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_clock.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -46,22 +46,24 @@ int main(int argc, char** argv) {
   rv::Screen screen;
   rv::NoKeyboard keyboard;
   rv::StringStdOut out;
+  rv::DoorSetup setup;
+  setup.options.history_file = argv[2];
+  setup.options.number_limit = std::atoi(argv[3]);
+  setup.options.account_limit = 0;
+  rv::SystemClock lock_clock;  // the other node is a real process: its lock is waited for
+  setup.history_lock_clock = &lock_clock;
   rv::Door door(rv::Platform{screen, keyboard, clock, out,
                              [&](int) {
                                return rv::LineOpenResult{std::move(line), ""};
                              },
-                             dir});
-  door.options.history_file = argv[2];
-  door.options.number_limit = std::atoi(argv[3]);
-  door.options.account_limit = 0;
-  rv::SystemClock lock_clock;  // the other node is a real process: its lock is waited for
-  door.history_lock_clock = &lock_clock;
+                             dir},
+                setup);
 
   std::string go;
   std::getline(std::cin, go);
   door.run();
   const bool offered = caller.received().find("(1, Q to Quit)") != std::string::npos;
   std::printf("%s %s\n", offered ? "offered" : "refused",
-              door.ended ? std::string(rv::to_string(door.ended->why)).c_str() : "?");
+              door.ended() ? std::string(rv::to_string(door.ended()->why)).c_str() : "?");
   return 0;
 }

@@ -27,12 +27,14 @@ int main(int argc, char** argv) {
   // while another holds it.
   rv::SystemClock clock;
   rv::StringStdOut out;
+  rv::DoorSetup setup;
+  rv::set_text(setup.config.log_file, argv[1]);
   rv::Door door(rv::Platform{screen, keyboard, clock, out,
                              [](int) {
                                return rv::LineOpenResult{nullptr, "no line"};
                              },
-                             "."});
-  rv::set_text(door.config.log_file, argv[1]);
+                             "."},
+                setup);
   const char letter = static_cast<char>('A' + writer % 26);
   for (long n = 0; n < count; ++n) {
     std::string entry = "writer " + std::to_string(writer) + " entry " + std::to_string(n) + " ";
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
     door.write_log_entry(entry);
   }
   // A log that could not be written was said on the local screen.
-  if (door.log_failure_reported) {
+  if (door.log_failed()) {
     std::fprintf(stderr, "log_appender: the log could not be written\n");
     return 1;
   }

@@ -29,9 +29,11 @@ int main(int argc, char** argv) {
   rv::StopSignals stop;
   rv::SystemClock real_clock;
   rv::TimeLapseClock clock(real_clock, factor ? std::atoi(factor) : 10);
+  rv::DoorSetup setup;
+  setup.options = rv::read_door_command_line(argc, argv).options;
+  rv::read_door_environment(setup.options);
   rv::Door door(
-      rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop, rv::open_line_request});
-  door.options = rv::read_door_command_line(argc, argv).options;
-  rv::read_door_environment(door.options);
+      rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop, rv::open_line_request},
+      setup);
   return door.run();
 }
