@@ -31,7 +31,7 @@ std::optional<std::string> plain_answer_line(const std::vector<Burst>& bursts) {
   for (const Burst& b : bursts) {
     if (b.at_ms >= 60000) return std::nullopt;
     for (char c : b.bytes) {
-      if (static_cast<std::uint8_t>(c) == 0xFF) continue;
+      if (static_cast<std::uint8_t>(c) == 0xFF || c == '\0') continue;  // nothing, padding
       if ((c == '\r' || c == '\n') && !started) {
         // A numeric result code (V0: digits, then CR) is a whole answer, in its words.
         if (c == '\r') {
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto ended = rv::test::end_of([&] { door.modem().read_modem_answer(); });
     auto want = plain_answer_line(bursts);
     FUZZ_CHECK(ended.has_value() == !want.has_value());
-    if (want) FUZZ_CHECK(door.modem().last_answer() == want->substr(0, want->find('\0')));
+    if (want) FUZZ_CHECK(door.modem().last_answer() == *want);
     if (ended) FUZZ_CHECK(ended->why == rv::EndReason::command_timeout);
     return 0;
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/sim/node_files.h"
@@ -19,16 +20,22 @@ namespace rv::test {
 
 struct CallbackWorld : DoorHarness {
   // A Tuesday evening, 20:05: in the outdial network's off-peak window.
-  // `modem`: the BBS's modem's settings (quiet_modem(), or {} for its factory state).
+  // `modem`: the BBS's modem's settings (quiet_modem(), or {} for its factory state);
+  // `node_files`: the node's files (the sample node, or another host's).
   explicit CallbackWorld(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 5),
-                         HayesCore::Options modem = quiet_modem())
-      : DoorHarness(start), world(clock, modem), node(sim::NodeFiles::sample()) {
+                         HayesCore::Options modem = quiet_modem(),
+                         sim::NodeFiles node_files = sim::NodeFiles::sample())
+      : DoorHarness(start), world(clock, modem), node(std::move(node_files)) {
     world.attach(*line);
   }
 
+  // She picks `choice` at the selection prompt.
+  void caller_picks(const std::string& choice = "1") {
+    caller.on("Select number for callback?", choice, 2500);
+  }
   // The caller is on line and picks `choice` at the selection prompt.
   void caller_calls_in(const std::string& choice = "1") {
-    caller.on("Select number for callback?", choice, 2500);
+    caller_picks(choice);
     world.modem().start_connected(caller, 2400);
   }
   // Called back, she types these entries at the password prompts, in order.

@@ -10,27 +10,21 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "door/sim/node_files.h"
-#include "door/sim/scripted_caller.h"
-#include "harness/door_harness.h"
-#include "sim/modem_world.h"
+#include "harness/callback_world.h"
 
 namespace rv::test {
 
-struct TelnetWorld : DoorHarness {
+struct TelnetWorld : CallbackWorld {
   static constexpr int kSocket = 7;
 
   explicit TelnetWorld(std::int64_t start = VirtualClock::at(2026, 12, 22, 20, 5))
-      : DoorHarness(start),
-        world(clock, quiet_modem()),
-        node(sim::NodeFiles::telnet_sample(kSocket)),
+      : CallbackWorld(start, quiet_modem(), sim::NodeFiles::telnet_sample(kSocket)),
         telnet_owned(std::make_unique<SimLine>(clock, &caller)),
         telnet(telnet_owned.get()) {
-    world.attach(*line);  // the harness's line is the door's own modem here, on hook
+    // The harness's line is the door's own modem here, on hook.
     setup().options.dial_line = "/dev/ttyUSB1";
     setup().options.synchronet_host = true;
     setup().options.synchronet_data = dir / "data";
@@ -45,41 +39,16 @@ struct TelnetWorld : DoorHarness {
     };
   }
 
-  // She picks `choice` at the selection prompt on the telnet connection.
-  void caller_picks(const std::string& choice = "1") {
-    caller.on("Select number for callback?", choice, 2500);
-  }
   // Her modem answers at her number after the rings, and she types these entries at the
   // password prompts of the call, in order.
   void caller_answers(const std::vector<std::string>& entries = {"{password}\r"}, int rings = 2) {
-    world.phone().add("555-1234", Answer::after_rings(rings, caller));
-    for (const std::string& e : entries) caller.on("Please enter the PASSWORD? ", e, 3000);
+    caller_answers_at("555-1234", rings);
+    caller_types(entries);
   }
 
-  static HayesCore::Options quiet_modem() {
-    HayesCore::Options options;
-    options.stored.echo = false;
-    return options;
-  }
-
-  int run() {
-    node.write_to(dir.path());
-    return door().run();
-  }
-  std::optional<EndReason> why() const {
-    return door().ended() ? std::optional<EndReason>(door().ended()->why) : std::nullopt;
-  }
-  std::string log() const {
-    std::string name(text_of(node.config.log_file));
-    return dir.exists(name) ? dir.read(name) : "";
-  }
-  // What went out on the telnet connection, and on the dial line to the door's modem.
+  // What went out on the telnet connection (the dial line's commands: modem_lines()).
   const std::string& telnet_sent() const { return telnet->sent(); }
-  const std::vector<std::string>& modem_lines() const { return world.modem().command_lines(); }
 
-  ModemWorld world;
-  ScriptedCaller caller;
-  sim::NodeFiles node;
   std::unique_ptr<SimLine> telnet_owned;
   SimLine* telnet;  // stays valid once the door owns it
   std::vector<LineRequest> requests;

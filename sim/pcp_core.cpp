@@ -231,9 +231,14 @@ void PcpCore::close_session(std::int64_t now) {
 
 void PcpCore::from_node(std::string_view bytes, std::int64_t now) {
   if (bytes.empty()) return;
-  if (state_ == State::online)
-    act(Action::Kind::to_caller, std::string(bytes));
-  else
+  if (state_ == State::online) {
+    std::string passed;
+    for (char c : bytes) {
+      passed += c;
+      if (c == '\r') passed += pad_after_cr_;
+    }
+    act(Action::Kind::to_caller, std::move(passed));
+  } else
     journal_.add(now, "dropped " + std::to_string(bytes.size()) + " bytes from the node modem");
 }
 

@@ -68,6 +68,9 @@ class PcpCore {
   void set_long_reply(Step step, std::size_t chars) { long_replies_[step] = chars; }
   // The reply of `step` begins with these bytes (a NUL a network pads a reply with).
   void set_reply_lead(Step step, std::string bytes) { reply_leads_[step] = std::move(bytes); }
+  // What the node modem sends reaches the caller with these bytes after every CR (padding
+  // a network gives slow terminals after a carriage return, NUL bytes as a rule).
+  void set_pad_after_cr(std::string bytes) { pad_after_cr_ = std::move(bytes); }
 
   std::vector<Action> take_actions();
 
@@ -111,6 +114,7 @@ class PcpCore {
   bool refuse_ = false;
   std::map<Step, std::size_t> long_replies_;
   std::map<Step, std::string> reply_leads_;
+  std::string pad_after_cr_;
   EffectQueue<ActionKind> actions_;
   std::vector<std::string> lines_;
   EventJournal journal_;

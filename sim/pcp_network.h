@@ -90,6 +90,7 @@ class PcpNetwork : public LinePeer {
   void set_reply_lead(PcpCore::Step step, std::string bytes) {
     core_.set_reply_lead(step, std::move(bytes));
   }
+  void set_pad_after_cr(std::string bytes) { core_.set_pad_after_cr(std::move(bytes)); }
 
   const PcpCore& core() const { return core_; }
   const std::vector<std::string>& lines() const { return core_.lines(); }

@@ -164,6 +164,8 @@ void Door::apply_callback_limits(const std::array<bool, 2>& offered) {
   if (!appended) history_failed(path, "not written:", error);
 
   for (std::size_t l = 0; l < 2; ++l) {
+    // One number given twice is shown once, as number 1: its line is logged once.
+    if (l == 1 && offered[0] && one_number_twice(caller_)) continue;
     const std::string number = std::to_string(l + 1);
     if (history_run_.limit[l] == LimitHit::number) {
       log_outside_text("Callback limit: ", text_of(caller_.numbers[l].typed),

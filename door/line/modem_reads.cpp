@@ -59,7 +59,11 @@ void ModemChannel::read_modem_answer(const AnswerRead& read) {
       run_.check_watched_line();
       if (line && line->data_waiting()) {
         byte = line->receive();
-        continue;  // a received FFh is nothing, and takes no time
+        // A received FFh is nothing, and takes no time; so is a NUL, the padding a network
+        // may send after a CR, which would otherwise part a CR from its LF and hide the
+        // words behind it (RINGING, CONNECT) from every later look at the line.
+        if (byte == 0x00) byte = 0xFF;
+        continue;
       }
       // A line gone for good (a network port's connection closed or reset) brings no
       // answer: the wait ends at once, as for a lost carrier.

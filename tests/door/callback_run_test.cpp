@@ -404,6 +404,18 @@ INSTANTIATE_TEST_SUITE_P(
              "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n" +
                  log_off("00:00:25"),
              true},
+        // The outdial modem's answers come padded with a NUL after each CR: the words
+        // after the NUL still count (RINGING, then CONNECT).
+        Road{"PursuitOutdialAnswersPaddedWithNuls",
+             [](CallbackWorld& w) {
+               pursuit(w).set_pad_after_cr(std::string(1, '\0'));
+               chicago(w).add("9,555-9876", Answer::after_rings(2, w.caller));
+               w.caller_types_the_password();
+             },
+             EndReason::validated, prepare_and({"ATDT555-0000"}),
+             "Carrier dropped properly.\r\nValidation successful, access upgraded.\r\n" +
+                 log_off("00:00:25"),
+             true},
         Road{"PursuitRefusalAfterANulIsLoggedWhole",
              [](CallbackWorld& w) {
                pursuit(w).set_refuse();

@@ -266,9 +266,9 @@ TEST(HistoryLimit, ARunHoldsItsNumbersThenWritesItsLine) {
   EXPECT_EQ(all[1].run, all[2].run);
 }
 
-// Another node's lock on the history, released once the door has said it gave up on it.
 // One number written as both (Synchronet's one phone field): one entry for it per run,
-// whether it is held or refused, and the runs it counts stay runs.
+// whether it is held or refused, one log line when it is refused, and the runs it counts
+// stay runs.
 TEST(HistoryLimit, OneNumberGivenTwiceIsWrittenOnce) {
   std::size_t (*count)(const std::string&, const std::string&) = [](const std::string& text,
                                                                     const std::string& part) {
@@ -280,10 +280,18 @@ TEST(HistoryLimit, OneNumberGivenTwiceIsWrittenOnce) {
   struct Case {
     std::string earlier;
     const char* entry;  // the run's entry for the number, as the file holds it
+    const char* log;
   };
   for (const Case& c :
-       {Case{"", "|hold|Ada Lovelace|217-555-1234|"},
-        Case{three_calls_to_her_home_number(), "|limit|Ada Lovelace|217-555-1234|"}}) {
+       {Case{"", "|hold|Ada Lovelace|217-555-1234|", ""},
+        Case{three_calls_to_her_home_number(), "|limit|Ada Lovelace|217-555-1234|",
+             "Callback limit: 217-555-1234 called 3 times in 24 hours, not offered\r\n"},
+        Case{earlier_call(kStart, 5, "Ada Lovelace", "555-1111", "r1", "555-1111") +
+                 earlier_call(kStart, 4, "Ada Lovelace", "555-2222", "r2", "555-2222") +
+                 earlier_call(kStart, 3, "Ada Lovelace", "555-3333", "r3", "555-3333"),
+             "|limit|Ada Lovelace|217-555-1234|",
+             "Callback limit: Ada Lovelace called back 3 times in 24 hours, number 1 not "
+             "offered\r\n"}}) {
     LimitWorld w(c.earlier);
     w.node.drop.user.data_phone = w.node.drop.user.home_phone;
     w.caller_calls_in("Q");
@@ -292,8 +300,11 @@ TEST(HistoryLimit, OneNumberGivenTwiceIsWrittenOnce) {
     EXPECT_EQ(count(file, c.entry), 1u) << file;
     EXPECT_EQ(count(file, "|hold|") + count(file, "|limit|"), 1u) << file;
     EXPECT_EQ(history_of(w.dir).back().kind, HistoryKind::call);
+    EXPECT_EQ(w.log(), c.log);
   }
 }
+
+// Another node's lock on the history, released once the door has said it gave up on it.
 
 struct LockHeldElsewhere : ScreenObserver {
   LockHeldElsewhere(Screen& s, const std::filesystem::path& path) : screen(s) {

@@ -301,3 +301,28 @@ TEST(HistoryRun, AStoppedRunWritesItsLineBeforeTheOnHook) {
 
 }  // namespace
 }  // namespace rv::test
+
+namespace rv::test {
+namespace {
+
+// A caller at the local keyboard who picks a number the outdial network reaches: nothing
+// goes to the modem, so the network's indial never answers and the history names no dial.
+TEST(HistoryRun, ALocalCallerPickingAnOutdialNumberDialsNothing) {
+  CallbackWorld w;
+  outdial_network(w.world, w.node);
+  w.node.drop.baud = 0;
+  w.keyboard.type("2", 2000);
+  w.world.pcp().node("ILCHI")->phone().add("9,555-9876", Answer::after_rings(2, w.caller));
+  w.run();
+  EXPECT_EQ(w.why(), EndReason::pcp_indial_failed);
+  EXPECT_TRUE(w.modem_lines().empty());
+  EXPECT_EQ(w.log(), "Carrier dropped properly.\r\nError calling PC Pursuit Indial\r\n");
+  const std::vector<HistoryEntry> calls = lines_of_kind(history_of(w.dir), HistoryKind::call);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].typed, "312-555-9876");
+  EXPECT_EQ(calls[0].route, "PC Pursuit");
+  EXPECT_EQ(calls[0].dialed, "");
+}
+
+}  // namespace
+}  // namespace rv::test

@@ -364,6 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OkFirst", "OK\r\nCONNECT 2400\r\n", "OK\nCONNECT 2400\r"},
         LineCase{"LfOpens", "\nRING\r", "RING\r"},
         LineCase{"FFIsNothing", "\xFF\r\xFFOK\xFF\r", "OK\r"},
+        // Padding after the CR that opens the line, and a NUL inside it: the words count.
+        LineCase{"NulIsNothing", std::string("\r\0\nCON\0NECT 2400\r\0\n", 20), "\nCONNECT 2400\r"},
         LineCase{"Burst300", "\r" + std::string(300, 'A') + "\rNEXT", std::string(199, 'A')},
         LineCase{"Exactly199", "\r" + std::string(198, 'B') + "\r", std::string(198, 'B') + "\r"}),
     PrintedName());

@@ -1,6 +1,6 @@
 """What the real-process door tests share: the node directory's files built byte by byte
-from their layouts, the modem stand-in process, starting build/bin/rellavox on it, and the
-checks' report.
+from their layouts, the modem stand-in process, the installed rellavox-modem program,
+starting build/bin/rellavox on it, a run of rellavox --check, and the checks' report.
 
 The configuration record is 652 bytes (texts NUL-terminated in fixed fields, 16-bit numbers
 little-endian); a user record is 158 bytes (texts with a length byte); the drop file
@@ -8,6 +8,7 @@ EXITINFO.BBS holds the caller's user record at offset 241, and every byte the do
 business with gets a recognisable filler so that a test can see it is left alone.
 """
 import os
+import re
 import struct
 import subprocess
 import termios
@@ -127,6 +128,88 @@ class StandIn:
     def stop(self):
         self.proc.kill()  # by its own pid
         self.proc.wait()
+
+
+def collect(read, into):
+    """Appends what read() returns to `into` until it returns nothing, in a thread of its own."""
+    def loop():
+        while True:
+            try:
+                chunk = read()
+            except OSError:
+                return
+            if not chunk:
+                return
+            into.extend(chunk)
+    t = threading.Thread(target=loop, daemon=True)
+    t.start()
+    return t
+
+
+class ModemProgram:
+    """The installed rellavox-modem program in its own process, with `args` (--call: its
+    standard input and output are the caller on line; --answer: the caller at home, whose
+    modem answers the door's call; --link PATH: its pty named at PATH as well). Once built,
+    it has printed its pty's path (`device`), the pty and any link being there; `seen`
+    gathers what its terminal shows. end() closes its standard input, which ends it."""
+
+    def __init__(self, bin_dir, *args, timeout):
+        self.process = subprocess.Popen([os.path.join(bin_dir, "rellavox-modem"), *args,
+                                         "--timeout", str(timeout)], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE)
+        self.pid = self.process.pid
+        self.device = self.process.stdout.readline().decode().strip()
+        self.seen = bytearray()
+        collect(lambda: os.read(self.process.stdout.fileno(), 4096), self.seen)
+
+    def type(self, data):
+        """Bytes typed at the modem program's terminal."""
+        self.process.stdin.write(data)
+        self.process.stdin.flush()
+
+    def end(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+
+
+class PortHolder:
+    """Another program that holds `path` open for reading and writing, as a program using the
+    port would, until release(). `opened`: it did open it."""
+
+    def __init__(self, path):
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", "-c", "import os, sys\n"
+             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
+             "print('open', flush=True)\nsys.stdin.read()", path],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.pid = self.process.pid
+        self.opened = self.process.stdout.readline().strip() == "open"
+
+    def release(self):
+        self.process.stdin.close()  # it ends when its standard input closes
+        self.process.wait(timeout=10)
+
+
+def kept_demo_node(bin_dir):
+    """The node directory the demo leaves (rellavox-demo --fast --keep local), for the caller
+    to remove; None, after a failed check, when the demo names none."""
+    demo = subprocess.run([os.path.join(bin_dir, "rellavox-demo"), "--fast", "--keep", "local"],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+    m = re.search(r"^node directory\s+(\S+)$", demo.stdout, re.M)
+    check(m is not None, "the demo names the node directory it keeps")
+    return m.group(1) if m else None
+
+
+def run_check(bin_dir, args, device, cwd=None):
+    """rellavox --check ARGS with COM port 1 at `device` (None: RELLAVOX_COM1 unset), bounded:
+    its exit status, the lines of its standard output and its standard error."""
+    env = dict(os.environ)
+    env.pop("RELLAVOX_COM1", None)
+    if device is not None:
+        env["RELLAVOX_COM1"] = device
+    p = subprocess.run([os.path.join(bin_dir, "rellavox"), "--check"] + args, cwd=cwd, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+    return p.returncode, p.stdout.splitlines(), p.stderr
 
 
 def start_door(bin_dir, d, port, program="rellavox", **extra_env):

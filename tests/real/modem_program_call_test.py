@@ -14,11 +14,9 @@ import re
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 
-from door_run import SECURITY_IN_DROP, check, config_record, drop_file, failures, user_record, \
-    wait_for, write_files
+from door_run import SECURITY_IN_DROP, ModemProgram, check, config_record, drop_file, failures, \
+    user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
 RUN_LIMIT_S = 100
@@ -34,21 +32,9 @@ def main():
                                           dial="ATDT", log_file=os.path.join(d, "door.log")),
             "EXITINFO.BBS": drop_file(caller), "USERS.BBS": caller,
             "LOCAL.LST": b"217\r\n555\r\n"})
-        modem = subprocess.Popen([os.path.join(BIN, "rellavox-modem"), "--call", "--timeout",
-                                  str(RUN_LIMIT_S)], stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE)
-        device = modem.stdout.readline().decode().strip()
-        seen = bytearray()
-
-        def read_caller():
-            while True:
-                chunk = os.read(modem.stdout.fileno(), 4096)
-                if not chunk:
-                    return
-                seen.extend(chunk)
-        reader = threading.Thread(target=read_caller, daemon=True)
-        reader.start()
-        env = dict(os.environ, RELLAVOX_COM1=device, RELLAVOX_TIME_LAPSE="2", TERM="dumb")
+        modem = ModemProgram(BIN, "--call", timeout=RUN_LIMIT_S)
+        seen = modem.seen
+        env = dict(os.environ, RELLAVOX_COM1=modem.device, RELLAVOX_TIME_LAPSE="2", TERM="dumb")
         door = subprocess.Popen([os.path.join(BIN, "rellavox_time_lapse")], cwd=d, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
@@ -57,19 +43,16 @@ def main():
                   "the caller sees the selection through the modem")
             box = re.search(rb"PASSWORD -------->\S* ([A-Z]{4}) ", bytes(seen))
             check(box is not None, "the banner showed the password box")
-            modem.stdin.write(b"1")
-            modem.stdin.flush()
+            modem.type(b"1")
             check(wait_for(lambda: b"Please enter the PASSWORD? " in seen, 70),
                   "called back, the caller is asked for the password")
-            modem.stdin.write((box.group(1) if box else b"????") + b"\r")
-            modem.stdin.flush()
+            modem.type((box.group(1) if box else b"????") + b"\r")
             check(wait_for(lambda: door.poll() is not None, 30), "the run ended")
         finally:
             if door.poll() is None:
                 door.kill()
             door.wait()
-            modem.stdin.close()
-            modem.wait(timeout=10)
+            modem.end()
         check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
         log = open(os.path.join(d, "door.log"), "rb").read() if os.path.exists(
             os.path.join(d, "door.log")) else b""

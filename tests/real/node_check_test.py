@@ -15,7 +15,6 @@ says the same, without asking to set RELLAVOX_COM1). Every run is bounded.
     node_check_test.py BIN_DIR
 """
 import os
-import re
 import select
 import shutil
 import subprocess
@@ -26,7 +25,8 @@ import pwd
 import stat
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_run import check, failures  # noqa: E402
+from door_run import PortHolder, check, failures, kept_demo_node  # noqa: E402
+from door_run import run_check as run_check_in  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
                                                                            "build/bin"))
@@ -42,13 +42,7 @@ def snapshot(d):
 
 
 def run_check(args, cwd, device):
-    env = dict(os.environ)
-    env.pop("RELLAVOX_COM1", None)
-    if device is not None:
-        env["RELLAVOX_COM1"] = device
-    p = subprocess.run([os.path.join(BIN, "rellavox"), "--check"] + args, cwd=cwd, env=env,
-                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
-    return p.returncode, p.stdout.splitlines(), p.stderr
+    return run_check_in(BIN, args, device, cwd)
 
 
 def on_terminal(args, cwd, device, **env_extra):
@@ -135,13 +129,9 @@ def group_fix_case(node, elsewhere, device):
 
 
 def main():
-    demo = subprocess.run([os.path.join(BIN, "rellavox-demo"), "--fast", "--keep", "local"],
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
-    m = re.search(r"^node directory\s+(\S+)$", demo.stdout, re.M)
-    check(m is not None, "the demo names the node directory it keeps")
-    if not m:
+    node = kept_demo_node(BIN)
+    if not node:
         return
-    node = m.group(1)
     master, slave = os.openpty()
     device = os.ttyname(slave)  # held open, so the master reads only what the check sends
     elsewhere = tempfile.mkdtemp(prefix="rellavox-check-")
@@ -203,17 +193,12 @@ def main():
             check(run.returncode == 5 and b"not a serial device" in run.stdout,
                   "... and a run on it exits 5 (got %d)" % run.returncode)
 
-        holder = subprocess.Popen(
-            ["/usr/bin/python3", "-c", "import os, sys, time\n"
-             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
-             "print('open', flush=True)\ntime.sleep(30)", device], stdout=subprocess.PIPE,
-            text=True)
+        holder = PortHolder(device)
         try:
-            check(holder.stdout.readline().strip() == "open", "another process holds the port")
+            check(holder.opened, "another process holds the port")
             code, lines, _ = run_check([node], elsewhere, device)
         finally:
-            holder.kill()  # by its own pid
-            holder.wait()
+            holder.release()
         print("\n".join(lines))
         check(code == 1 and ("problem: %s/RELLAVOX.CFG: COM Port 1: %s is held open by process %d "
                              "(python3): another program is using the port" % (node, device,

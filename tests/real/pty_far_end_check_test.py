@@ -7,58 +7,46 @@ slave side (the side the door opens) is a problem, named alone. Every wait is bo
     pty_far_end_check_test.py BIN_DIR
 """
 import os
-import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_run import check, failures  # noqa: E402
+from door_run import ModemProgram, PortHolder, check, failures, kept_demo_node, \
+    run_check  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
                                                                            "build/bin"))
 
 
-def run_check(node, device):
-    env = dict(os.environ, RELLAVOX_COM1=device)
-    p = subprocess.run([os.path.join(BIN, "rellavox"), "--check", node], env=env,
-                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
-    print(p.stdout)
-    return p.returncode, p.stdout.splitlines()
+def check_node(node, device):
+    code, lines, _ = run_check(BIN, [node], device)
+    print("\n".join(lines))
+    return code, lines
 
 
 def main(work):
-    demo = subprocess.run([os.path.join(BIN, "rellavox-demo"), "--fast", "--keep", "local"],
-                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
-    m = re.search(r"^node directory\s+(\S+)$", demo.stdout, re.M)
-    check(m is not None, "the demo names the node directory it keeps")
-    if not m:
+    node = kept_demo_node(BIN)
+    if not node:
         return
-    node = m.group(1)
     link = os.path.join(work, "modem")
-    modem = subprocess.Popen([os.path.join(BIN, "rellavox-modem"), "--link", link, "--timeout",
-                              "60"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    modem = ModemProgram(BIN, "--link", link, timeout=60)
     holder = None
     try:
-        pty = modem.stdout.readline().strip()  # printed once the pty and the link are there
+        pty = modem.device  # printed once the pty and the link are there
         check(pty.startswith("/dev/pts/"), "rellavox-modem names its pty (%r)" % pty)
         far_end = ("note: %s/RELLAVOX.CFG: COM Port 1: %s is a pseudo-terminal served by process "
                    "%d (rellavox-modem), the program at its far end that the door talks to as "
                    "its modem" % (node, link, modem.pid))
 
-        code, lines = run_check(node, link)
+        code, lines = check_node(node, link)
         check(code == 0, "the modem's pty: exit status 0 (got %d)" % code)
         check(far_end in lines, "the modem is named as the pty's far end")
         check(not any("held open" in l for l in lines), "... and not as a process on the port")
 
-        holder = subprocess.Popen(
-            ["/usr/bin/python3", "-c", "import os, sys\n"
-             "fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)\n"
-             "print('open', flush=True)\nsys.stdin.read()", pty],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        check(holder.stdout.readline().strip() == "open", "another process opens the slave")
-        code, lines = run_check(node, link)
+        holder = PortHolder(pty)
+        check(holder.opened, "another process opens the slave")
+        code, lines = check_node(node, link)
         check(code == 1 and any(l.startswith("problem: %s/RELLAVOX.CFG: COM Port 1: %s is held "
                                              "open by process %d (python3): another program is "
                                              "using the port" % (node, link, holder.pid))
@@ -67,10 +55,8 @@ def main(work):
         check(far_end in lines, "... while the modem is still its far end")
     finally:
         if holder is not None:
-            holder.stdin.close()  # it ends when its standard input closes
-            holder.wait(timeout=10)
-        modem.stdin.close()  # so does the modem
-        modem.wait(timeout=10)
+            holder.release()
+        modem.end()
         shutil.rmtree(node, ignore_errors=True)
 
 

@@ -19,28 +19,12 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 
-from door_run import check, config_record, failures, user_record, wait_for, write_files
+from door_run import ModemProgram, check, collect, config_record, failures, user_record, \
+    wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
 RUN_LIMIT_S = 120
-
-
-def collect(read, into):
-    """Appends what read() returns to `into` until it returns nothing."""
-    def loop():
-        while True:
-            try:
-                chunk = read()
-            except OSError:
-                return
-            if not chunk:
-                return
-            into.extend(chunk)
-    t = threading.Thread(target=loop, daemon=True)
-    t.start()
-    return t
 
 
 def main():
@@ -61,15 +45,11 @@ def main():
             "DOOR32.SYS": door32.encode(), "USERS.BBS": caller,
             "LOCAL.LST": b"217\r\n555\r\n"})
 
-        modem = subprocess.Popen([os.path.join(BIN, "rellavox-modem"), "--answer", "--timeout",
-                                  str(RUN_LIMIT_S)], stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE)
-        device = modem.stdout.readline().decode().strip()
-        on_call, on_telnet = bytearray(), bytearray()
-        collect(lambda: os.read(modem.stdout.fileno(), 4096), on_call)
+        modem = ModemProgram(BIN, "--answer", timeout=RUN_LIMIT_S)
+        on_call, on_telnet = modem.seen, bytearray()
         telnet_reader = collect(lambda: client.recv(4096), on_telnet)
 
-        env = dict(os.environ, RELLAVOX_DIAL=device, RELLAVOX_TIME_LAPSE="2", TERM="dumb")
+        env = dict(os.environ, RELLAVOX_DIAL=modem.device, RELLAVOX_TIME_LAPSE="2", TERM="dumb")
         door = subprocess.Popen([os.path.join(BIN, "rellavox_time_lapse"), "--moduser-dat"],
                                 cwd=d, env=env, pass_fds=(handle,), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -83,16 +63,14 @@ def main():
                   "the telnet caller is told the BBS calls their modem")
             check(wait_for(lambda: b"Please enter the PASSWORD? " in on_call, 70),
                   "called back on the modem, the caller is asked for the password")
-            modem.stdin.write((box.group(1) if box else b"????") + b"\r")
-            modem.stdin.flush()
+            modem.type((box.group(1) if box else b"????") + b"\r")
             check(wait_for(lambda: door.poll() is not None, 40), "the run ended")
         finally:
             if door.poll() is None:
                 door.kill()  # by its own pid
             door.wait()
             errors = door.stderr.read().decode(errors="replace")
-            modem.stdin.close()
-            modem.wait(timeout=10)
+            modem.end()
         print(errors)
         check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
         log_path = os.path.join(d, "door.log")
