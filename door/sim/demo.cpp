@@ -23,6 +23,7 @@
 #include "common/secret_mask.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
+#include "door/sim/command_not_run.h"
 #include "door/sim/demo_scenario.h"
 #include "door/sim/rehearsal.h"
 #include "door/sim/sample_node.h"
@@ -57,10 +58,11 @@ void usage(std::FILE* to) {
                "  --number-limit N, --account-limit N, --history-file PATH\n"
                "           the door's options: its callback limits, and (for a rehearsal)\n"
                "           the history they count in, copied like the node's files\n"
-               "  -D PATH, --drop-file PATH, --user-base PATH|none, --moduser-dat\n"
+               "  -D PATH, --drop-file PATH, --user-base PATH|none, --moduser-dat,\n"
+               "  --on-validated \"PROGRAM ARG...\"\n"
                "           the door's options: for a rehearsal, the drop file and the user\n"
-               "           base it copies and reads, and the upgrade file it writes (in the\n"
-               "           copy)\n"
+               "           base it copies and reads, and the upgrade it writes (in the copy;\n"
+               "           the program is shown with its arguments, never run)\n"
                "  --dial PORT  a rehearsal of two lines: the caller stays on their own line\n"
                "           and is called back on the door's own modem at PORT (emulated\n"
                "           here: PORT is only named, never opened)\n"
@@ -78,7 +80,8 @@ void usage(std::FILE* to) {
 // The door's own options the demo hands on, each with its value.
 bool door_option_with_value(std::string_view a) {
   return a == "--number-limit" || a == "--account-limit" || a == "--history-file" ||
-         a == "--dial" || a == "-D" || a == "--drop-file" || a == "--user-base";
+         a == "--dial" || a == "-D" || a == "--drop-file" || a == "--user-base" ||
+         a == "--on-validated";
 }
 
 void print_screen(const rv::Screen& screen) {
@@ -442,6 +445,8 @@ int main(int argc, char** argv) {
   }
   setup.options.history_file.reset();  // the door keeps its history in the run's directory
   if (rehearsal) setup.history_node = rehearsal->node_name;  // named as the real door names it
+  rv::sim::CommandNotRun upgrade_command;  // the demo runs no program of the sysop's
+  setup.command_runner = &upgrade_command;
   rv::Door door(
       rv::Platform{
           screen, terminal, door_clock, std_out,
@@ -502,6 +507,15 @@ int main(int argc, char** argv) {
   if (const std::filesystem::path moduser = rv::find_file(dir, "MODUSER.DAT");
       std::filesystem::exists(moduser))
     std::printf("MODUSER.DAT    %s\n", rv::visible_text(read_file(moduser)).c_str());
+  if (door_options.on_validated) {
+    std::printf("--on-validated %s\n", upgrade_command.runs.empty() ? "(not run: no validation)"
+                                                                    : "would run (not run here)");
+    for (const auto& program : upgrade_command.runs) {
+      std::string words;
+      for (const std::string& word : program) words += " [" + rv::visible_text(word) + "]";
+      std::printf(" %s\n", words.c_str());
+    }
+  }
   if (!keep) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "common/platform/screen.h"
 #include "common/platform/std_out.h"
 #include "door/core/door.h"
+#include "door/sim/command_not_run.h"
 #include "door/sim/host_files.h"
 #include "door/sim/node_files.h"
 #include "door/sim/user_tab_file.h"
@@ -87,6 +88,7 @@ struct Rehearsed {
     DoorSetup setup;
     setup.options = rehearsal->run_options;
     setup.history_node = rehearsal->node_name;
+    setup.command_runner = &upgrade_command;
     door.emplace(Platform{screen, keyboard, clock, out,
                           [&line](int) {
                             return LineOpenResult{std::move(line), ""};
@@ -103,6 +105,7 @@ struct Rehearsed {
   Screen screen;
   ScriptedKeyboard keyboard;
   StringStdOut out;
+  sim::CommandNotRun upgrade_command;
   std::unique_ptr<sim::Rehearsal> rehearsal;
   std::optional<Door> door;
 };
@@ -294,6 +297,30 @@ TEST(Rehearsal, TheDropFileDashDNamesIsTheOneCopied) {
   EXPECT_EQ(run.rehearsal->baud, 14400u);
   EXPECT_EQ(run.why(), EndReason::validated) << run.out.reports;
   EXPECT_EQ(bbs.read("DOOR.SYS"), sim::door_sys(d));
+}
+
+// WWIV: CHAIN.TXT in its temp folder named with -D, the numbers in a USERS.BBS-layout file
+// --user-base names, the upgrade through --on-validated, which is shown and never run.
+TEST(Rehearsal, AWwivNodeShowsTheUpgradeCommandWithoutRunningIt) {
+  TempDir node, wwiv;
+  write_node_basics(node);
+  wwiv.write("CHAIN.TXT", sim::chain_txt(sim::ChainTxt{}));
+  wwiv.write("callers.dat",
+             bytes_of(sim::users_bbs({{"Ada", "Urbana, IL", "217-555-1234", "", 0, {}, 20}})));
+  const auto wwiv_before = snapshot(wwiv.path());
+  DoorOptions options;
+  options.drop_file = wwiv / "CHAIN.TXT";
+  options.user_base = (wwiv / "callers.dat").string();
+  options.on_validated = "wwivutil users asv --user={user} --asv=2";
+
+  Rehearsed run(node.path(), options);
+  ASSERT_TRUE(run.rehearsal);
+  EXPECT_EQ(run.rehearsal->number, "217-555-1234");
+  EXPECT_EQ(run.rehearsal->baud, 38400u);
+  EXPECT_EQ(run.why(), EndReason::validated) << run.out.reports;
+  EXPECT_EQ(run.upgrade_command.runs, (std::vector<std::vector<std::string>>{
+                                          {"wwivutil", "users", "asv", "--user=17", "--asv=2"}}));
+  EXPECT_EQ(snapshot(wwiv.path()), wwiv_before);
 }
 
 }  // namespace
