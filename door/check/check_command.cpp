@@ -135,7 +135,9 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
       // With a dial line of its own the door sends its modem strings there: that is the
       // modem tried.
       std::function<LineOpenResult(int)> open = open_port;
+      std::string line_name;  // empty: the configured COM port
       if (const std::optional<std::string>& dial = setup.run_options.dial_line) {
+        line_name = "The dial line " + *dial;
         print("modem: trying the dial line " + *dial + " (from " +
               setup.run_options.dial_line_origin + "), where a run sends its modem strings");
         const LineRequest request{LineRequest::Kind::dial, -1, *dial,
@@ -155,7 +157,8 @@ int run_check_command(const std::vector<std::string>& args, Clock& clock) {
                         },
                         &stop_signal,
                         setup.run_options.carrier,
-                        setup.run_options.dial_pause_s};
+                        setup.run_options.dial_pause_s,
+                        line_name};
       for (CheckLine& l : check_modem(m)) report.lines.push_back(std::move(l));
     }
   }

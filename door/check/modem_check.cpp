@@ -20,7 +20,9 @@ class ModemCheck {
  public:
   explicit ModemCheck(const ModemCheckSetup& s)
       : s_(s),
-        session_(s.platform, s.config, "modem: ", s.show, s.report, s.carrier, s.dial_pause_s) {}
+        session_(s.platform, s.config, "modem: ", s.show, s.report, s.carrier, s.dial_pause_s) {
+    if (!s.line_name.empty()) session_.name_line(s.line_name);
+  }
 
   std::vector<CheckLine> run() {
     const DoorConfig& c = s_.config;

@@ -30,6 +30,9 @@ struct ModemCheckSetup {
   int* stop_signal = nullptr;
   CarrierSource carrier = CarrierSource::automatic;  // --carrier, as a run would take it
   int dial_pause_s = kDefaultDialPauseS;             // --dial-pause, for the advice
+  // The line the platform opens when it is not the configured COM port (a two-line run's
+  // dial line, "The dial line /dev/ttyUSB1"); empty: the COM port.
+  std::string line_name{};
 };
 
 // The findings, also handed to report() one by one.

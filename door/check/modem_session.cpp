@@ -52,12 +52,13 @@ void ModemSession::use_line(std::unique_ptr<SerialLine> opened) {
 }
 
 std::string ModemSession::port_name() const {
+  if (!line_name_.empty()) return line_name_;
   return "COM Port " + std::to_string(config_.port);
 }
 
 ModemSession::Opened ModemSession::open(std::string_view cannot) {
   const std::string port = port_name();
-  if (config_.port < 1 || config_.port > 4) {
+  if (line_name_.empty() && (config_.port < 1 || config_.port > 4)) {
     problem(port + " is not 1 to 4: " + std::string(cannot));
     return Opened::failed;
   }

@@ -45,7 +45,11 @@ class ModemSession : private LineRun {
   Opened open(std::string_view cannot);
   bool reports_carrier() const;
   bool carrier_by_results() const;
-  std::string port_name() const;  // "COM Port 1"
+  // The line tried is not the configured COM port but this one (a two-line run's dial line,
+  // "The dial line /dev/ttyUSB1"): the lines name it so, and the COM port's number does not
+  // matter. Before open().
+  void name_line(std::string name) { line_name_ = std::move(name); }
+  std::string port_name() const;  // "COM Port 1", or the name given
 
   enum class Sent {
     answered,     // the modem answered (the findings judge the answer)
@@ -100,6 +104,7 @@ class ModemSession : private LineRun {
   std::unique_ptr<ModemChannel> modem_;
   std::vector<CheckLine> findings_;
   std::string last_answer_;
+  std::string line_name_;
   bool numeric_said_ = false;
   int signal_ = 0;
 };

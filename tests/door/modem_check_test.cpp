@@ -56,7 +56,9 @@ struct ModemCheckRun {
                       },
                       nullptr,
                       &stop_signal,
-                      carrier};
+                      carrier,
+                      kDefaultDialPauseS,
+                      line_name};
     return check_modem(s);
   }
   const std::vector<std::string>& lines_received() const {
@@ -72,6 +74,7 @@ struct ModemCheckRun {
   StringStdOut out;
   DoorConfig config;
   CarrierSource carrier = CarrierSource::automatic;
+  std::string line_name;  // empty: the configured COM port
   std::vector<std::string> shown;
   std::function<void(const std::string&)> on_show;  // as each line is shown
   SimStop stop;
@@ -256,6 +259,71 @@ TEST(ModemCheck, IsSkippedWhenCarrierIsPresent) {
   EXPECT_EQ(check_exit_status(found), 0);
   EXPECT_TRUE(r.lines_received().empty());
   EXPECT_TRUE(r.world.modem().call_up()) << "the caller is not hung up";
+}
+
+// A two-line run's dial line is tried under its own name, whatever COM port the
+// configuration gives (a telnet caller's run opens none); the COM port keeps its wording.
+TEST(ModemCheck, TheDialLineIsNamedAsItself) {
+  struct Case {
+    const char* name;
+    std::string line_name;
+    std::int16_t port;
+    std::function<void(ModemCheckRun&)> fault;
+    std::vector<std::string> lines;  // what was shown first, then the findings
+  };
+  Nobody caller;
+  const std::string dial = "The dial line /dev/ttyUSB1";
+  const std::string carrier_present =
+      ": carrier is present, so a caller may be on line: the modem test was skipped and "
+      "nothing was sent; try again when the line is free (a modem that reports carrier at all "
+      "times, set with &C0, needs &C1)";
+  for (const Case& c : std::vector<Case>{
+           {"the dial line",
+            dial,
+            0,
+            nullptr,
+            {"modem: " + dial + " opened, no carrier",
+             "note: modem: every string was answered OK; no dial string was sent"}},
+           {"the dial line with a call up",
+            dial,
+            1,
+            [&caller](ModemCheckRun& r) { r.world.modem().start_connected(caller, 2400); },
+            {"warning: modem: " + dial + carrier_present}},
+           {"the dial line gone",
+            dial,
+            1,
+            [](ModemCheckRun& r) {
+              r.world.modem().set_silent();
+              r.line->close_at(5000);
+            },
+            {"modem: " + dial + " opened, no carrier",
+             "problem: modem: " + dial +
+                 " went away during the Initialization String \"AT&FE0V1X4&C1&D2\": its far "
+                 "end closed (a network serial server that closed or reset the connection, a "
+                 "device unplugged, the other side of a pty closed); nothing more could be "
+                 "sent, and a run on this line would end at once"}},
+           {"the COM port",
+            "",
+            1,
+            nullptr,
+            {"modem: COM Port 1 opened, no carrier",
+             "note: modem: every string was answered OK; no dial string was sent"}},
+           {"a COM port out of range",
+            "",
+            0,
+            nullptr,
+            {"problem: modem: COM Port 0 is not 1 to 4: the modem cannot be tried"}},
+       }) {
+    ModemCheckRun r;
+    r.line_name = c.line_name;
+    r.config.port = c.port;
+    if (c.fault) c.fault(r);
+    const auto found = r.run();
+    std::vector<std::string> lines;
+    if (!r.shown.empty()) lines.push_back(r.shown[0]);
+    for (const std::string& t : texts(found)) lines.push_back(t);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
 }
 
 // The line can go away in the middle of a command (a network serial server that closes the
