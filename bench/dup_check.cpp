@@ -25,6 +25,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/platform/screen.h"
@@ -40,8 +41,8 @@
 
 namespace {
 
-using rv::bench::median;
-using rv::bench::run_ms;
+using rv::bench::Rounds;
+using rv::bench::time_rounds;
 
 void put_counted(std::uint8_t* rec, std::size_t off, const std::string& text) {
   rec[off] = static_cast<std::uint8_t>(text.size());
@@ -103,8 +104,8 @@ rv::DoorSetup benchmark_caller(const char* user_base = nullptr) {
   return setup;
 }
 
-// The door's side: one duplicate check of that caller.
-int door_side(const char* dir) {
+// The door's side: one duplicate check of that caller, in the node directory `dir`.
+int door_side(const char* dir, rv::DoorSetup caller) {
   rv::VirtualClock clock(0);
   rv::Screen screen;
   rv::ScriptedKeyboard keyboard(&clock, true);
@@ -114,7 +115,7 @@ int door_side(const char* dir) {
                                return rv::LineOpenResult{nullptr, "no line"};
                              },
                              dir},
-                benchmark_caller());
+                std::move(caller));
   door.dup_check();
   return !door.verdicts().taken_by_other[0] && !door.verdicts().taken_by_other[1]
              ? 0
@@ -141,22 +142,6 @@ void write_user_tab(const std::filesystem::path& path, std::size_t users) {
   std::fclose(f);
 }
 
-// The door's side over a user.tab: the same caller, the user base named by the option.
-int door_tab_side(const char* path) {
-  rv::VirtualClock clock(0);
-  rv::Screen screen;
-  rv::ScriptedKeyboard keyboard(&clock, true);
-  rv::StringStdOut out;
-  rv::Door door(rv::Platform{screen, keyboard, clock, out,
-                             [](int) {
-                               return rv::LineOpenResult{nullptr, "no line"};
-                             },
-                             "."},
-                benchmark_caller(path));
-  door.dup_check();
-  return !door.verdicts().taken_by_other[0] && !door.verdicts().taken_by_other[1] ? 0 : 3;
-}
-
 // The plain read: the file in 1 MB reads into a page-aligned buffer.
 int read_side(const char* path) {
   int fd = ::open(path, O_RDONLY);
@@ -173,9 +158,11 @@ int read_side(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--door") == 0) return door_side(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--door") == 0)
+    return door_side(argv[2], benchmark_caller());
   if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return read_side(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--door-tab") == 0) return door_tab_side(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--door-tab") == 0)
+    return door_side(".", benchmark_caller(argv[2]));  // the user base named by the option
 
   int runs = argc > 1 ? std::atoi(argv[1]) : 11;
   if (runs < 7) runs = 7;
@@ -202,23 +189,15 @@ int main(int argc, char** argv) {
     const std::vector<std::string> cat = {"cat", users.string()};
     const std::vector<std::string> plain = {self, "--read", users.string()};
     const std::vector<std::string> door = {self, "--door", dir.string()};
-    for (int warm = 0; warm < 2; ++warm) run_ms(cat), run_ms(plain), run_ms(door);
-    std::vector<double> t_cat, t_plain, t_door, ratio;
-    for (int r = 0; r < runs; ++r) {
-      t_cat.push_back(run_ms(cat));
-      t_plain.push_back(run_ms(plain));
-      t_door.push_back(run_ms(door));
-      ratio.push_back(t_door.back() / t_cat.back());
-    }
-    double c = median(t_cat), a = median(t_plain), d = median(t_door);
+    const Rounds rounds = time_rounds({cat, plain, door}, runs);
+    const double c = rounds.medians_ms[0], a = rounds.medians_ms[1], d = rounds.medians_ms[2];
     // Below a million records the process start weighs more than the reading.
     const double goal = records < 1'000'000 ? 1.3 : 1.2;
     const bool met = d <= goal * c;
     within = within && met;
     std::printf("| %zu | %.0f MB | %.1f ms | %.1f ms | %.1f ms | %.2fx | %.2f-%.2fx | %.1fx %s |\n",
                 records, static_cast<double>(records * rv::kUserRecordSize) / 1e6, c, a, d, d / c,
-                *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), goal, met ? "met" : "NOT met");
+                rounds.lowest_ratio, rounds.highest_ratio, goal, met ? "met" : "NOT met");
     std::fflush(stdout);
   }
   std::printf("\ngoals (door at most 1.3x cat below 1,000,000 records, 1.2x from there): %s\n",
@@ -234,18 +213,11 @@ int main(int argc, char** argv) {
     write_user_tab(tab, tab_users);
     const std::vector<std::string> cat = {"cat", tab.string()};
     const std::vector<std::string> door = {self, "--door-tab", tab.string()};
-    for (int warm = 0; warm < 2; ++warm) run_ms(cat), run_ms(door);
-    std::vector<double> t_cat, t_door, ratio;
-    for (int r = 0; r < runs; ++r) {
-      t_cat.push_back(run_ms(cat));
-      t_door.push_back(run_ms(door));
-      ratio.push_back(t_door.back() / t_cat.back());
-    }
-    const double c = median(t_cat), d = median(t_door);
+    const Rounds rounds = time_rounds({cat, door}, runs);
+    const double c = rounds.medians_ms[0], d = rounds.medians_ms[1];
     std::printf("| %zu | %.0f MB | %.1f ms | %.1f ms | %.2fx | %.2f-%.2fx |\n", tab_users,
                 static_cast<double>(tab_users * rv::kUserTabLine) / 1e6, c, d, d / c,
-                *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()));
+                rounds.lowest_ratio, rounds.highest_ratio);
     std::fflush(stdout);
   }
   std::error_code ec;

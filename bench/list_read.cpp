@@ -33,8 +33,8 @@
 
 namespace {
 
-using rv::bench::median;
-using rv::bench::run_ms;
+using rv::bench::Rounds;
+using rv::bench::time_rounds;
 
 // LOCAL.LST: the home area code, then exchange lines with a place name, none of them 555.
 void write_local_list(const std::filesystem::path& path, std::size_t size) {
@@ -121,21 +121,14 @@ int main(int argc, char** argv) {
     const std::string file = (dir / (what[2] == 'l' ? "LOCAL.LST" : "PCP.DAT")).string();
     const std::vector<std::string> cat = {"cat", file};
     const std::vector<std::string> door = {self, what, dir.string()};
-    for (int warm = 0; warm < 2; ++warm) run_ms(cat), run_ms(door);
-    std::vector<double> t_cat, t_door, ratio;
-    for (int r = 0; r < runs; ++r) {
-      t_cat.push_back(run_ms(cat));
-      t_door.push_back(run_ms(door));
-      ratio.push_back(t_door.back() / t_cat.back());
-    }
-    const double c = median(t_cat), d = median(t_door);
+    const Rounds rounds = time_rounds({cat, door}, runs);
+    const double c = rounds.medians_ms[0], d = rounds.medians_ms[1];
     const bool met = d <= 3.0 * c;
     within = within && met;
     std::printf("| %s | %.1f MB | %.1f ms | %.1f ms | %.2fx | %.2f-%.2fx | 3.0x %s |\n",
                 what[2] == 'l' ? "LOCAL.LST (local list check)" : "PCP.DAT (node search)",
-                static_cast<double>(size) / 1e6, c, d, d / c,
-                *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()), met ? "met" : "NOT met");
+                static_cast<double>(size) / 1e6, c, d, d / c, rounds.lowest_ratio,
+                rounds.highest_ratio, met ? "met" : "NOT met");
     std::fflush(stdout);
   }
   std::printf("\ngoal (door at most 3x cat of the list): %s\n", within ? "met" : "NOT met");

@@ -43,4 +43,20 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+Rounds time_rounds(const std::vector<std::vector<std::string>>& programs, int runs) {
+  for (int warm = 0; warm < 2; ++warm)
+    for (const std::vector<std::string>& p : programs) run_ms(p);
+  std::vector<std::vector<double>> times(programs.size());
+  std::vector<double> ratio;
+  for (int r = 0; r < runs; ++r) {
+    for (std::size_t i = 0; i < programs.size(); ++i) times[i].push_back(run_ms(programs[i]));
+    ratio.push_back(times.back().back() / times.front().back());
+  }
+  Rounds rounds;
+  for (const std::vector<double>& t : times) rounds.medians_ms.push_back(median(t));
+  rounds.lowest_ratio = *std::min_element(ratio.begin(), ratio.end());
+  rounds.highest_ratio = *std::max_element(ratio.begin(), ratio.end());
+  return rounds;
+}
+
 }  // namespace rv::bench

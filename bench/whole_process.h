@@ -1,5 +1,5 @@
-// What the benchmarks share: a program started as a whole process and timed, and the
-// median of a set of timings.
+// What the benchmarks share: a program started as a whole process and timed, the median
+// of a set of timings, and programs timed side by side in interleaved rounds.
 #pragma once
 
 #include <string>
@@ -12,5 +12,14 @@ namespace rv::bench {
 double run_ms(const std::vector<std::string>& args);
 
 double median(std::vector<double> v);
+
+// Each program timed once a round, in order, for `runs` rounds after two rounds to warm
+// up; the first is the yardstick (cat of the file) and the last the door.
+struct Rounds {
+  std::vector<double> medians_ms;  // one for each program, in order
+  // The last program's time over the first's in one round: the lowest and the highest.
+  double lowest_ratio = 0, highest_ratio = 0;
+};
+Rounds time_rounds(const std::vector<std::vector<std::string>>& programs, int runs);
 
 }  // namespace rv::bench

@@ -24,25 +24,12 @@ import sys
 import tempfile
 import time
 
-from door_run import FLAGS_IN_DROP, SECURITY_IN_DROP, StandIn, check, colour, config_record, \
-    drop_file, end_door, failures, read_if_there, show_run, start_door, user_record, wait_for, \
-    write_files
+from door_run import FLAGS_IN_DROP, SECURITY_IN_DROP, StandIn, callback_node, check, colour, \
+    end_door, failures, read_if_there, show_run, start_door
 
 BIN = os.path.abspath(sys.argv[1])
 LAPSE = 10  # the door's clock runs this many times faster than the wall clock
 RUN_LIMIT_S = 30
-
-
-def node_files(d, log_path):
-    caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
-                         attributes=0x08, flags=(0x42, 0x10, 0x00, 0x80), security=10)
-    config = config_record(val_flags=("X???????",), val_sec=50, dupe=0, port=1, ld=0, pcp=0,
-                           init="ATZ", off="ATH1", hang="ATH0", dial="ATDT",
-                           log_file=log_path)
-    drop = drop_file(caller)
-    write_files(d, {"RELLAVOX.CFG": config, "EXITINFO.BBS": drop, "USERS.BBS": caller,
-                    "LOCAL.LST": b"217\r\n555\r\n"})
-    return drop
 
 
 def watch(modem, door):
@@ -81,7 +68,8 @@ def in_order(text, pieces):
 def run_callback():
     with tempfile.TemporaryDirectory() as d:
         log_path = os.path.join(d, "door.log")
-        drop_before = node_files(d, log_path)
+        drop_before = callback_node(d, log_path, attributes=0x08,
+                                    flags=(0x42, 0x10, 0x00, 0x80))
         modem = StandIn(d, "--mode", "callback", timeout=RUN_LIMIT_S + 10)
         started = time.monotonic()
         door = start_door(BIN, d, modem.port, "rellavox_time_lapse",

@@ -17,23 +17,13 @@ import sys
 import tempfile
 import time
 
-from door_run import StandIn, check, config_record, drop_file, end_door, failures, read_if_there, \
-    show_run, start_door, user_record, wait_for, write_files
+from door_run import StandIn, callback_node, check, drop_file, end_door, failures, read_if_there, \
+    show_run, start_door, user_record, wait_for
 
 BIN = os.path.abspath(sys.argv[1])
 LAPSE = 10
 RUN_LIMIT_S = 30
 REFUSED = b"Validation successful, but EXITINFO.BBS could not be updated: "
-
-
-def node_files(d, log_path):
-    caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
-                         attributes=0x08, flags=(0x42, 0x10, 0x00, 0x80), security=10)
-    config = config_record(val_flags=("X???????",), val_sec=50, dupe=0, port=1, ld=0, pcp=0,
-                           init="ATZ", off="ATH1", hang="ATH0", dial="ATDT",
-                           log_file=log_path)
-    write_files(d, {"RELLAVOX.CFG": config, "EXITINFO.BBS": drop_file(caller),
-                    "USERS.BBS": caller, "LOCAL.LST": b"217\r\n555\r\n"})
 
 
 def other_callers_drop():
@@ -57,7 +47,7 @@ def run(how, reason):
     print("--- drop file %s during the wait" % how)
     with tempfile.TemporaryDirectory() as d:
         log_path = os.path.join(d, "door.log")
-        node_files(d, log_path)
+        callback_node(d, log_path, attributes=0x08, flags=(0x42, 0x10, 0x00, 0x80))
         modem = StandIn(d, "--mode", "callback", timeout=RUN_LIMIT_S + 10)
         door = start_door(BIN, d, modem.port, "rellavox_time_lapse",
                           RELLAVOX_TIME_LAPSE=str(LAPSE))

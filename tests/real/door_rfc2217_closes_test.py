@@ -13,8 +13,8 @@ import sys
 import tempfile
 import time
 
-from door_run import StandIn, check, config_record, drop_file, end_door, failures, read_if_there, \
-    show_run, start_door, user_record, wait_for, write_files
+from door_run import StandIn, callback_node, check, end_door, failures, read_if_there, show_run, \
+    start_door, wait_for
 
 BIN = os.path.abspath(sys.argv[1])
 LAPSE = 10
@@ -24,14 +24,7 @@ RUN_LIMIT_S = 30
 def run():
     with tempfile.TemporaryDirectory() as d:
         log_path = os.path.join(d, "door.log")
-        caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
-                             attributes=0x08, security=10)
-        config = config_record(val_flags=("X???????",), val_sec=50, dupe=0, port=1, ld=0, pcp=0,
-                               init="ATZ", off="ATH1", hang="ATH0", dial="ATDT",
-                               log_file=log_path)
-        drop = drop_file(caller)
-        write_files(d, {"RELLAVOX.CFG": config, "EXITINFO.BBS": drop, "USERS.BBS": caller,
-                        "LOCAL.LST": b"217\r\n555\r\n"})
+        drop = callback_node(d, log_path, attributes=0x08)
         modem = StandIn(d, "--mode", "callback", "--connect-delay", "60",
                         timeout=RUN_LIMIT_S + 10)
         door = start_door(BIN, d, modem.port, "rellavox_time_lapse",

@@ -90,6 +90,23 @@ def write_files(d, files):
             f.write(content)
 
 
+def callback_node(d, log_path, init="ATZ", off="ATH1", drop=None, **record):
+    """A node whose caller, Ada Caller of Springfield (level 10; home 217-555-1234, data
+    404-555-9876; `record` adds attributes or flags to her user record), is called back at
+    home, 217 555 being a local exchange (LOCAL.LST): the configuration (validation to level
+    50 with flag A, COM port 1, the Initialization and Off Hook strings init and off, ATH0
+    and ATDT; the log at log_path), her USERS.BBS record, and the drop file: `drop` (its name
+    and bytes), else EXITINFO.BBS with her record. Returns the drop file's bytes."""
+    caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
+                         security=10, **record)
+    drop_name, drop_bytes = drop or ("EXITINFO.BBS", drop_file(caller))
+    write_files(d, {"RELLAVOX.CFG": config_record(val_flags=("X???????",), val_sec=50, port=1,
+                                                  init=init, off=off, hang="ATH0", dial="ATDT",
+                                                  log_file=log_path),
+                    drop_name: drop_bytes, "USERS.BBS": caller, "LOCAL.LST": b"217\r\n555\r\n"})
+    return drop_bytes
+
+
 def colour(fg):
     """The door's colour sequence: bold, the foreground, black background."""
     return b"\x1b[1m\x1b[%dm\x1b[40m" % fg

@@ -19,27 +19,16 @@ import sys
 import tempfile
 import termios
 
-from door_run import PtyPort, StandIn, check, config_record, drop_file, end_door, failures, \
-    read_if_there, show_run, start_door, user_record, wait_for, write_files
+from door_run import PtyPort, StandIn, callback_node, check, config_record, drop_file, end_door, \
+    failures, read_if_there, show_run, start_door, user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
-
-
-def callback_node(d, log_path):
-    caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
-                         attributes=0x08, security=10)
-    drop = drop_file(caller)
-    write_files(d, {"RELLAVOX.CFG": config_record(val_flags=("X???????",), val_sec=50, port=1,
-                                                  init="ATZ", off="ATH1", hang="ATH0",
-                                                  dial="ATDT", log_file=log_path),
-                    "EXITINFO.BBS": drop, "USERS.BBS": caller, "LOCAL.LST": b"217\r\n555\r\n"})
-    return drop
 
 
 def in_the_wait_before_the_dial():
     with tempfile.TemporaryDirectory() as d:
         log_path = os.path.join(d, "door.log")
-        drop_before = callback_node(d, log_path)
+        drop_before = callback_node(d, log_path, attributes=0x08)
         modem = StandIn(d, "--mode", "callback", timeout=60)
         door = start_door(BIN, d, modem.port, "rellavox_time_lapse", RELLAVOX_TIME_LAPSE="10")
         try:

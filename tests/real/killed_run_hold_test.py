@@ -16,8 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-from door_run import PtyPort, StandIn, check, config_record, drop_file, end_door, failures, \
-    user_record, wait_for, write_files
+from door_run import PtyPort, StandIn, callback_node, check, config_record, drop_file, end_door, \
+    failures, user_record, wait_for, write_files
 
 BIN = os.path.abspath(sys.argv[1])
 
@@ -91,19 +91,9 @@ def a_killed_run_holds_nothing():
                 port.close()
 
 
-def callback_node(d, log_path):
-    caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
-                         attributes=0x08, security=10)
-    write_files(d, {"RELLAVOX.CFG": config_record(val_flags=("X???????",), val_sec=50, port=1,
-                                                  init="ATZ", off="ATH1", hang="ATH0",
-                                                  dial="ATDT", log_file=log_path),
-                    "EXITINFO.BBS": drop_file(caller), "USERS.BBS": caller,
-                    "LOCAL.LST": b"217\r\n555\r\n"})
-
-
 def a_second_signal_cannot_lose_the_line():
     with tempfile.TemporaryDirectory() as d:
-        callback_node(d, os.path.join(d, "door.log"))
+        callback_node(d, os.path.join(d, "door.log"), attributes=0x08)
         modem = StandIn(d, "--mode", "callback", timeout=60)
         env = dict(os.environ, RELLAVOX_COM1="rfc2217://127.0.0.1:%d" % modem.port, TERM="dumb",
                    RELLAVOX_TIME_LAPSE="10")

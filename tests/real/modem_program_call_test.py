@@ -15,8 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from door_run import SECURITY_IN_DROP, ModemProgram, check, config_record, drop_file, failures, \
-    user_record, wait_for, write_files
+from door_run import ModemProgram, SECURITY_IN_DROP, callback_node, check, failures, wait_for
 
 BIN = os.path.abspath(sys.argv[1])
 RUN_LIMIT_S = 100
@@ -24,14 +23,7 @@ RUN_LIMIT_S = 100
 
 def main():
     with tempfile.TemporaryDirectory() as d:
-        caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
-                             security=10)
-        write_files(d, {
-            "RELLAVOX.CFG": config_record(val_flags=("X???????",), val_sec=50, port=1,
-                                          init="AT&FE0V1X4&C1&D2", off="ATM0H1", hang="ATH0",
-                                          dial="ATDT", log_file=os.path.join(d, "door.log")),
-            "EXITINFO.BBS": drop_file(caller), "USERS.BBS": caller,
-            "LOCAL.LST": b"217\r\n555\r\n"})
+        callback_node(d, os.path.join(d, "door.log"), init="AT&FE0V1X4&C1&D2", off="ATM0H1")
         modem = ModemProgram(BIN, "--call", timeout=RUN_LIMIT_S)
         seen = modem.seen
         env = dict(os.environ, RELLAVOX_COM1=modem.device, RELLAVOX_TIME_LAPSE="2", TERM="dumb")

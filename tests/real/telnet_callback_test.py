@@ -20,8 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-from door_run import ModemProgram, check, collect, config_record, failures, user_record, \
-    wait_for, write_files
+from door_run import ModemProgram, callback_node, check, collect, failures, wait_for
 
 BIN = os.path.abspath(sys.argv[1])
 RUN_LIMIT_S = 120
@@ -36,14 +35,8 @@ def main():
         handle = bbs_side.fileno()
         door32 = "\r\n".join(["2", str(handle), "38400", "Test BBS", "1", "Ada Caller",
                               "Ada Caller", "10", "60", "1", "1"]) + "\r\n"
-        caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
-                             security=10)
-        write_files(d, {
-            "RELLAVOX.CFG": config_record(val_flags=("X???????",), val_sec=50, port=1,
-                                          init="AT&FE0V1X4&C1&D2", off="ATM0H1", hang="ATH0",
-                                          dial="ATDT", log_file=os.path.join(d, "door.log")),
-            "DOOR32.SYS": door32.encode(), "USERS.BBS": caller,
-            "LOCAL.LST": b"217\r\n555\r\n"})
+        callback_node(d, os.path.join(d, "door.log"), init="AT&FE0V1X4&C1&D2", off="ATM0H1",
+                      drop=("DOOR32.SYS", door32.encode()))
 
         modem = ModemProgram(BIN, "--answer", timeout=RUN_LIMIT_S)
         on_call, on_telnet = modem.seen, bytearray()

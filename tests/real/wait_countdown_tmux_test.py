@@ -16,8 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from door_run import StandIn, check, config_record, drop_file, failures, read_if_there, \
-    user_record, wait_for, write_files  # noqa: E402
+from door_run import StandIn, callback_node, check, failures, read_if_there  # noqa: E402
 
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.environ.get("RELLAVOX_BIN",
                                                                            "build/bin"))
@@ -36,14 +35,7 @@ def main():
     sock = "rellavox-countdown-%d" % os.getpid()
     modem = None
     try:
-        caller = user_record("Ada Caller", "Springfield", "217-555-1234", "404-555-9876",
-                             attributes=0x08, security=10)
-        write_files(d, {
-            "RELLAVOX.CFG": config_record(val_flags=("X???????",), val_sec=50, port=1,
-                                          init="ATZ", off="ATH1", hang="ATH0", dial="ATDT",
-                                          log_file="door.log"),
-            "EXITINFO.BBS": drop_file(caller), "USERS.BBS": caller,
-            "LOCAL.LST": b"217\r\n555\r\n"})
+        callback_node(d, "door.log", attributes=0x08)
         modem = StandIn(d, "--mode", "callback", timeout=40)
         status = os.path.join(d, "status")
         cmd = ("RELLAVOX_COM1=rfc2217://127.0.0.1:%d RELLAVOX_TIME_LAPSE=10 %s/rellavox_time_lapse;"
