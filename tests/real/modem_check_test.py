@@ -7,11 +7,12 @@ All strings answered OK; one string answered ERROR four times; a silent modem (t
 door's 60 s wait, in the ten-times-faster test build rellavox_time_lapse); a modem in its
 factory state (every line echoed, the one with E0 too) answering OK behind the echo, and
 ERROR behind it; numeric result codes (V0); carrier present (nothing sent, the test said to
-be skipped). In every case: no dial string, no DTR switch, the node's files untouched. A
-line that goes away during a command (a server that closes or resets the connection, a pty
-whose far end closes) is named and the check ends with status 1; SIGINT, SIGTERM or SIGHUP
-in the wait for a silent modem end it with 128 + the signal's number and the port's
-settings back as they were. Every run is bounded.
+be skipped); a two-line run's dial line (--dial), named as itself. In every case: no dial
+string, no DTR switch, the node's files untouched. A line that goes away during a command (a
+server that closes or resets the connection, a pty whose far end closes) is named and the
+check ends with status 1; SIGINT, SIGTERM or SIGHUP in the wait for a silent modem end it
+with 128 + the signal's number and the port's settings back as they were. Every run is
+bounded.
 
     modem_check_test.py BIN_DIR
 """
@@ -50,14 +51,20 @@ def listing(d):
     return {n: open(os.path.join(d, n), "rb").read() for n in os.listdir(d)}
 
 
-def run_check(d, device, program="rellavox"):
-    env = dict(os.environ, RELLAVOX_COM1=device, RELLAVOX_TIME_LAPSE="20")
-    p = subprocess.run([os.path.join(BIN, program), "--check", "--modem"], cwd=d, env=env,
-                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=40)
+def run_check(d, device, program="rellavox", dial=False):
+    """With dial, the device is a two-line run's dial line (--dial) instead of COM1."""
+    env = dict(os.environ, RELLAVOX_TIME_LAPSE="20")
+    args = [os.path.join(BIN, program), "--check", "--modem"]
+    if dial:
+        args += ["--dial", device]
+    else:
+        env["RELLAVOX_COM1"] = device
+    p = subprocess.run(args, cwd=d, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=40)
     return p.returncode, p.stdout.splitlines()
 
 
-def with_pty_modem(work, args, init=STRINGS[0], program="rellavox"):
+def with_pty_modem(work, args, init=STRINGS[0], program="rellavox", dial=False):
     record = os.path.join(work, "received-%d" % len(os.listdir(work)))
     modem = subprocess.Popen([os.path.join(BIN, "rellavox-modem"), "--record", record,
                               "--timeout", "30"] + args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -66,7 +73,7 @@ def with_pty_modem(work, args, init=STRINGS[0], program="rellavox"):
         device = modem.stdout.readline().strip()
         d = make_node(work, init)
         before = listing(d)
-        code, lines = run_check(d, device, program)
+        code, lines = run_check(d, device, program, dial)
     finally:
         modem.stdin.close()  # the modem ends and writes what it received
         modem.wait(timeout=10)
@@ -237,6 +244,16 @@ def main():
                                "within 60 s" % STRINGS[0]) for l in lines),
               "a silent modem is named as giving no answer")
         check(received == [STRINGS[0]], "nothing more is sent after no answer: %r" % received)
+
+        # A two-line run's dial line: tried under its own name, not as COM Port 1.
+        code, lines, received = with_pty_modem(work, ["--answer", "--no-echo"], dial=True)
+        check(received == STRINGS, "the dial line's modem received the four strings: %r"
+              % received)
+        check(any(l.startswith("modem: The dial line /dev/") and
+                  l.endswith(" opened (the line cannot report carrier)") for l in lines),
+              "the dial line is named as itself")
+        check(not any(l.startswith("modem: COM Port") for l in lines),
+              "... and never as COM Port 1")
 
         factory = "AT&FE0V1X4&C1&D2"
         code, lines, received = with_pty_modem(work, [], init=factory)
