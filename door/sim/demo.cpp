@@ -23,6 +23,7 @@
 #include "common/secret_mask.h"
 #include "common/visible_text.h"
 #include "door/core/door.h"
+#include "door/sim/command_not_run.h"
 #include "door/sim/demo_scenario.h"
 #include "door/sim/rehearsal.h"
 #include "door/sim/sample_node.h"
@@ -47,15 +48,21 @@ void usage(std::FILE* to) {
                "  --fast   no pacing: the run takes milliseconds\n"
                "  --keep   keep the node directory\n"
                "  --node DIR  rehearse on a copy of the node directory DIR (its RELLAVOX.CFG,\n"
-               "           EXITINFO.BBS, USERS.BBS, LOCAL.LST, PCP.DAT, NODIAL.LST): the\n"
-               "           caller of the drop file is at number --pick (default 1) and does\n"
-               "           what --outcome says; DIR is never written\n"
+               "           the drop file the door would read, the user base, LOCAL.LST,\n"
+               "           PCP.DAT, NODIAL.LST): the caller of the drop file is at number\n"
+               "           --pick (default 1) and does what --outcome says; DIR is never\n"
+               "           written\n"
                "  --sample-node DIR  writes a ready sample node into DIR (made when missing):\n"
                "           RELLAVOX.CFG, EXITINFO.BBS with the login time of now, USERS.BBS,\n"
                "           LOCAL.LST; never over a file that is there, and runs nothing\n"
                "  --number-limit N, --account-limit N, --history-file PATH\n"
                "           the door's options: its callback limits, and (for a rehearsal)\n"
                "           the history they count in, copied like the node's files\n"
+               "  -D PATH, --drop-file PATH, --user-base PATH|none, --moduser-dat,\n"
+               "  --on-validated \"PROGRAM ARG...\"\n"
+               "           the door's options: for a rehearsal, the drop file and the user\n"
+               "           base it copies and reads, and the upgrade it writes (in the copy;\n"
+               "           the program is shown with its arguments, never run)\n"
                "  --dial PORT  a rehearsal of two lines: the caller stays on their own line\n"
                "           and is called back on the door's own modem at PORT (emulated\n"
                "           here: PORT is only named, never opened)\n"
@@ -68,6 +75,13 @@ void usage(std::FILE* to) {
                "Exit status: 0 after a run (the door's own code is printed) or a sample "
                "written, 1 when a sample cannot be written, 2 for bad arguments or a node "
                "directory that cannot be copied.\n");
+}
+
+// The door's own options the demo hands on, each with its value.
+bool door_option_with_value(std::string_view a) {
+  return a == "--number-limit" || a == "--account-limit" || a == "--history-file" ||
+         a == "--dial" || a == "-D" || a == "--drop-file" || a == "--user-base" ||
+         a == "--on-validated";
 }
 
 void print_screen(const rv::Screen& screen) {
@@ -143,6 +157,56 @@ std::vector<std::string> verdicts(const std::string& received) {
   return out;
 }
 
+// The drop file whose changes are shown: EXITINFO.BBS by its bytes, a text drop file by its
+// lines.
+struct DropFileShown {
+  std::string name;
+  bool binary = true;
+};
+
+void print_changed_bytes(const std::string& name, const std::string& before,
+                         const std::string& after) {
+  std::printf("%-15s", name.c_str());
+  bool changed = false;
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    if (!changed) std::printf("changed bytes (offset: before -> after)\n");
+    changed = true;
+    std::printf("  %4zu: %3u -> %3u\n", i, static_cast<unsigned char>(before[i]),
+                static_cast<unsigned char>(after[i]));
+  }
+  if (!changed) std::printf("unchanged\n");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t lf = text.find('\n', at);
+    if (lf == std::string::npos) lf = text.size();
+    std::string line = text.substr(at, lf - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    at = lf + 1;
+  }
+  return lines;
+}
+
+// Only the lines the write-back changed: the others hold the caller's BBS password.
+void print_changed_lines(const std::string& name, const std::string& before,
+                         const std::string& after) {
+  std::printf("%-15s", name.c_str());
+  const std::vector<std::string> old_lines = lines_of(before), new_lines = lines_of(after);
+  bool changed = false;
+  for (std::size_t i = 0; i < old_lines.size() && i < new_lines.size(); ++i) {
+    if (old_lines[i] == new_lines[i]) continue;
+    if (!changed) std::printf("changed lines (line: before -> after)\n");
+    changed = true;
+    std::printf("  %4zu: %s -> %s\n", i + 1, rv::visible_text(old_lines[i]).c_str(),
+                rv::visible_text(new_lines[i]).c_str());
+  }
+  if (!changed) std::printf("unchanged\n");
+}
+
 // What a run has to show afterwards, from either set-up.
 struct RunView {
   rv::ModemWorld* world = nullptr;
@@ -154,7 +218,7 @@ struct RunView {
   std::string history_label = "callback history";
 };
 
-void print_summary(const RunView& v, const std::filesystem::path& dir,
+void print_summary(const RunView& v, const std::filesystem::path& dir, const DropFileShown& drop,
                    const std::string& drop_before, const std::string& drop_after) {
   print_lines("BBS modem received", v.world->modem().command_lines());
   for (std::size_t n = 0; n < v.world->pcp_count(); ++n) {
@@ -186,17 +250,11 @@ void print_summary(const RunView& v, const std::filesystem::path& dir,
     std::printf("  %s\n", rv::visible_text(added.substr(at, end - at)).c_str());
     at = end + 1;
   }
-  if (drop_before.empty()) return;  // a node without EXITINFO.BBS (the telnet scenario)
-  std::printf("EXITINFO.BBS   ");
-  bool changed = false;
-  for (std::size_t i = 0; i < drop_before.size() && i < drop_after.size(); ++i) {
-    if (drop_before[i] == drop_after[i]) continue;
-    if (!changed) std::printf("changed bytes (offset: before -> after)\n");
-    changed = true;
-    std::printf("  %4zu: %3u -> %3u\n", i, static_cast<unsigned char>(drop_before[i]),
-                static_cast<unsigned char>(drop_after[i]));
-  }
-  if (!changed) std::printf("unchanged\n");
+  if (drop_before.empty()) return;  // a node without its drop file (the telnet scenario)
+  if (drop.binary)
+    print_changed_bytes(drop.name, drop_before, drop_after);
+  else
+    print_changed_lines(drop.name, drop_before, drop_after);
 }
 
 // rellavox-demo --sample-node DIR, with the login time of now.
@@ -238,11 +296,11 @@ int main(int argc, char** argv) {
       sample_dir = argv[++i];
     } else if (a == "--outcome" && has_value) {
       outcome = argv[++i];
-    } else if ((a == "--number-limit" || a == "--account-limit" || a == "--history-file" ||
-                a == "--dial") &&
-               has_value) {
+    } else if (door_option_with_value(a) && has_value) {
       door_args.push_back(argv[i]);
       door_args.push_back(argv[++i]);
+    } else if (a == "--moduser-dat") {
+      door_args.push_back(argv[i]);
     } else if (a == "--pick" && has_value) {
       std::string_view v = argv[++i];
       pick = v == "1" ? 1 : v == "2" ? 2 : 0;
@@ -250,8 +308,7 @@ int main(int argc, char** argv) {
       scenario_name = a;
     } else {
       const bool wants_value = a == "--node" || a == "--sample-node" || a == "--outcome" ||
-                               a == "--pick" || a == "--number-limit" || a == "--account-limit" ||
-                               a == "--history-file" || a == "--dial";
+                               a == "--pick" || door_option_with_value(a);
       std::fprintf(stderr, "rellavox-demo: %s %s\n",
                    wants_value ? "a value is missing after" : "unknown option",
                    std::string(a).c_str());
@@ -280,11 +337,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool rehearsing = !node_dir.empty();
+  // A rehearsal takes what the BBS's environment tells the door (SBBSDATA, ...), as the run
+  // it rehearses would.
+  if (rehearsing) rv::read_door_environment(door_options);
   // A Tuesday evening for the scenarios: outside the outdial network's peak hours. A
   // rehearsal runs today, at the caller's login time.
-  rv::VirtualClock clock(
-      rehearsing ? rv::sim::rehearsal_start_time(rv::find_file(node_dir, "EXITINFO.BBS"))
-                 : rv::VirtualClock::at(2026, 12, 22, 20, 5));
+  rv::VirtualClock clock(rehearsing ? rv::sim::rehearsal_start_time(node_dir, door_options)
+                                    : rv::VirtualClock::at(2026, 12, 22, 20, 5));
   std::unique_ptr<rv::sim::Scenario> scenario;
   if (!rehearsing) {
     scenario = rv::sim::Scenario::make(scenario_name, clock, !plain);
@@ -297,10 +356,10 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = rv::sim::make_temp_dir("rellavox-demo");
   std::unique_ptr<rv::sim::Rehearsal> rehearsal;
   RunView view;
-  std::uint16_t baud = 2400;
+  std::uint32_t baud = 2400;
   if (rehearsing) {
     std::string why;
-    rehearsal = rv::sim::Rehearsal::make(node_dir, dir, outcome, pick, clock, &why);
+    rehearsal = rv::sim::Rehearsal::make(node_dir, dir, outcome, pick, clock, &why, door_options);
     if (!rehearsal) {
       std::filesystem::remove_all(dir);
       std::fprintf(stderr, "rellavox-demo: cannot rehearse on %s: %s\n", node_dir.c_str(),
@@ -360,26 +419,34 @@ int main(int argc, char** argv) {
   rv::PacedClock door_clock(clock);
   if (!fast && terminal.drawing()) {
     door_clock.set_pace(1.0, 1500);  // long waits are cut to a second and a half
-    sim_line.set_speed(baud);
+    sim_line.set_speed(static_cast<int>(baud));
   }
-  if (two_lines && !fast && terminal.drawing()) callers_line->set_speed(baud);
+  if (two_lines && !fast && terminal.drawing()) callers_line->set_speed(static_cast<int>(baud));
   if (rehearsal)
     rehearsal->start(sim_line, !two_lines);
   else
     scenario->start(dir, sim_line);
-  const std::filesystem::path drop_file = rv::find_file(dir, "EXITINFO.BBS");
+  // The drop file the run reads and writes back into: a rehearsal's copy, or the scenario's.
+  const DropFileShown drop_shown =
+      rehearsal && !rehearsal->drop_file.empty()
+          ? DropFileShown{rehearsal->drop_file,
+                          rehearsal->drop_kind == rv::DropFileKind::exitinfo_bbs}
+          : DropFileShown{"EXITINFO.BBS", true};
+  const std::filesystem::path drop_file = rv::find_file(dir, drop_shown.name.c_str());
   const std::string drop_before = read_file(drop_file);
 
   // With two lines the COM port (a rehearsal's caller), the socket and standard I/O are
   // the caller's line, and the dial line is the emulated modem's.
   rv::DoorSetup setup;
-  setup.options = door_options;
+  setup.options = rehearsal ? rehearsal->run_options : door_options;
   if (scenario && scenario->two_lines) {  // the telnet scenario's host is Synchronet
     setup.options.synchronet_host = true;
     setup.options.synchronet_data = dir / "data";
   }
   setup.options.history_file.reset();  // the door keeps its history in the run's directory
   if (rehearsal) setup.history_node = rehearsal->node_name;  // named as the real door names it
+  rv::sim::CommandNotRun upgrade_command;  // the demo runs no program of the sysop's
+  setup.command_runner = &upgrade_command;
   rv::Door door(
       rv::Platform{
           screen, terminal, door_clock, std_out,
@@ -421,7 +488,8 @@ int main(int argc, char** argv) {
     std::printf("copied from    %s:%s\n", node_dir.c_str(),
                 copied.empty() ? " nothing" : copied.c_str());
     std::printf("caller         number %d %s, %u bps\n", pick,
-                rv::visible_text(rehearsal->number).c_str(), rehearsal->baud);
+                rv::visible_text(rehearsal->number).c_str(),
+                static_cast<unsigned>(rehearsal->baud));
   }
   if (!std_out.text.empty())
     std::printf("standard out   %s\n", rv::visible_text(std_out.text).c_str());
@@ -435,10 +503,19 @@ int main(int argc, char** argv) {
     }
     std::printf("standard error %s", reports.c_str());
   }
-  print_summary(view, dir, drop_before, read_file(drop_file));
+  print_summary(view, dir, drop_shown, drop_before, read_file(drop_file));
   if (const std::filesystem::path moduser = rv::find_file(dir, "MODUSER.DAT");
       std::filesystem::exists(moduser))
     std::printf("MODUSER.DAT    %s\n", rv::visible_text(read_file(moduser)).c_str());
+  if (door_options.on_validated) {
+    std::printf("--on-validated %s\n", upgrade_command.runs.empty() ? "(not run: no validation)"
+                                                                    : "would run (not run here)");
+    for (const auto& program : upgrade_command.runs) {
+      std::string words;
+      for (const std::string& word : program) words += " [" + rv::visible_text(word) + "]";
+      std::printf(" %s\n", words.c_str());
+    }
+  }
   if (!keep) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,22 +1,33 @@
 // A rehearsal of the door on a copy of a sysop's node against the emulated modem world.
 #include "door/sim/rehearsal.h"
 
+#include <fcntl.h>
+
 #include <cctype>
 #include <ctime>
 #include <fstream>
 #include <system_error>
 
+#include "common/file_ops.h"
 #include "common/node_dir.h"
+#include "common/platform/screen.h"
+#include "common/platform/std_out.h"
+#include "door/core/door.h"
 #include "door/history/history_run.h"
+#include "door/host/bounded_read.h"
+#include "door/host/drop_file_format.h"
+#include "door/host/drop_file_search.h"
+#include "door/host/user_base.h"
 #include "door/terms/door_options.h"
+#include "sim/scripted_keyboard.h"
 #include "sim/virtual_clock.h"
 
 namespace rv::sim {
 
 namespace {
 
-constexpr std::size_t kUserInDrop = 241, kHomePhone = 78, kDataPhone = 91, kPhoneChars = 12;
-constexpr std::size_t kLoginTime = 421;
+// A drop file is a few hundred bytes; the door reads no more than this of one.
+constexpr std::size_t kMostDropFileBytes = 65536;
 constexpr const char* kPrompt = "Please enter the PASSWORD? ";
 constexpr std::size_t kHistoryCopyMost = std::size_t{256} << 20;
 
@@ -26,14 +37,6 @@ std::string read_bytes(const std::filesystem::path& p, std::size_t at_most) {
   in.read(bytes.data(), static_cast<std::streamsize>(at_most));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;
-}
-
-// A length-byte text of the drop file, bounded by its field.
-std::string pstring_at(const std::string& bytes, std::size_t at, std::size_t capacity) {
-  if (at >= bytes.size()) return "";
-  std::size_t len = static_cast<unsigned char>(bytes[at]);
-  if (len > capacity) len = capacity;
-  return bytes.substr(at + 1, len);
 }
 
 std::string last_digits(std::string_view number, std::size_t n) {
@@ -56,16 +59,51 @@ const std::vector<RehearsalOutcome>& rehearsal_outcomes() {
 }
 
 const std::vector<const char*>& Rehearsal::node_file_names() {
-  static const std::vector<const char*> names = {kConfigFileName, "EXITINFO.BBS", "USERS.BBS",
-                                                 "LOCAL.LST",     "PCP.DAT",      "NODIAL.LST",
-                                                 kHistoryFileName};
+  static const std::vector<const char*> names = {kConfigFileName, "LOCAL.LST", "PCP.DAT",
+                                                 "NODIAL.LST", kHistoryFileName};
   return names;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path an option names, as the door in `node_dir` resolves it, made absolute so that the
+// run in the copy reaches the same place.
+fs::path as_named_from(const fs::path& node_dir, const fs::path& named) {
+  std::error_code ec;
+  const fs::path path = named.is_absolute() ? named : node_dir / named;
+  fs::path absolute = fs::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal();
+}
+
+// The caller as the door reads it in the copy: the drop file through its reader, and the
+// numbers from the user base when the drop file has none. A run the reading would end
+// (no drop file, no number) leaves what was read so far; the rehearsed run says why.
+Caller caller_as_the_door_reads(const fs::path& dir, const DoorOptions& options,
+                                std::int64_t start) {
+  VirtualClock clock(start);
+  Screen screen;
+  ScriptedKeyboard keyboard(&clock, false);
+  StringStdOut out;
+  DoorSetup setup;
+  setup.options = options;
+  Door reader(Platform{screen, keyboard, clock, out, nullptr, dir}, setup);
+  reader.use_line(std::make_unique<SimLine>(clock));  // where a missing number is told
+  try {
+    reader.read_drop_file();
+    reader.numbers_from_user_base();
+  } catch (const RunEnd&) {
+  }
+  return reader.caller();
+}
+
+}  // namespace
 
 std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
                                            const std::filesystem::path& to,
                                            std::string_view outcome, int pick, VirtualClock& clock,
-                                           std::string* why) {
+                                           std::string* why, const DoorOptions& options) {
   auto fail = [why](std::string reason) {
     if (why) *why = std::move(reason);
     return nullptr;
@@ -79,15 +117,67 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
 
   std::unique_ptr<Rehearsal> r(new Rehearsal(clock));
   r->node_name = history_node_name(from);
+  r->run_options = options;
   // Copies follow symbolic links (a user file shared by several nodes): only the copy is
   // ever opened for writing.
-  for (const char* name : node_file_names()) {
-    std::filesystem::path found = find_file(from, name);
-    if (!std::filesystem::exists(found, ec)) continue;
-    std::filesystem::copy_file(found, to / found.filename(), ec);
-    if (ec) return fail("cannot copy " + found.string() + ": " + ec.message());
-    r->copied.push_back(found.filename().string());
+  std::string copy_failed;
+  auto copy = [&](const fs::path& found, const std::string& as) {
+    if (!copy_failed.empty() || !fs::exists(found, ec)) return false;
+    fs::copy_file(found, to / as, ec);
+    if (ec) {
+      copy_failed = "cannot copy " + found.string() + ": " + ec.message();
+      return false;
+    }
+    // A file from outside the node (a user base, a drop file -D names) says where it was.
+    const bool in_node = fs::absolute(found, ec).lexically_normal().parent_path() ==
+                         fs::absolute(from / as, ec).lexically_normal().parent_path();
+    r->copied.push_back(in_node ? as : as + " (" + found.string() + ")");
+    return true;
+  };
+  const std::vector<const char*>& names = node_file_names();
+  copy(find_file(from, names.front()), find_file(from, names.front()).filename().string());
+
+  // The drop file the door's finder picks there. The copy is the only one in `to`, so the
+  // run finds it without -D. None: the run in the copy looks where the door would and says
+  // what is missing.
+  const DropFileSearch drop = find_drop_file(from, options.drop_file);
+  if (drop.found) {
+    const std::string name = drop.found->path.filename().string();
+    if (copy(drop.found->path, name)) {
+      r->drop_file = name;
+      r->drop_kind = drop.found->kind;
+      r->run_options.drop_file.reset();
+    }
+  } else if (options.drop_file) {
+    r->run_options.drop_file = as_named_from(from, *options.drop_file);
   }
+
+  // The user base the run's options name, copied under a name that makes the run in the
+  // copy read it the same way: user.tab by its name, any other as the node's USERS.BBS.
+  const UserBaseChoice base = choose_user_base(
+      options.user_base, from, resolve_node_file(from, "USERS.BBS").path, options.synchronet_data);
+  r->run_options.synchronet_data.reset();
+  if (base.kind != UserBaseKind::none) {
+    const bool tab = base.kind == UserBaseKind::user_tab;
+    const bool node_own = !options.user_base && !tab;
+    const std::string as = tab        ? "user.tab"
+                           : node_own ? base.path.filename().string()
+                                      : "USERS.BBS";
+    if (copy(base.path, as)) {
+      if (tab)
+        r->run_options.user_base = as;
+      else
+        r->run_options.user_base.reset();
+    } else if (options.user_base) {
+      r->run_options.user_base = as_named_from(from, base.path).string();  // says it is missing
+    }
+  }
+
+  for (std::size_t n = 1; n < names.size(); ++n) {
+    const fs::path found = find_file(from, names[n]);
+    copy(found, found.filename().string());
+  }
+  if (!copy_failed.empty()) return fail(copy_failed);
 
   r->history_before = read_bytes(find_file(to, kHistoryFileName), kHistoryCopyMost);
 
@@ -110,11 +200,9 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
     r->config = c;
   }
 
-  const std::string drop = read_bytes(find_file(to, "EXITINFO.BBS"), 1024);
-  if (drop.size() >= 2)
-    r->baud = static_cast<std::uint16_t>(static_cast<unsigned char>(drop[0]) |
-                                         (static_cast<unsigned char>(drop[1]) << 8));
-  r->number = pstring_at(drop, kUserInDrop + (pick == 1 ? kHomePhone : kDataPhone), kPhoneChars);
+  const Caller read = caller_as_the_door_reads(to, r->run_options, clock.time());
+  if (!r->drop_file.empty()) r->baud = read.baud;
+  r->number = std::string(text_of(read.numbers[pick == 1 ? 0 : 1].typed));
 
   // The door dials seven digits for a local number and more, behind any prefix, for others:
   // every number ending in the caller's seven reaches her.
@@ -186,21 +274,23 @@ bool Rehearsal::use_history(const std::filesystem::path& from, const std::filesy
   return true;
 }
 
-std::int64_t rehearsal_start_time(const std::filesystem::path& drop_file) {
+std::int64_t rehearsal_start_time(const std::filesystem::path& node_dir,
+                                  const DoorOptions& options) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   int hour = local.tm_hour, minute = local.tm_min;
-  const std::string drop = read_bytes(drop_file, kLoginTime + 5);
-  if (drop.size() == kLoginTime + 5) {
-    auto digit = [&](std::size_t i) { return drop[kLoginTime + i] - '0'; };
-    bool valid = drop[kLoginTime + 2] == ':';
-    for (std::size_t i : {0u, 1u, 3u, 4u}) valid = valid && digit(i) >= 0 && digit(i) <= 9;
-    if (valid && digit(0) * 10 + digit(1) < 24 && digit(3) * 10 + digit(4) < 60) {
-      hour = digit(0) * 10 + digit(1);
-      minute = digit(3) * 10 + digit(4);
+  const DropFileSearch drop = find_drop_file(node_dir, options.drop_file);
+  std::vector<std::uint8_t> bytes;
+  if (drop.found &&
+      read_bounded(system_file_ops(), drop.found->path, O_RDONLY, kMostDropFileBytes, bytes).ok) {
+    const CallerRecord caller = drop_file_format(drop.found->kind).read(bytes);
+    if (caller.login_time && caller.login_time->hour < 24 && caller.login_time->minute < 60) {
+      hour = caller.login_time->hour;
+      minute = caller.login_time->minute;
     }
   }
+  wipe(bytes);  // a DOOR.SYS holds the caller's BBS password
   return VirtualClock::at(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, hour, minute);
 }
 
