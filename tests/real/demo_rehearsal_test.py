@@ -179,6 +179,29 @@ def main():
         check(snapshot(sbbs_node, shared, logs) == sbbs_before,
               "the Synchronet node, the user base and the log are untouched")
 
+        # A telnet caller (DOOR32.SYS of comm type 2, lines as NuSkooler/ansi-bbs's
+        # docs/dropfile_formats/door32_sys.txt lay them out): called back on the door's own
+        # modem, which --dial names and the demo emulates; the upgrade into MODUSER.DAT.
+        telnet_node = os.path.join(work, "node4")
+        os.mkdir(telnet_node)
+        door_run.write_files(telnet_node, {
+            "RELLAVOX.CFG": door_run.config_record(
+                val_flags=("X-------",), port=1, val_sec=50, init="AT&FE0V1X4&C1&D2",
+                dial="ATDT", hang="ATH0", off="ATM0H1"),
+            "DOOR32.SYS": b"2\r\n5\r\n38400\r\nSynchronet 3.20a\r\n2\r\nAda Lovelace\r\n"
+                          b"Ada Lovelace\r\n10\r\n60\r\n1\r\n4\r\n",
+            "LOCAL.LST": b"217\r\n555\r\n",
+        })
+        telnet_before = snapshot(telnet_node, shared)
+        code, out, _ = rehearse(telnet_node, "--dial", "/dev/ttyUSB1", "--moduser-dat",
+                                "--user-base", os.path.join(shared, "USERS.BBS"))
+        check("exit code      0 (validated, access upgraded)" in out,
+              "the telnet caller is called back and validated:\n" + out)
+        check("caller         number 1 217-555-1234, 38400 bps" in out,
+              "the number from the user base, the speed from DOOR32.SYS")
+        check("MODUSER.DAT    0\\n50\\n50\\nA\\n" in out, "the upgrade it would leave:\n" + out)
+        check(snapshot(telnet_node, shared) == telnet_before, "the telnet node is untouched")
+
         # What cannot be rehearsed is refused with a reason and status 2.
         for args, reason in (([os.path.join(work, "none")], "is not a directory"),
                              ([node, "--outcome", "party"],
