@@ -202,6 +202,15 @@ def main():
         check("MODUSER.DAT    0\\n50\\n50\\nA\\n" in out, "the upgrade it would leave:\n" + out)
         check(snapshot(telnet_node, shared) == telnet_before, "the telnet node is untouched")
 
+        # No drop file at all: the run stops as the door would, naming what it looked for.
+        os.remove(os.path.join(telnet_node, "DOOR32.SYS"))
+        code, out, _ = rehearse(telnet_node)
+        check("caller         none: no drop file the door would read" in out and
+              "exit code      0 (drop file not found)" in out and
+              "standard error rellavox: no EXITINFO.BBS, DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, "
+              "DORINFOn.DEF or CHAIN.TXT (in any letter case) in %s;" % telnet_node in out,
+              "no drop file: says what is missing, and where:\n" + out)
+
         # What cannot be rehearsed is refused with a reason and status 2.
         for args, reason in (([os.path.join(work, "none")], "is not a directory"),
                              ([node, "--outcome", "party"],
