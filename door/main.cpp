@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "common/help_version.h"
-#include "common/platform/no_keyboard.h"
-#include "common/platform/posix/port_map.h"
-#include "common/platform/posix/stderr_out.h"
-#include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
-#include "common/platform/posix/terminal.h"
 #include "door/check/check_command.h"
 #include "door/check/test_call_command.h"
-#include "door/core/door.h"
+#include "door/door_program.h"
 #include "door/history/history_report.h"
 
 namespace {
@@ -106,33 +101,6 @@ int main(int argc, char** argv) {
   }
   rv::DoorOptions options = command_line.options;
   rv::read_door_environment(options);
-  rv::DoorSetup setup;
-  setup.options = options;
-  rv::Screen screen;
-  if (options.stdio_caller) {
-    // Standard input and output are the caller's: the local screen is not drawn, there is
-    // no local keyboard, and the door's own messages go to standard error.
-    rv::NoKeyboard keyboard;
-    rv::StderrOut out;
-    rv::StopSignals stop;
-    rv::SystemClock clock;
-    rv::Door door(rv::Platform{screen, keyboard, clock, out, rv::open_port, ".", &stop,
-                               rv::open_line_request},
-                  setup);
-    return door.run();
-  }
-  // Draws the screen when standard output is a terminal, is the keyboard when standard
-  // input is one, and puts the terminal back on every way out; the door's last screen stays
-  // in the terminal afterwards.
-  rv::Terminal terminal(screen);
-  terminal.show_last_screen_on_exit();
-  rv::TerminalStdOut out(terminal);
-  // After the terminal: a stop signal ends the run in order, a second one through the
-  // terminal's own way out.
-  rv::StopSignals stop;
   rv::SystemClock clock;
-  rv::Door door(
-      rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop, rv::open_line_request},
-      setup);
-  return door.run();
+  return rv::run_door_program(options, clock);
 }

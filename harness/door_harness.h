@@ -107,6 +107,19 @@ struct DoorHarness {
     return *door_;
   }
   const Door& door() const { return const_cast<DoorHarness*>(this)->door(); }
+  // The harness's screen, keyboard, clock and node directory, and a COM1 whose device is
+  // missing: a run built on it cannot open its port.
+  Platform platform_without_port() {
+    return Platform{screen,
+                    keyboard,
+                    clock,
+                    out,
+                    [](int) {
+                      return LineOpenResult{
+                          nullptr, "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
+                    },
+                    dir.path()};
+  }
 
   void write_config(const DoorConfig& c) {
     auto bytes = encode_config(c);

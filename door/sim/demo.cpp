@@ -487,9 +487,12 @@ int main(int argc, char** argv) {
     for (const std::string& n : rehearsal->copied) copied += " " + n;
     std::printf("copied from    %s:%s\n", node_dir.c_str(),
                 copied.empty() ? " nothing" : copied.c_str());
-    std::printf("caller         number %d %s, %u bps\n", pick,
-                rv::visible_text(rehearsal->number).c_str(),
-                static_cast<unsigned>(rehearsal->baud));
+    if (rehearsal->drop_file.empty())
+      std::printf("caller         none: no drop file the door would read\n");
+    else
+      std::printf("caller         number %d %s, %u bps\n", pick,
+                  rv::visible_text(rehearsal->number).c_str(),
+                  static_cast<unsigned>(rehearsal->baud));
   }
   if (!std_out.text.empty())
     std::printf("standard out   %s\n", rv::visible_text(std_out.text).c_str());

@@ -123,6 +123,10 @@ std::unique_ptr<Rehearsal> Rehearsal::make(const std::filesystem::path& from,
   std::string copy_failed;
   auto copy = [&](const fs::path& found, const std::string& as) {
     if (!copy_failed.empty() || !fs::exists(found, ec)) return false;
+    if (!fs::is_regular_file(found, ec)) {  // a FIFO or a device is never opened
+      copy_failed = found.string() + " is not a regular file: the door reads it only when it is";
+      return false;
+    }
     fs::copy_file(found, to / as, ec);
     if (ec) {
       copy_failed = "cannot copy " + found.string() + ": " + ec.message();

@@ -6,6 +6,7 @@
 #include "door/sim/rehearsal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,22 @@ TEST(Rehearsal, AWwivNodeShowsTheUpgradeCommandWithoutRunningIt) {
   EXPECT_EQ(run.upgrade_command.runs, (std::vector<std::vector<std::string>>{
                                           {"wwivutil", "users", "asv", "--user=17", "--asv=2"}}));
   EXPECT_EQ(snapshot(wwiv.path()), wwiv_before);
+}
+
+// A FIFO where the drop file or the user base would be is never opened (a read of it would
+// wait for a writer): the rehearsal is refused with the file named.
+TEST(Rehearsal, AFifoInPlaceOfANodeFileIsRefusedUnopened) {
+  for (const char* name : {"DOOR.SYS", "USERS.BBS"}) {
+    TempDir node, copy;
+    write_node_basics(node);
+    if (std::string(name) != "DOOR.SYS") node.write("DOOR.SYS", sim::door_sys(sim::DoorSys{}));
+    ASSERT_EQ(::mkfifo((node / name).c_str(), 0600), 0);
+    VirtualClock clock(VirtualClock::at(2026, 12, 22, 20, 0));
+    std::string why;
+    EXPECT_EQ(sim::Rehearsal::make(node.path(), copy.path(), "answers", 1, clock, &why), nullptr);
+    EXPECT_EQ(why,
+              (node / name).string() + " is not a regular file: the door reads it only when it is");
+  }
 }
 
 }  // namespace

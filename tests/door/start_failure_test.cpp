@@ -158,13 +158,7 @@ TEST(StartFailure, APortThatCannotBeOpenedEndsWithFiveAndALogLine) {
   DoorConfig c = DoorHarness::basic_config();
   set_text(c.log_file, "door.log");
   h.write_config(c);
-  Door door(Platform{h.screen, h.keyboard, h.clock, h.out,
-                     [](int) {
-                       return LineOpenResult{
-                           nullptr,
-                           "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
-                     },
-                     h.dir.path()});
+  Door door(h.platform_without_port());
   EXPECT_EQ(door.run(), 5);
   EXPECT_EQ(door.ended()->why, EndReason::line_not_opened);
   EXPECT_EQ(h.out.text,

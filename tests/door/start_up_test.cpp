@@ -85,13 +85,7 @@ TEST(StartUp, OpensThePortOfTheRecord) {
 TEST(StartUp, DeviceThatCannotBeOpenedIsNamedOnStandardOutput) {
   DoorHarness h;
   h.write_config(DoorHarness::basic_config());
-  Door door(Platform{h.screen, h.keyboard, h.clock, h.out,
-                     [](int) {
-                       return LineOpenResult{
-                           nullptr,
-                           "Cannot open COM1 device /dev/ttyS0: No such file or directory"};
-                     },
-                     h.dir.path()});
+  Door door(h.platform_without_port());
   EXPECT_EQ(door.run(), 5);
   EXPECT_EQ(h.out.text,
             "\033[2J\n\rCannot open COM1 device /dev/ttyS0: No such file or directory\n\r");

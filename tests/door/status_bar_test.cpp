@@ -25,7 +25,7 @@ struct Bar : DoorHarness {
   }
 };
 
-TEST(Sysop, FieldsAtTheirPositions) {
+TEST(StatusBar, FieldsAtTheirPositions) {
   Bar b;
   b.clock.advance(15 * 60 * 1000);  // 20:15: 45 minutes left
   b.door().draw_status_bar();
@@ -40,7 +40,7 @@ TEST(Sysop, FieldsAtTheirPositions) {
     for (int x = 1; x <= 80; ++x) ASSERT_EQ(b.screen.cell(x, y).attr, 0x70) << x << "," << y;
 }
 
-TEST(Sysop, LaterFieldsOverwriteTheTailOfLongerOnes) {
+TEST(StatusBar, LaterFieldsOverwriteTheTailOfLongerOnes) {
   Bar b;
   set_text(b.setup().caller.name, std::string(39, 'N'));
   set_text(b.setup().caller.city, std::string(39, 'C'));
@@ -50,14 +50,14 @@ TEST(Sysop, LaterFieldsOverwriteTheTailOfLongerOnes) {
   EXPECT_EQ(b.at(40, 25, 6), "Data: ");
 }
 
-TEST(Sysop, LevelAbove32767IsShownNegative) {
+TEST(StatusBar, LevelAbove32767IsShownNegative) {
   Bar b;
   b.setup().caller.level = 40000;
   b.door().draw_status_bar();
   EXPECT_EQ(b.at(1, 24, 13), "Level -25536 ");
 }
 
-TEST(Sysop, WidestValuesStayOnTheirRows) {
+TEST(StatusBar, WidestValuesStayOnTheirRows) {
   Bar b;
   b.setup().caller.baud = kMostCallerBaud;
   b.setup().caller.log_hour = 0;  // 20:00 with a limit ending at 01:00: far in the past
@@ -70,7 +70,7 @@ TEST(Sysop, WidestValuesStayOnTheirRows) {
 
 // The speed as the drop file gives it, however wide: never wrapped negative or to 0 (which
 // would make a caller on a COM port a local one), and cut to the field only above 999999.
-TEST(Sysop, SpeedFromEachDropFile) {
+TEST(StatusBar, SpeedFromEachDropFile) {
   const auto exitinfo = [](std::uint16_t word) {
     DropFile f;
     f.baud = word;
@@ -127,7 +127,7 @@ TEST(Sysop, SpeedFromEachDropFile) {
   }
 }
 
-TEST(Sysop, ControlBytesInANameAreShownNotObeyed) {
+TEST(StatusBar, ControlBytesInANameAreShownNotObeyed) {
   Bar b;
   set_text(b.setup().caller.name, "A\nB\rC\b");
   b.door().draw_status_bar();
@@ -135,7 +135,7 @@ TEST(Sysop, ControlBytesInANameAreShownNotObeyed) {
   EXPECT_EQ(b.at(1, 24, 8), "Level 20");
 }
 
-TEST(Sysop, LaterOutputScrollsAboveTheBar) {
+TEST(StatusBar, LaterOutputScrollsAboveTheBar) {
   Bar b;
   b.screen.put("top line");
   b.door().draw_status_bar();
@@ -151,7 +151,7 @@ TEST(Sysop, LaterOutputScrollsAboveTheBar) {
   EXPECT_EQ(b.screen.cell(1, 23).attr, 0x07);
 }
 
-TEST(Sysop, LocalCallerShowsSpeedZeroAnd35Minutes) {
+TEST(StatusBar, LocalCallerShowsSpeedZeroAnd35Minutes) {
   Bar b;
   b.setup().caller.baud = 0;
   b.door().draw_status_bar();

@@ -147,6 +147,70 @@ def main():
         check("standard error rellavox: no USERS.BBS (in any letter case) in %s\n" % pcp_node
               in out, "the reason names the node directory:\n" + out)
 
+        # A Synchronet node: DOOR.SYS as its writer lays it out (src/sbbs3/xtrn_sec.cpp, LF
+        # alone for a native door), the user base a file outside the node --user-base names.
+        sbbs_node = os.path.join(work, "node3")
+        os.mkdir(sbbs_node)
+        door_sys = ["COM1:", "2400", "8", "3", "38400", "Y", "Y", "Y", "Y", "Ada Lovelace",
+                    "Urbana, IL", "217-555-1234", "312-555-9876", "SECRETPW", "10", "42",
+                    "12/20/26", "3600", "60", "GR", "24", "N", " " * 26, "0", "01/01/30", "2",
+                    "Z", "5", "7", "0", "1024", "01/01/80", "/sbbs/node3/", "/sbbs/data/",
+                    "Sysop", "Ada", "00:00", "Y", "N", "Y", "7", "0", "12/20/26", "20:00",
+                    "19:00", "999", "0", "100", "200", "None", "0", "12"]
+        door_run.write_files(sbbs_node, {
+            "RELLAVOX.CFG": door_run.config_record(
+                val_flags=("X-------",), port=1, val_sec=50, init="AT&FE0V1X4&C1&D2",
+                dial="ATDT", hang="ATH0", off="ATM0H1", log_file=real_log),
+            "DOOR.SYS": ("\n".join(door_sys) + "\n").encode(),
+            "LOCAL.LST": b"217\r\n555\r\n",
+        })
+        sbbs_before = snapshot(sbbs_node, shared, logs)
+        code, out, err = rehearse(sbbs_node, "--user-base", os.path.join(shared, "USERS.BBS"))
+        check(code == 0 and "exit code      0 (validated, access upgraded)" in out,
+              "the DOOR.SYS node validates: %s" % out)
+        check("copied from    %s: RELLAVOX.CFG DOOR.SYS USERS.BBS (%s) LOCAL.LST" %
+              (sbbs_node, os.path.join(shared, "USERS.BBS")) in out, "says what it copied:\n" + out)
+        check("caller         number 1 217-555-1234, 2400 bps" in out, "the caller as read")
+        check(section(out, "BBS modem received")[-1:] == ["ATDT555-1234"], "dials number 1")
+        changed = section(out, "DOOR.SYS       changed lines")
+        check(changed is not None and [c.split(":")[0] for c in changed] == ["15", "23"] and
+              changed[0] == "15: 10 -> 50", "the DOOR.SYS lines it would change: %r" % changed)
+        check("SECRETPW" not in out, "the BBS password is never shown")
+        check(snapshot(sbbs_node, shared, logs) == sbbs_before,
+              "the Synchronet node, the user base and the log are untouched")
+
+        # A telnet caller (DOOR32.SYS of comm type 2, lines as NuSkooler/ansi-bbs's
+        # docs/dropfile_formats/door32_sys.txt lay them out): called back on the door's own
+        # modem, which --dial names and the demo emulates; the upgrade into MODUSER.DAT.
+        telnet_node = os.path.join(work, "node4")
+        os.mkdir(telnet_node)
+        door_run.write_files(telnet_node, {
+            "RELLAVOX.CFG": door_run.config_record(
+                val_flags=("X-------",), port=1, val_sec=50, init="AT&FE0V1X4&C1&D2",
+                dial="ATDT", hang="ATH0", off="ATM0H1"),
+            "DOOR32.SYS": b"2\r\n5\r\n38400\r\nSynchronet 3.20a\r\n2\r\nAda Lovelace\r\n"
+                          b"Ada Lovelace\r\n10\r\n60\r\n1\r\n4\r\n",
+            "LOCAL.LST": b"217\r\n555\r\n",
+        })
+        telnet_before = snapshot(telnet_node, shared)
+        code, out, _ = rehearse(telnet_node, "--dial", "/dev/ttyUSB1", "--moduser-dat",
+                                "--user-base", os.path.join(shared, "USERS.BBS"))
+        check("exit code      0 (validated, access upgraded)" in out,
+              "the telnet caller is called back and validated:\n" + out)
+        check("caller         number 1 217-555-1234, 38400 bps" in out,
+              "the number from the user base, the speed from DOOR32.SYS")
+        check("MODUSER.DAT    0\\n50\\n50\\nA\\n" in out, "the upgrade it would leave:\n" + out)
+        check(snapshot(telnet_node, shared) == telnet_before, "the telnet node is untouched")
+
+        # No drop file at all: the run stops as the door would, naming what it looked for.
+        os.remove(os.path.join(telnet_node, "DOOR32.SYS"))
+        code, out, _ = rehearse(telnet_node)
+        check("caller         none: no drop file the door would read" in out and
+              "exit code      0 (drop file not found)" in out and
+              "standard error rellavox: no EXITINFO.BBS, DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, "
+              "DORINFOn.DEF or CHAIN.TXT (in any letter case) in %s;" % telnet_node in out,
+              "no drop file: says what is missing, and where:\n" + out)
+
         # What cannot be rehearsed is refused with a reason and status 2.
         for args, reason in (([os.path.join(work, "none")], "is not a directory"),
                              ([node, "--outcome", "party"],

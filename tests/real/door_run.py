@@ -207,6 +207,14 @@ class PortHolder:
         self.process.wait(timeout=10)
 
 
+def password_in_box(seen):
+    """The password the door's banner shows in its box among `seen`, checked to be there;
+    ???? when it is not."""
+    box = re.search(rb"PASSWORD -------->\S* ([A-Z]{4}) ", bytes(seen))
+    check(box is not None, "the banner showed the password box")
+    return box.group(1) if box else b"????"
+
+
 def kept_demo_node(bin_dir):
     """The node directory the demo leaves (rellavox-demo --fast --keep local), for the caller
     to remove; None, after a failed check, when the demo names none."""

@@ -10,12 +10,12 @@ properly." and "Validation successful, access upgraded.", the drop file's new le
 what the caller saw. Bounded: the run takes about 40 s.
 """
 import os
-import re
 import subprocess
 import sys
 import tempfile
 
-from door_run import ModemProgram, SECURITY_IN_DROP, callback_node, check, failures, wait_for
+from door_run import ModemProgram, SECURITY_IN_DROP, callback_node, check, failures, \
+    password_in_box, wait_for
 
 BIN = os.path.abspath(sys.argv[1])
 RUN_LIMIT_S = 100
@@ -33,12 +33,11 @@ def main():
         try:
             check(wait_for(lambda: b"Select number for callback?" in seen, 20),
                   "the caller sees the selection through the modem")
-            box = re.search(rb"PASSWORD -------->\S* ([A-Z]{4}) ", bytes(seen))
-            check(box is not None, "the banner showed the password box")
+            password = password_in_box(seen)
             modem.type(b"1")
             check(wait_for(lambda: b"Please enter the PASSWORD? " in seen, 70),
                   "called back, the caller is asked for the password")
-            modem.type((box.group(1) if box else b"????") + b"\r")
+            modem.type(password + b"\r")
             check(wait_for(lambda: door.poll() is not None, 30), "the run ended")
         finally:
             if door.poll() is None:

@@ -14,13 +14,13 @@ the telnet connection is still open and usable both ways between the BBS and the
 Bounded: the run takes about 45 s.
 """
 import os
-import re
 import socket
 import subprocess
 import sys
 import tempfile
 
-from door_run import ModemProgram, callback_node, check, collect, failures, wait_for
+from door_run import ModemProgram, callback_node, check, collect, failures, password_in_box, \
+    wait_for
 
 BIN = os.path.abspath(sys.argv[1])
 RUN_LIMIT_S = 120
@@ -49,14 +49,13 @@ def main():
         try:
             check(wait_for(lambda: b"Select number for callback?" in on_telnet, 20),
                   "the caller sees the selection on the telnet connection")
-            box = re.search(rb"PASSWORD -------->\S* ([A-Z]{4}) ", bytes(on_telnet))
-            check(box is not None, "the banner showed the password box")
+            password = password_in_box(on_telnet)
             client.sendall(b"1")
             check(wait_for(lambda: b"the BBS will call your modem" in on_telnet, 20),
                   "the telnet caller is told the BBS calls their modem")
             check(wait_for(lambda: b"Please enter the PASSWORD? " in on_call, 70),
                   "called back on the modem, the caller is asked for the password")
-            modem.type((box.group(1) if box else b"????") + b"\r")
+            modem.type(password + b"\r")
             check(wait_for(lambda: door.poll() is not None, 40), "the run ended")
         finally:
             if door.poll() is None:

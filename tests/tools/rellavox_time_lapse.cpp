@@ -6,12 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/platform/posix/port_map.h"
-#include "common/platform/posix/stop_signals.h"
 #include "common/platform/posix/system_clock.h"
-#include "common/platform/posix/terminal.h"
 #include "door/check/check_command.h"
-#include "door/core/door.h"
+#include "door/door_program.h"
 #include "sim/time_lapse_clock.h"
 
 int main(int argc, char** argv) {
@@ -21,19 +18,9 @@ int main(int argc, char** argv) {
     rv::TimeLapseClock lapse(real, factor ? std::atoi(factor) : 10);
     return rv::run_check_command(std::vector<std::string>(argv + 2, argv + argc), lapse);
   }
-  rv::Screen screen;
-  rv::Terminal terminal(screen);
-  rv::TerminalStdOut out(terminal);
-  // After the terminal: a stop signal ends the run in order, a second one through the
-  // terminal's own way out.
-  rv::StopSignals stop;
+  rv::DoorOptions options = rv::read_door_command_line(argc, argv).options;
+  rv::read_door_environment(options);
   rv::SystemClock real_clock;
   rv::TimeLapseClock clock(real_clock, factor ? std::atoi(factor) : 10);
-  rv::DoorSetup setup;
-  setup.options = rv::read_door_command_line(argc, argv).options;
-  rv::read_door_environment(setup.options);
-  rv::Door door(
-      rv::Platform{screen, terminal, clock, out, rv::open_port, ".", &stop, rv::open_line_request},
-      setup);
-  return door.run();
+  return rv::run_door_program(options, clock);
 }
