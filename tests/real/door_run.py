@@ -311,3 +311,50 @@ class PtyPort:
         self.reading = False
         os.close(self.slave)
         os.close(self.master)
+
+
+def call_back_on_dial_line(door, modem, on_callers_line, pick, where):
+    """A two-line callback as the caller lives it: the selection on their own line (whose
+    bytes gather in on_callers_line; pick(key) sends a key there, `where` names it), the
+    password read off the banner, number 1 picked, the announcement, the call on `modem`
+    (a ModemProgram with --answer) and the password typed there. Waits for the run to end
+    (killing the door if it does not) and ends the modem program. Returns the door's
+    standard error."""
+    try:
+        check(wait_for(lambda: b"Select number for callback?" in on_callers_line, 20),
+              "the caller sees the selection on " + where)
+        password = password_in_box(on_callers_line)
+        pick(b"1")
+        check(wait_for(lambda: b"the BBS will call your modem" in on_callers_line, 20),
+              "the caller is told on %s that the BBS calls their modem" % where)
+        check(wait_for(lambda: b"Please enter the PASSWORD? " in modem.seen, 70),
+              "called back on the modem, the caller is asked for the password")
+        modem.type(password + b"\r")
+        check(wait_for(lambda: door.poll() is not None, 40), "the run ended")
+    finally:
+        if door.poll() is None:
+            door.kill()  # by its own pid
+        door.wait()
+        errors = door.stderr.read().decode(errors="replace")
+        modem.end()
+    return errors
+
+
+def validated_on_two_lines(d, door, on_call, on_callers_line, where):
+    """What a validated two-line run leaves: exit 0, the log's validation, MODUSER.DAT with
+    level 50 and flag A, "Password correct." on the call and the password prompt never on
+    the caller's own line, which is told the outcome and goes back to the BBS. Returns the
+    log."""
+    check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
+    log = read_if_there(os.path.join(d, "door.log"))
+    print(log.decode(errors="replace"))
+    check(b"Validation successful, access upgraded." in log, "the caller was validated")
+    moduser = os.path.join(d, "MODUSER.DAT")
+    check(read_if_there(moduser) == b"0\n50\n50\nA\n", "MODUSER.DAT holds the new level and flag A")
+    check(b"Password correct." in on_call, "the call got \"Password correct.\"")
+    check(b"Please enter the PASSWORD?" not in on_callers_line,
+          "the password was asked on the call only")
+    check(wait_for(lambda: b"Returning you to the BBS......" in on_callers_line, 5) and
+          b"your account is upgraded" in on_callers_line,
+          "the caller is told on %s that the account is upgraded, then back to the BBS" % where)
+    return log

@@ -16,8 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-from door_run import ModemProgram, callback_node, check, collect, failures, password_in_box, \
-    wait_for
+from door_run import ModemProgram, call_back_on_dial_line, callback_node, check, collect, \
+    failures, validated_on_two_lines
 
 BIN = os.path.abspath(sys.argv[1])
 RUN_LIMIT_S = 120
@@ -47,40 +47,14 @@ def main():
                                  "--moduser-dat"], cwd=d, env=env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         collect(lambda: os.read(door.stdout.fileno(), 4096), on_stdout)
-        try:
-            check(wait_for(lambda: b"Select number for callback?" in on_stdout, 20),
-                  "the caller sees the selection on standard output")
-            password = password_in_box(on_stdout)
-            door.stdin.write(b"1")
+
+        def pick(key):
+            door.stdin.write(key)
             door.stdin.flush()
-            check(wait_for(lambda: b"the BBS will call your modem" in on_stdout, 20),
-                  "the caller is told on standard output that the BBS calls their modem")
-            check(wait_for(lambda: b"Please enter the PASSWORD? " in on_call, 70),
-                  "called back on the modem, the caller is asked for the password")
-            modem.type(password + b"\r")
-            check(wait_for(lambda: door.poll() is not None, 40), "the run ended")
-        finally:
-            if door.poll() is None:
-                door.kill()  # by its own pid
-            door.wait()
-            errors = door.stderr.read().decode(errors="replace")
-            modem.end()
+
+        errors = call_back_on_dial_line(door, modem, on_stdout, pick, "standard output")
         print(errors)
-        check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
-        log_path = os.path.join(d, "door.log")
-        log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
-        print(log.decode(errors="replace"))
-        check(b"Validation successful, access upgraded." in log, "the caller was validated")
-        moduser = os.path.join(d, "MODUSER.DAT")
-        check(os.path.exists(moduser) and open(moduser, "rb").read() == b"0\n50\n50\nA\n",
-              "MODUSER.DAT holds the new level and flag A")
-        check(b"Password correct." in on_call, "the call got \"Password correct.\"")
-        check(b"Please enter the PASSWORD?" not in on_stdout,
-              "the password was asked on the call only")
-        check(wait_for(lambda: b"Returning you to the BBS......" in on_stdout, 5) and
-              b"your account is upgraded" in on_stdout,
-              "the caller is told the account is upgraded on standard output, then back to "
-              "the BBS")
+        validated_on_two_lines(d, door, on_call, on_stdout, "standard output")
         check("has no modem control lines" in errors and b"modem control" not in on_stdout,
               "the door's own notice about the dial line went to standard error only")
         check(b"\x1b[2J" not in on_stdout and b"Baud:" not in on_stdout,

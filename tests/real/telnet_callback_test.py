@@ -19,8 +19,8 @@ import subprocess
 import sys
 import tempfile
 
-from door_run import ModemProgram, callback_node, check, collect, failures, password_in_box, \
-    wait_for
+from door_run import ModemProgram, call_back_on_dial_line, callback_node, check, collect, \
+    failures, validated_on_two_lines, wait_for
 
 BIN = os.path.abspath(sys.argv[1])
 RUN_LIMIT_S = 120
@@ -46,39 +46,11 @@ def main():
         door = subprocess.Popen([os.path.join(BIN, "rellavox_time_lapse"), "--moduser-dat"],
                                 cwd=d, env=env, pass_fds=(handle,), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            check(wait_for(lambda: b"Select number for callback?" in on_telnet, 20),
-                  "the caller sees the selection on the telnet connection")
-            password = password_in_box(on_telnet)
-            client.sendall(b"1")
-            check(wait_for(lambda: b"the BBS will call your modem" in on_telnet, 20),
-                  "the telnet caller is told the BBS calls their modem")
-            check(wait_for(lambda: b"Please enter the PASSWORD? " in on_call, 70),
-                  "called back on the modem, the caller is asked for the password")
-            modem.type(password + b"\r")
-            check(wait_for(lambda: door.poll() is not None, 40), "the run ended")
-        finally:
-            if door.poll() is None:
-                door.kill()  # by its own pid
-            door.wait()
-            errors = door.stderr.read().decode(errors="replace")
-            modem.end()
+        errors = call_back_on_dial_line(door, modem, on_telnet, client.sendall,
+                                        "the telnet connection")
         print(errors)
-        check(door.returncode == 0, "exit code 0 (was %r)" % door.returncode)
-        log_path = os.path.join(d, "door.log")
-        log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
-        print(log.decode(errors="replace"))
-        check(b"Validation successful, access upgraded." in log, "the caller was validated")
+        log = validated_on_two_lines(d, door, on_call, on_telnet, "the telnet connection")
         check(b"Carrier dropped properly." not in log, "the telnet connection was never hung up")
-        moduser = os.path.join(d, "MODUSER.DAT")
-        check(os.path.exists(moduser) and open(moduser, "rb").read() == b"0\n50\n50\nA\n",
-              "MODUSER.DAT holds the new level and flag A")
-        check(b"Password correct." in on_call, "the call got \"Password correct.\"")
-        check(b"Please enter the PASSWORD?" not in on_telnet,
-              "the password was asked on the call only")
-        check(wait_for(lambda: b"Returning you to the BBS......" in on_telnet, 5) and
-              b"your account is upgraded" in on_telnet,
-              "the telnet caller is told the account is upgraded, then back to the BBS")
 
         # The door is gone; the connection is the BBS's and still up both ways.
         bbs_side.sendall(b"Back at the BBS main menu\r\n")
